@@ -1,0 +1,21 @@
+# Quenloft: make run (build and run the example tour), make test (build and run every test).
+BUILD ?= build
+JOBS ?= 2
+
+.PHONY: deps build run test bench fuzz clean
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	QUENLOFT_TRACE=-1 $(BUILD)/quenloft -s examples/tour.txt
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure
+
+clean:
+	rm -rf $(BUILD)

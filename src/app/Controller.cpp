@@ -1,0 +1,221 @@
+#include "app/Controller.h"
+
+#include <exception>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/thread.h>
+
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "app/Output.h"
+#include "app/Trace.h"
+#include "app/WindowBridge.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+#include "frontend/Tokenizer.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/TextFile.h"
+#include "runtime/Value.h"
+
+void ResetProgram() {
+    ResetComponents();
+    loadBuffer.Clear();
+    ContainerControl::Reset();
+}
+
+void PrepareOutputFolder() {
+    const wxString folder(outputFolder.c_str());
+    if (wxDirExists(folder)) {
+        wxDir dir(folder);
+        if (dir.IsOpened()) {
+            wxArrayString files;
+            wxString name;
+            // Files directly in the folder; sub-folders and hidden files stay.
+            for (bool ok = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); ok; ok = dir.GetNext(&name))
+                files.push_back(folder + wxFILE_SEP_PATH + name);
+            for (const wxString& f : files) wxRemoveFile(f);
+        }
+        wxLogNull quiet;  // a folder that still holds something cannot go
+        wxRmdir(folder);
+    }
+    if (!wxDirExists(folder)) {
+        wxLogNull quiet;
+        wxMkdir(folder, 0777);
+    }
+}
+
+namespace Controller {
+
+void WrapInterpreter(bool resume) {
+    if (TraceOn(2)) {
+        Component* c = Components::HasCurrent() ? &Components::CurrentComponent() : nullptr;
+        Trace(2, 0, L"Controller::WrapInterpreter()");
+        TraceDetail(2, 0, L"\tstartPosition = " + IntText(c ? c->startPosition : 0));
+        TraceDetail(2, 0, L"\tmode = " + IntText(mode.load()));
+        TraceDetail(2, 0, L"\trunMode = " + IntText(c ? c->runMode : 0));
+        TraceDetail(2, 0, L"\tcurrentComponent = " + IntText(currentComponent));
+        TraceDetail(2, 0, L"\tfilePath = " + (c ? c->filePath : std::wstring()));
+    }
+    stopRequested.store(false);
+    if (Components::HasCurrent()) {
+        Component& c = Components::CurrentComponent();
+        c.savedRunMode = c.runMode;
+    }
+    try {
+        const int runMode = GetRunMode();
+        if (runMode != 4 && runMode != 5) {
+            Program::Interpreter(resume);
+        } else {
+            // Targets of the template built-ins are loaded, not executed.
+            throw InterpreterException{1};
+        }
+    } catch (const InterpreterException& e) {
+        switch (e.code) {
+            case 1: mode = 4; break;
+            case 2: mode = 2; break;
+            case 3: mode = 3; break;
+            default: mode = 0; break;
+        }
+    } catch (const InterpreterSyntaxError&) {
+        mode = 0;
+        runFailed = true;
+        ResetProgram();
+    } catch (const InterpreterAssert& e) {
+        ReportAssert(e.code);
+        mode = 0;
+        runFailed = true;
+        ResetProgram();
+    }
+}
+
+static void LoadInto(bool append) {
+    loadBuffer.Clear();
+    const std::wstring text = sourceText;
+    if (append) {
+        loadRow = LastRow();
+    } else {
+        loadRow = 0;
+    }
+    Load(text);
+}
+
+void RunLoop() {
+    running = true;
+    PrepareOutputFolder();
+    for (;;) {
+        try {
+            switch (mode.load()) {
+                case 0:
+                    sourceText.clear();
+                    Output::Flush();
+                    running = false;
+                    if (consoleOnly.load()) {
+                        WindowBridge* w = Window();
+                        if (w && w->HasFrame()) w->CloseMainWindow();
+                    }
+                    return;
+                case 2: {
+                    const std::wstring path = GetPath();
+                    if (!Components::HasCurrent() || !wxFileExists(wxString(path.c_str()))) throw InterpreterAssert{50};
+                    sourceText = ReadTextFile(path);
+                    [[fallthrough]];
+                }
+                case 1:
+                    LoadInto(false);
+                    ReplaceRecords(loadBuffer);
+                    SetPosition(0);
+                    WrapInterpreter();
+                    break;
+                case 3: {
+                    if (GetRunMode() == 2) SetRunMode(3);
+                    const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;
+                    SetPosition(old);
+                    LoadInto(true);
+                    AppendRecords(loadBuffer);
+                    WrapInterpreter();
+                    TruncateRecords(old);
+                    break;
+                }
+                case 4: {
+                    if (currentComponent < 0) {
+                        mode = 0;
+                        break;
+                    }
+                    const int finished = currentComponent;
+                    const int m = Components::CurrentComponent().runMode;
+                    currentComponent = Components::CurrentComponent().parent;
+                    ContainerControl::SaveScriptScope(finished);
+                    ContainerControl::RemoveContainer();
+                    // The finished script's own entry of the call-name stack goes with it.
+                    ContainerControl::PopCall();
+                    if (currentComponent < 0) {
+                        mode = 0;
+                        break;
+                    }
+                    if (m == 6) {
+                        Field f = ContainerControl::GetVariable(L"INSPECT_mode");
+                        const Token v = ResolveValue(f);
+                        if (v.text == L"integration") {
+                            SetRunMode(1);
+                            mode = 2;
+                        } else if (v.text == L"unit") {
+                            SetRunMode(2);
+                            mode = 2;
+                        } else {
+                            ReportErrorAt(19, v);
+                            runFailed = true;
+                            mode = 0;
+                            ResetProgram();
+                        }
+                        break;
+                    }
+                    SetPosition(GetPosition() + 1);
+                    WrapInterpreter(true);
+                    break;
+                }
+                default:
+                    throw InterpreterAssert{33};
+            }
+        } catch (const InterpreterSyntaxError&) {
+            runFailed = true;
+            mode = 0;
+        } catch (const InterpreterAssert&) {
+            runFailed = true;
+            mode = 0;
+        } catch (...) {
+            runFailed = true;
+            mode = 0;
+        }
+    }
+}
+
+}  // namespace Controller
+
+namespace {
+class ControllerThread : public wxThread {
+public:
+    explicit ControllerThread(wxThreadKind kind) : wxThread(kind) {}
+
+protected:
+    ExitCode Entry() override {
+        Controller::RunLoop();
+        return reinterpret_cast<ExitCode>(1);
+    }
+};
+}  // namespace
+
+void ControllerThreadHandle::StartDetached() {
+    auto* t = new ControllerThread(wxTHREAD_DETACHED);
+    if (t->Run() != wxTHREAD_NO_ERROR) delete t;
+}
+
+void ControllerThreadHandle::RunAndWait() {
+    ControllerThread t(wxTHREAD_JOINABLE);
+    if (t.Run() != wxTHREAD_NO_ERROR) {
+        Controller::RunLoop();
+        return;
+    }
+    t.Wait();
+}

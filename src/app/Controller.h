@@ -1,0 +1,24 @@
+// The controller loop: the state machine over the run state that loads text
+// into the current component and runs it on the worker thread.
+#pragma once
+
+namespace Controller {
+// One run of the current component. resume: a parent continues after its child.
+void WrapInterpreter(bool resume = false);
+// Runs the loop until state 0 (the body of the worker thread).
+void RunLoop();
+}  // namespace Controller
+
+// Empties the component list, the load buffer and the variable store.
+void ResetProgram();
+// Deletes the files directly in the output folder, then makes it exist again.
+void PrepareOutputFolder();
+
+// Starts the worker thread for the current components; joinable so that the
+// headless mode can wait for it.
+class ControllerThreadHandle {
+public:
+    static void StartDetached();
+    // Starts the worker and waits for it to end.
+    static void RunAndWait();
+};

@@ -1,0 +1,86 @@
+#include "app/Startup.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/Controller.h"
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "app/Output.h"
+#include "app/Trace.h"
+#include "frontend/Components.h"
+#include "runtime/ContainerControl.h"
+
+void InitialiseTables() {
+    consoleOnly = false;
+    executePending = false;
+    BuildMessageCatalogue();
+}
+
+namespace {
+
+const wxCmdLineEntryDesc kCommandLine[] = {
+    {wxCMD_LINE_SWITCH, "h", "help", "show this help message", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_OPTION, "f", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, "s", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+
+int RunFileHeadless(const wxString& value) {
+    wxFileName name(value);
+    mode = 2;
+    if (!name.FileExists()) return 1;
+    consoleOnly = true;
+    scriptRun = true;
+    ResetProgram();
+    PushComponent(0, name.GetFullPath().ToStdWstring());
+    ContainerControl::AddContainer(currentComponent);
+    runFailed = false;
+    ControllerThreadHandle::RunAndWait();
+    Output::Flush();
+    return runFailed ? 1 : 0;
+}
+
+}  // namespace
+
+int QuenloftMain(int argc, char** argv) {
+    // Wide character classes (word characters of the tokenizer) follow Unicode.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    InitTraceThreshold();
+
+    wxInitializer initializer(argc, argv);
+    if (!initializer.IsOk()) {
+        std::fprintf(stderr, "wxWidgets could not be initialised\n");
+        return 1;
+    }
+    wxLog::SetTimestamp(wxEmptyString);
+    InitialiseTables();
+
+    wxCmdLineParser parser(kCommandLine, argc, argv);
+    const int parsed = parser.Parse(true);
+    if (parsed == -1) {
+        wxLogMessage("Help was given, terminating.");
+        wxLog::FlushActive();
+        return 0;
+    }
+    if (parsed > 0) {
+        wxLogMessage("Syntax error detected, aborting.");
+        wxLog::FlushActive();
+        return 1;
+    }
+    wxString value;
+    if (parser.Found("f", &value)) {
+        mode = 2;
+        if (!wxFileName(value).FileExists()) return 1;
+        std::fprintf(stderr, "Quenloft: the console window (-f) is not available in this build; use -s.\n");
+        return 2;
+    }
+    if (parser.Found("s", &value)) return RunFileHeadless(value);
+    std::fprintf(stderr, "Quenloft: the IDE window is not available in this build; use -s file.\n");
+    return 2;
+}

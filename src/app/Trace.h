@@ -1,0 +1,23 @@
+// Trace output: level prefixes, entry lines and token dumps, written to
+// standard output through the shared writer when the level is not above the
+// threshold. QUENLOFT_TRACE sets the threshold; a negative one silences both
+// the trace and the tokenizer's "lines = " echo.
+#pragma once
+#include <string>
+
+#include "frontend/Token.h"
+
+extern int traceThreshold;
+
+// Reads QUENLOFT_TRACE (unset or empty: 3).
+void InitTraceThreshold();
+
+inline bool TraceOn(int level) { return level <= traceThreshold; }
+inline bool EchoOn() { return traceThreshold >= 0; }
+
+// indent tabs, the level's prefix, the text and a line feed.
+void Trace(int level, int indent, const std::wstring& text);
+// The three token dump lines ("attribute: ", "src: ", "row: "), each indented.
+void TraceTokenDump(int level, int indent, const Token& t);
+// A detail line without prefix: indent tabs, text, line feed.
+void TraceDetail(int level, int indent, const std::wstring& text);

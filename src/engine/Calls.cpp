@@ -1,0 +1,183 @@
+// User functions (definition, call, parameter binding, return) and group
+// section lines.
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "engine/Engine.h"
+#include "frontend/BlockScan.h"
+#include "frontend/Components.h"
+#include "runtime/TableStore.h"
+
+using namespace ContainerControl;
+using Tables::MapTableId;
+
+namespace Engine {
+
+bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
+    (void)step;
+    const Token& next = Peek(1);
+    if (next.kind != Kind::STATEMENT) return false;
+    if (next.text != L"function") SyntaxErrorAtCurrent(36);
+    const Token& name = Peek(2);
+    if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(36);
+    Advance(2);
+    const Token nameToken = Components::CurrentRecordRef();
+    Token value(Kind::FUNCTION, IntText(GetPosition()), nameToken.row);
+    Field f(nameToken.text, value, GetPath());
+    if (t.text == L"local") {
+        Scope& s = CurrentScope();
+        s.vars.mut().SetTraced(f, nameToken.row);
+    } else {
+        Globals().SetTraced(f, nameToken.row);
+    }
+    SkipToEnd();
+    return true;
+}
+
+bool RecogniseCall(const Token& t) {
+    Field f = GetVariable(t.text);
+    if (f.value.kind != Kind::FUNCTION) SyntaxErrorAtCurrent(2);
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(StackEntry(STK_CALL, Token(Kind::NUMBER, f.value.text)));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, f.source));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
+    return true;
+}
+
+// ")" read again with the call frame on top: the callee scope opens with a
+// copy of the frame, TABLE arguments copied under fresh identifiers.
+void CompleteCall() {
+    StackComponent& stack = CurrentScope().stack;
+    stack.RegistStack(STK_FRAME, Token(Kind::NUMBER, IntText(GetPosition())));
+    stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
+    StackArray frame = stack.Top();
+    stack.DeleteLastStacks();
+
+    // Trees of the TABLE arguments, collected where the caller sees them.
+    std::vector<std::pair<int, int>> tableArgs;  // (entry index, old id)
+    TableArray copies;
+    for (int i = 3; i < frame.Count(); ++i) {
+        const StackEntry& e = frame[i];
+        if (e.kind != STK_VALUE || e.token.kind != Kind::TABLE) continue;
+        const int oldId = TextToInt(e.token.text);
+        tableArgs.emplace_back(i, oldId);
+        TableArray tree = Tables::CollectTableTree(oldId, Tables::Source::Scopes);
+        for (int k = 0; k < tree.Count(); ++k)
+            if (copies.IndexOf(tree[k].id) < 0) copies.AppendShared(tree, k);
+    }
+
+    const std::wstring source = frame[1].token.text;
+    if (source != GetPath()) AddContainer(FindComponent(source));
+    Scope& callee = AddScope();
+
+    // Fresh identifiers, chosen where the callee runs (one translation list
+    // for the whole call), so the callee works on copies.
+    if (!tableArgs.empty()) {
+        IdMap map;
+        for (auto& a : tableArgs) frame.At(a.first).token.text = IntText(MapTableId(a.second, map));
+        for (int k = 0; k < copies.Count(); ++k) MapTableId(copies[k].id, map);
+        Tables::RenumberTableTree(copies, map);
+    }
+    callee.stack.RegistStack(std::move(frame.Items()));
+    if (copies.Count() > 0) {
+        TableArray& tables = callee.tables.mut();
+        for (int k = 0; k < copies.Count(); ++k) tables.AppendShared(copies, k);
+    }
+}
+
+// Reduction of a STK_CALL head: move to the definition and bind parameters next.
+void StartCall(Scope* scope) {
+    StackArray& f = scope->stack.Top();
+    const std::wstring name = f[2].token.text;
+    SelectComponent(f[1].token.text);
+    SetPosition(TextToInt(f.Head().token.text));
+    f.Head().kind = STK_PARAMS;
+    ++stackEpoch;
+    PushCall(name);
+}
+
+void BindParameter(const Token& t) {
+    Scope& s = CurrentScope();
+    StackArray& f = s.stack.Top();
+    if (f.Count() <= 3) Assert(43);
+    const StackEntry& e = f[3];
+    if (e.kind == STK_VALUE) {
+        Token value = e.token;
+        s.vars.mut().SetTraced(Field(t.text, value), t.row);
+        s.stack.DeleteStacks(3, 1, f);
+    } else if (e.kind == STK_FRAME) {
+        s.vars.mut().SetTraced(Field(t.text, Token()), t.row);
+    } else {
+        Assert(43);
+    }
+}
+
+void EndParameterList() {
+    StackComponent& stack = CurrentScope().stack;
+    stack.RemoveStack(stack.Top().Count() - 2);
+}
+
+// Reduction of a STK_RETURN head: back to the caller with the returned values.
+void FinishCall(Scope* scope) {
+    StackArray f = scope->stack.Top();
+    const std::wstring calleePath = GetPath();
+    const std::wstring callerPath = f[1].token.text;
+    SelectComponent(callerPath);
+    const bool crossScript = calleePath != callerPath;
+    SetPosition(TextToInt(f.Head().token.text));
+    f.RemoveAt(0, 2);
+    TableArray returned;
+    if (f.Count() > 0 && f[0].token.kind == Kind::TABLE)
+        returned = Tables::CollectTableTree(TextToInt(f[0].token.text), Tables::Source::Scopes);
+    DelScope();
+    if (crossScript) RemoveContainer();
+    Scope& caller = CurrentScope();
+    if (f.Count() > 0 && caller.stack.AcceptsValues()) {
+        if (crossScript && returned.Count() > 0) {
+            // Identifiers of another script's tables may be taken here.
+            IdMap map;
+            f.At(0).token.text = IntText(MapTableId(TextToInt(f[0].token.text), map));
+            for (int k = 0; k < returned.Count(); ++k) MapTableId(returned[k].id, map);
+            Tables::RenumberTableTree(returned, map);
+        }
+        std::vector<StackEntry> values;
+        for (const StackEntry& e : f.Items()) values.emplace_back(STK_VALUE, e.token);
+        caller.stack.RegistStack(std::move(values));
+        if (returned.Count() > 0) {
+            TableArray& tables = caller.tables.mut();
+            for (int k = 0; k < returned.Count(); ++k) tables.AppendShared(returned, k);
+        }
+    }
+    PopCall();
+}
+
+void RecogniseGroupSection(const Token& t) {
+    (void)t;
+    const Token& name = Peek(1);
+    if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(21);
+    const Token& close = Peek(2);
+    if (!(close.kind == Kind::KEYWORD && close.text == L"]")) SyntaxErrorAtCurrent(22);
+    const Token& after = Peek(3);
+    const std::wstring g = name.text;
+    Scope& s = CurrentScope();
+    if (after.kind == Kind::EOL) {
+        GroupRegistry& reg = s.groups.mut();
+        reg.RegisterGroup(g);
+        reg.activeGroups.clear();
+        reg.OpenGroup(g);
+        Advance(2);
+    } else if (after.kind == Kind::OPERATOR && after.text == L"+") {
+        GroupRegistry& reg = s.groups.mut();
+        reg.RegisterGroup(g);
+        reg.OpenGroup(g);
+        Advance(3);
+    } else if (after.kind == Kind::OPERATOR && after.text == L"-") {
+        GroupRegistry& reg = s.groups.mut();
+        reg.RegisterGroup(g);
+        reg.CloseGroup(g);
+        Advance(3);
+    } else {
+        SyntaxErrorAtCurrent(22);
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+// Shared declarations of the execution engine: the interpreter loop, the
+// reduction, statements, calls and table expressions.
+#pragma once
+#include <string>
+
+#include "frontend/Token.h"
+#include "runtime/ContainerControl.h"
+
+namespace Program {
+// Runs the current component from its position until an exception ends it.
+// resume: the component continues after a child script (no new "main" entry).
+void Interpreter(bool resume = false);
+// Called before a run ends at the end of the records, a stop or a top-level return.
+void EndOfRunHook();
+}  // namespace Program
+
+// What the dispatch of one token asks of the interpreter loop.
+struct StepRequest {
+    bool stepBack = false;  // read the same token again at the next step
+    bool skipPost = false;  // go straight to advancing (Resume)
+};
+
+namespace Expire {
+void ExpireSwitch(Scope* scope, int threshold);
+}
+
+namespace Engine {
+// Reduces the current scope's stack with the threshold.
+void Reduce(int threshold);
+
+int OperatorClass(const std::wstring& word);
+int Priority(const StackArray& frame);
+int HeadPriority(const StackComponent& stack);
+
+// Algorithm 1: append a value to the top frame unless there is none or it is a base frame.
+void PushValue(const Token& v);
+// Algorithm 2: true when a reduction must come first.
+bool PushOperator(const Token& t);
+void PushConcatenation(const Token& t);
+
+// Statements.
+bool RecogniseFunctionDefinition(const Token& t, StepRequest& step);
+bool RecogniseVariableDefinition(const Token& t);
+void RecogniseStatement(const Token& t, StepRequest& step);
+// Executes a complete STK_STATEMENT frame; returns the code of the reduction
+// (0 remove, 1 elseif, 2 keep, 3 continue) and may move the working scope.
+int ExecuteStatement(Scope*& scope, bool& incomplete);
+void ExecuteLocal(Scope* scope);
+void ExecuteAssign(Scope* scope);
+// Loop tests shared by "do" and the reduction.
+int ForTest(StackArray& frame);
+int ForeachStep(StackArray& frame, bool first);
+int WhileTest(StackArray& frame);
+
+// Calls and groups.
+bool RecogniseCall(const Token& t);
+void CompleteCall();
+void StartCall(Scope* scope);
+void FinishCall(Scope* scope);
+void BindParameter(const Token& t);
+void EndParameterList();
+void RecogniseGroupSection(const Token& t);
+
+// Tables.
+void OpenConstructor(const Token& t);
+void CloseConstructor(const Token& t, StepRequest& step);
+// Returns true when handled.
+bool RecogniseTableName(const Token& t);
+// Returns 0 declined, 1 handled.
+int RecogniseIndex(const Token& t);
+void MarkReady(StackArray& frame);
+// Applies a ready table frame; returns true when the reduction continues.
+bool ApplyTableFrame(Scope* scope);
+// Applies the read frame on top at once, reducing nothing else.
+void ApplyReadNow();
+
+int BraceDepth();
+void SetBraceDepth(int d);
+}  // namespace Engine
+
+namespace Internals {
+Token InternalSwitch(const StackArray& args);
+}

@@ -1,0 +1,252 @@
+// Expire::ExpireSwitch: reduces the evaluation stack of a scope while the top
+// frame's priority is at least the threshold, dispatching on the head's entry
+// kind. Also the operator, value, parenthesis and built-in frame algorithms.
+#include <climits>
+
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+
+using namespace ContainerControl;
+
+namespace Engine {
+
+int OperatorClass(const std::wstring& w) {
+    if (w == L"and" || w == L"or" || w == L"xor") return 0;
+    if (w == L"==" || w == L"~=" || w == L"<=" || w == L">=" || w == L"<" || w == L">") return 1;
+    if (w == L"+" || w == L"-") return 2;
+    if (w == L"*" || w == L"/" || w == L"%") return 3;
+    if (w == L"not") return 4;
+    Assert(37);
+}
+
+static int KindPriority(int kind, const Token& head) {
+    switch (kind) {
+        case STK_FRAME:
+        case STK_VALUE:
+            return 6;
+        case STK_LOCAL:
+        case STK_ASSIGN:
+            return 1;
+        case STK_BUILTIN:
+        case STK_CALL_ARGS:
+        case STK_BUILTIN_ARGS:
+            return 2;
+        case STK_OPERATOR:
+            return 5 + OperatorClass(head.text);
+        case STK_TABLE_NEW:
+        case STK_TABLE_REF:
+        case STK_TABLE_REF_READY:
+        case STK_TABLE_NEW_READY:
+            return 3;
+        case STK_PAREN:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+int Priority(const StackArray& frame) {
+    if (frame.Empty()) return 0;
+    return KindPriority(frame.Head().kind, frame.Head().token);
+}
+
+int HeadPriority(const StackComponent& stack) {
+    return stack.HasFrame() ? Priority(stack.Top()) : 0;
+}
+
+void PushValue(const Token& v) {
+    StackComponent& stack = CurrentScope().stack;
+    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, v);
+}
+
+bool PushOperator(const Token& t) {
+    const int p = OperatorClass(t.text) + 5;
+    StackComponent& stack = CurrentScope().stack;
+    // Checked first: a base frame (priority 6) would otherwise ask for a
+    // reduction that can never change it, and the operator would be re-read forever.
+    if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
+    if (HeadPriority(stack) >= p) return true;
+    if (t.text == L"not") {
+        stack.RaiseLastStacks(StackEntry(STK_OPERATOR, t));
+    } else {
+        stack.RaiseLastStacks2(StackEntry(STK_OPERATOR, t));
+    }
+    return false;
+}
+
+void PushConcatenation(const Token& t) {
+    Token name(Kind::KEYWORD, L"..", t.row);
+    CurrentScope().stack.RaiseLastStacks2(StackEntry(STK_BUILTIN, name));
+}
+
+}  // namespace Engine
+
+namespace {
+
+int32_t NumberOperand(const Token& t) {
+    if (t.kind != Kind::NUMBER) SyntaxErrorAtCurrent(9);
+    return TextToInt(t.text);
+}
+
+int32_t LogicOperand(const Token& t) {
+    if (t.kind == Kind::NUMBER) return TextToInt(t.text);
+    if (t.kind == Kind::BOOL) return t.text == L"true" ? 1 : 0;
+    SyntaxErrorAtCurrent(10);
+}
+
+int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
+
+// Returns false when the operator frame is still waiting for operands.
+bool ComputeOperator(Scope* scope) {
+    StackComponent& stack = scope->stack;
+    StackArray& f = stack.Top();
+    const std::wstring w = f.Head().token.text;
+    const bool unary = w == L"not";
+    if (!unary && Engine::OperatorClass(w) < 0) Assert(23);
+    const int arity = unary ? 2 : 3;
+    if (f.Count() != arity) return false;
+    long long r = 0;
+    if (unary) {
+        r = LogicOperand(f[1].token) == 0 ? 1 : 0;
+    } else {
+        const Token& a = f[1].token;
+        const Token& b = f[2].token;
+        if (w == L"==") {
+            r = a.text == b.text;
+        } else if (w == L"~=") {
+            r = a.text != b.text;
+        } else if (w == L"and" || w == L"or" || w == L"xor") {
+            int32_t x = LogicOperand(a);
+            int32_t y = LogicOperand(b);
+            r = w == L"and" ? (x & y) : w == L"or" ? (x | y) : (x ^ y);
+        } else {
+            int32_t x = NumberOperand(a);
+            int32_t y = NumberOperand(b);
+            if (w == L"+") r = Wrap(static_cast<long long>(x) + y);
+            else if (w == L"-") r = Wrap(static_cast<long long>(x) - y);
+            else if (w == L"*") r = Wrap(static_cast<long long>(x) * y);
+            else if (w == L"/" || w == L"%") {
+                if (y == 0) SyntaxErrorAtCurrent(41);
+                if (x == INT32_MIN && y == -1) r = w == L"/" ? INT32_MIN : 0;
+                else r = w == L"/" ? x / y : x % y;
+            } else if (w == L"<") r = x < y;
+            else if (w == L">") r = x > y;
+            else if (w == L"<=") r = x <= y;
+            else if (w == L">=") r = x >= y;
+            else Assert(23);
+        }
+    }
+    stack.DeleteLastStacks();
+    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, Token(Kind::NUMBER, IntText(r)));
+    return true;
+}
+
+void CloseParenFrame(Scope* scope) {
+    StackComponent& stack = scope->stack;
+    stack.DeleteStacks(0, 1, stack.Top());
+    if (stack.Top().Count() > 0) {
+        std::vector<StackEntry> rest = std::move(stack.Top().Items());
+        stack.DeleteLastStacks();
+        stack.RegistStack(std::move(rest));
+    } else {
+        stack.DeleteLastStacks();
+    }
+}
+
+void CallBuiltin(Scope* scope) {
+    StackComponent& stack = scope->stack;
+    StackArray args = stack.Top();
+    const bool resume = args.Head().token.text == L"Resume";
+    Token result = Internals::InternalSwitch(args);
+    if (resume) return;
+    // The built-in may have replaced the current scope's contents (Run and the
+    // like do not return); the frame reduced here is still on this scope.
+    stack.DeleteLastStacks();
+    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, result);
+}
+
+}  // namespace
+
+namespace Expire {
+
+void ExpireSwitch(Scope* scope, int threshold) {
+    if (TraceOn(3)) Trace(3, 0, L"Expire::ExpireSwitch()");
+    for (;;) {
+        StackComponent& stack = scope->stack;
+        if (!stack.HasFrame()) return;
+        if (stack.Top().Empty()) {
+            stack.DeleteLastStacks();
+            return;
+        }
+        if (TraceOn(3)) stack.DumpTop(3, 1);
+        const int headKind = stack.Top().Head().kind;
+        if (Engine::Priority(stack.Top()) < threshold) return;
+        switch (headKind) {
+            case STK_CALL:
+                Engine::StartCall(scope);
+                return;
+            case STK_FRAME:
+                return;
+            case STK_RETURN:
+                Engine::FinishCall(scope);
+                return;
+            case STK_VALUE:
+                stack.DeleteLastStacks();
+                return;
+            case STK_LOCAL:
+                Engine::ExecuteLocal(scope);
+                return;
+            case STK_ASSIGN:
+                Engine::ExecuteAssign(scope);
+                return;
+            case STK_BUILTIN:
+                CallBuiltin(scope);
+                return;
+            case STK_OPERATOR:
+                if (!ComputeOperator(scope)) return;
+                continue;
+            case STK_STATEMENT: {
+                bool incomplete = false;
+                int code = Engine::ExecuteStatement(scope, incomplete);
+                if (incomplete) return;
+                if (code == 0) {
+                    scope->stack.DeleteLastStacks();
+                    return;
+                }
+                if (code == 1) {
+                    scope->stack.DeleteLastStacks();
+                    scope->stack.RaiseLastStacks(
+                        StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
+                    return;
+                }
+                if (code == 2) return;
+                continue;
+            }
+            case STK_TABLE_NEW:
+            case STK_TABLE_REF:
+                return;
+            case STK_TABLE_END: {
+                stack.DeleteLastStacks();
+                // The constructor's TABLE becomes a plain operand of the frame below.
+                if (stack.HasFrame() && !stack.Top().Empty()) stack.Top().Head().kind = STK_VALUE;
+                stack.DecreaseLastStacks();
+                return;
+            }
+            case STK_TABLE_REF_READY:
+            case STK_TABLE_NEW_READY:
+                if (Engine::ApplyTableFrame(scope)) continue;
+                return;
+            case STK_CALL_ARGS:
+            case STK_BUILTIN_ARGS:
+            case STK_PAREN:
+                CloseParenFrame(scope);
+                return;
+            default:
+                Assert(20);
+        }
+    }
+}
+
+}  // namespace Expire

@@ -1,0 +1,307 @@
+// Program::Interpreter: one source record per step. Each record is dispatched
+// by its kind to a recogniser, which pushes frames on the current scope's
+// evaluation stack and may ask for a reduction (Expire::ExpireSwitch).
+#include "engine/Engine.h"
+
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "app/Trace.h"
+#include "frontend/Components.h"
+#include "frontend/WordTables.h"
+#include "runtime/Value.h"
+
+using namespace ContainerControl;
+
+namespace {
+int braceDepth = 0;
+
+bool IsKeyword(const Token& t, const wchar_t* text) { return t.kind == Kind::KEYWORD && t.text == text; }
+
+
+void DispatchTokenName(Token t, StepRequest& step) {
+    StackComponent& stack = CurrentScope().stack;
+    // 1. Group qualifier waiting for its name.
+    if (stack.HeadIs(STK_GROUP)) {
+        t.text = stack.Top().Head().token.text + L"::" + t.text;
+        stack.DeleteLastStacks();
+    }
+    // 2. Parameter of a definition being bound.
+    if (CurrentScope().stack.HeadIs(STK_PARAMS)) {
+        Engine::BindParameter(t);
+        return;
+    }
+    const Token& next = Peek(1);
+    // 3. User call.
+    if (IsKeyword(next, L"(")) {
+        Engine::RecogniseCall(t);
+        return;
+    }
+    // 4. Table names.
+    if (Engine::RecogniseTableName(t)) return;
+    // 5. Group qualifier.
+    if (IsKeyword(next, L"::")) {
+        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_GROUP, t));
+        Advance(1);
+        return;
+    }
+    // 6. Assignment.
+    if (next.kind == Kind::OPERATOR && next.text == L"=") {
+        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, t));
+        Advance(1);
+        return;
+    }
+    // 7. Variable read.
+    Field f = GetVariable(t.text);
+    Engine::PushValue(ResolveValue(f));
+    (void)step;
+}
+
+void EndOfLine(StepRequest& step) {
+    StackComponent& stack = CurrentScope().stack;
+    int head = stack.HeadKind();
+    switch (head) {
+        case -1:
+            if (stack.HasFrame()) stack.DeleteLastStacks();  // an empty frame
+            return;
+        case STK_VALUE:
+        case STK_LOCAL:
+        case STK_ASSIGN:
+            Engine::Reduce(0);
+            step.stepBack = true;
+            return;
+        case STK_BUILTIN:
+            if (stack.Top().Head().token.text == L"Resume") {
+                Engine::Reduce(0);
+                step.skipPost = true;
+                return;
+            }
+            Engine::Reduce(0);
+            step.stepBack = true;
+            return;
+        case STK_CALL:
+        case STK_RETURN:
+        case STK_OPERATOR:
+        case STK_STATEMENT:
+        case STK_POSITION:
+        case STK_TABLE_NEW:
+        case STK_TABLE_NEW_KEY:
+        case STK_TABLE_REF:
+        case STK_TABLE_KEY:
+        case STK_TABLE_END:
+        case STK_TABLE_REF_READY:
+        case STK_TABLE_NEW_READY:
+            Engine::Reduce(0);
+            return;
+        default:
+            return;  // an open construct continues on the next line
+    }
+}
+
+void OpenParen(const Token& t) {
+    StackComponent& stack = CurrentScope().stack;
+    if (stack.HeadIs(STK_PARAMS)) {
+        const Token& next = Peek(1);
+        if (IsKeyword(next, L")")) return;
+        if (next.kind != Kind::TOKEN) SyntaxErrorAtCurrent(30);
+        return;
+    }
+    if (stack.HeadIs(STK_CALL)) {
+        stack.RaiseLastStacks(StackEntry(STK_CALL_ARGS, t));
+    } else if (stack.HeadIs(STK_BUILTIN)) {
+        stack.RaiseLastStacks(StackEntry(STK_BUILTIN_ARGS, t));
+    } else {
+        stack.RaiseLastStacks(StackEntry(STK_PAREN, t));
+    }
+}
+
+void CloseParen(StepRequest& step) {
+    StackComponent& stack = CurrentScope().stack;
+    switch (stack.HeadKind()) {
+        case STK_PARAMS:
+            Engine::EndParameterList();
+            return;
+        case STK_CALL:
+            Engine::CompleteCall();
+            Engine::Reduce(0);
+            return;
+        case STK_BUILTIN:
+            if (stack.Top().Head().token.text == L"..") {
+                step.stepBack = true;
+                Engine::Reduce(0);
+                return;
+            }
+            Engine::Reduce(0);
+            return;
+        case STK_PAREN:
+            Engine::Reduce(0);
+            return;
+        case STK_OPERATOR:
+            step.stepBack = true;
+            Engine::Reduce(5);
+            return;
+        case STK_TABLE_REF_READY:
+        case STK_CALL_ARGS:
+        case STK_BUILTIN_ARGS:
+            step.stepBack = true;
+            Engine::Reduce(0);
+            return;
+        default:
+            Assert(46);
+    }
+}
+
+void Comma(StepRequest& step) {
+    StackComponent& stack = CurrentScope().stack;
+    const Token& next = Peek(1);
+    const bool beforeClose = IsKeyword(next, L")");
+    int head = stack.HeadKind();
+    if (head == STK_PARAMS) {
+        if (next.kind != Kind::TOKEN) SyntaxErrorAtCurrent(30);
+        return;
+    }
+    if (!beforeClose) {
+        if (head == STK_BUILTIN && stack.Top().Head().token.text == L"..") {
+            step.stepBack = true;
+            Engine::Reduce(0);
+            return;
+        }
+        if (head == STK_CALL || head == STK_BUILTIN || head == STK_CALL_ARGS ||
+            head == STK_BUILTIN_ARGS) {
+            Engine::Reduce(4);
+            return;
+        }
+        if (head == STK_PAREN || head == STK_OPERATOR) {
+            step.stepBack = true;
+            Engine::Reduce(4);
+            return;
+        }
+    }
+    if (head == STK_TABLE_NEW) {
+        Engine::MarkReady(stack.Top());
+        Engine::Reduce(3);
+        return;
+    }
+    if (beforeClose) SyntaxErrorAtCurrent(33);
+    Engine::Reduce(1);
+}
+
+void DispatchKeyword(const Token& t, StepRequest& step) {
+    const std::wstring& w = t.text;
+    if (w == L"(") {
+        OpenParen(t);
+    } else if (w == L")") {
+        CloseParen(step);
+    } else if (w == L",") {
+        Comma(step);
+    } else if (w == L"{") {
+        Engine::OpenConstructor(t);
+        Engine::Reduce(0);
+    } else if (w == L"}") {
+        Engine::CloseConstructor(t, step);
+    } else if (w == L"[") {
+        if (Engine::RecogniseIndex(t) == 0) Engine::RecogniseGroupSection(t);
+    } else if (w == L"]") {
+        Assert(52);
+    } else if (w == L"..") {
+        Engine::PushConcatenation(t);
+    } else {
+        Assert(7);
+    }
+}
+
+void Dispatch(const Token& t, StepRequest& step) {
+    switch (t.kind) {
+        case Kind::OPERATOR:
+            if (Engine::PushOperator(t)) {
+                step.stepBack = true;
+                Engine::Reduce(Engine::OperatorClass(t.text) + 5);
+            }
+            return;
+        case Kind::STATEMENT:
+            Engine::RecogniseStatement(t, step);
+            return;
+        case Kind::INTERNALS:
+            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_BUILTIN, t));
+            return;
+        case Kind::TOKEN:
+            DispatchTokenName(t, step);
+            return;
+        case Kind::NUMBER:
+        case Kind::STRING:
+        case Kind::NIL:
+        case Kind::BOOL:
+            Engine::PushValue(t);
+            return;
+        case Kind::EOL:
+            EndOfLine(step);
+            return;
+        case Kind::KEYWORD:
+            DispatchKeyword(t, step);
+            return;
+        default:
+            SyntaxErrorAtCurrent(35);
+    }
+}
+}  // namespace
+
+namespace Engine {
+int BraceDepth() { return braceDepth; }
+void SetBraceDepth(int d) { braceDepth = d; }
+void Reduce(int threshold) { Expire::ExpireSwitch(&CurrentScope(), threshold); }
+}  // namespace Engine
+
+namespace Program {
+
+void EndOfRunHook() {
+    // Templates of OutInspectSetting / OutSpecification targets are written by
+    // the tools; ordinary runs have nothing to do here.
+}
+
+void Interpreter(bool resume) {
+    if (TraceOn(2)) Trace(2, 0, L"Program::Interpreter()");
+    if (!resume) PushCall(L"main");
+    braceDepth = 0;
+
+    // Guard against re-reading a token forever: a step back that finds the
+    // stacks exactly as the previous step back at the same place left them
+    // would decide the same way again.
+    int lastBackComponent = -1, lastBackPosition = -1;
+    unsigned long long lastBackEpoch = ~0ULL;
+
+    for (;;) {
+        if (stopRequested.load(std::memory_order_relaxed)) {
+            EndOfRunHook();
+            throw InterpreterException{0};
+        }
+        if (AtEnd()) {
+            EndOfRunHook();
+            throw InterpreterException{1};
+        }
+        const Token t = Components::CurrentRecordRef();
+        if (TraceOn(3)) {
+            Trace(3, 0, L"Program::Interpreter() step " + IntText(GetPosition()));
+            TraceTokenDump(3, 1, t);
+        }
+        {
+            Scope& s = CurrentScope();
+            if (s.groups->NeedsRow(t.row)) s.groups.mut().RecordRow(t.row);
+        }
+
+        StepRequest step;
+        Dispatch(t, step);
+
+        if (step.stepBack) {
+            const int comp = currentComponent;
+            const int pos = GetPosition();
+            if (comp == lastBackComponent && pos == lastBackPosition && stackEpoch == lastBackEpoch)
+                SyntaxErrorAtCurrent(35);
+            lastBackComponent = comp;
+            lastBackPosition = pos;
+            lastBackEpoch = stackEpoch;
+            StepBack();
+        }
+        Advance(1);
+    }
+}
+
+}  // namespace Program

@@ -1,0 +1,369 @@
+// Statements: recognisers that push statement frames, and the executors the
+// reduction calls for complete frames. Blocks are found by scanning forward.
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "engine/Engine.h"
+#include "frontend/BlockScan.h"
+#include "frontend/Components.h"
+#include "frontend/WordTables.h"
+#include "runtime/TableStore.h"
+#include "runtime/Value.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STATEMENT && t.text == w; }
+bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
+
+Token PositionToken() { return Token(Kind::NUMBER, IntText(GetPosition())); }
+
+const std::wstring& HeadWord(const StackComponent& stack) {
+    static const std::wstring none;
+    if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_STATEMENT)
+        return none;
+    return stack.Top().Head().token.text;
+}
+
+void PushStatement(const wchar_t* word, int row) {
+    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, word, row)));
+}
+
+// "do": completes the loop frame on top and runs its first test.
+void RecogniseDo() {
+    StackComponent& stack = CurrentScope().stack;
+    const std::wstring word = HeadWord(stack);
+    Token pos = PositionToken();
+    int answer;
+    if (word == L"for") {
+        int n = stack.Top().Count();
+        if (n < 3) SyntaxErrorAtCurrent(4);
+        if (n > 4) SyntaxErrorAtCurrent(25);
+        if (n == 3) stack.RegistStack(STK_VALUE, Token(Kind::NUMBER, L"1"));
+        stack.RegistStack(STK_VALUE, pos);
+        answer = Engine::ForTest(stack.Top());
+    } else if (word == L"foreach") {
+        int n = stack.Top().Count();
+        if (n < 4) SyntaxErrorAtCurrent(23);
+        if (n > 4) SyntaxErrorAtCurrent(24);
+        stack.RegistStack(STK_VALUE, pos);
+        answer = Engine::ForeachStep(stack.Top(), true);
+    } else if (word == L"while") {
+        int n = stack.Top().Count();
+        if (n < 2) SyntaxErrorAtCurrent(26);
+        if (n > 2) SyntaxErrorAtCurrent(27);
+        stack.RegistStack(STK_VALUE, pos);
+        answer = Engine::WhileTest(stack.Top());
+    } else {
+        SyntaxErrorAtCurrent(8);
+    }
+    if (answer == 0) {
+        // The loop frame lives in the scope that held the statement; the test
+        // opened no scope when it answered 0.
+        CurrentScope().stack.DeleteLastStacks();
+        SkipToEnd();
+    }
+}
+
+void RecogniseFor(const Token& t) {
+    PushStatement(L"for", t.row);
+    const Token* name = &Peek(1);
+    const Token* eq = &Peek(2);
+    if (IsStatement(*name, L"local")) {
+        name = &Peek(2);
+        eq = &Peek(3);
+        if (name->kind != Kind::TOKEN || !IsOperator(*eq, L"=")) SyntaxErrorAtCurrent(5);
+        Token n = *name;
+        Advance(1);
+        CurrentScope().stack.RegistStack(STK_VALUE, n);
+        return;
+    }
+    if (name->kind != Kind::TOKEN || !IsOperator(*eq, L"=")) SyntaxErrorAtCurrent(5);
+    CurrentScope().stack.RegistStack(STK_VALUE, *name);
+}
+
+void RecogniseForeach(const Token& t) {
+    PushStatement(L"foreach", t.row);
+    Token key;
+    if (IsStatement(Peek(1), L"local")) {
+        key = Peek(2);
+        if (key.kind != Kind::TOKEN) SyntaxErrorAtCurrent(39);
+        Advance(2);
+    } else {
+        key = Peek(1);
+        if (key.kind != Kind::TOKEN) SyntaxErrorAtCurrent(39);
+        Advance(1);
+    }
+    CurrentScope().stack.RegistStack(STK_VALUE, key);
+}
+
+void RecogniseIn() {
+    const Token& name = Peek(1);
+    if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(28);
+    StackComponent& stack = CurrentScope().stack;
+    if (stack.HasFrame()) stack.RegistStack(STK_VALUE, name);
+    Advance(1);
+}
+
+void RecogniseThen() {
+    StackComponent* stack = &CurrentScope().stack;
+    if (!stack->HeadIs(STK_STATEMENT)) {
+        // Pending operators of the condition first.
+        Engine::Reduce(5);
+        stack = &CurrentScope().stack;
+        if (!stack->HeadIs(STK_STATEMENT)) SyntaxErrorAtCurrent(35);
+    }
+    stack->RegistStack(STK_POSITION, PositionToken());
+    Engine::Reduce(0);
+}
+
+// "elseif"/"else" reached at the end of an executed branch.
+void LeaveBranch() {
+    DelScope();
+    SkipToEnd();
+}
+
+}  // namespace
+
+namespace Engine {
+
+bool RecogniseVariableDefinition(const Token& t) {
+    const bool local = t.text == L"local";
+    const int err = local ? 37 : 38;
+    const Token& name = Peek(1);
+    if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(err);
+    const Token& after = Peek(2);
+    if (IsOperator(after, L"=")) {
+        if (Peek(3).kind == Kind::EOL) SyntaxErrorAtCurrent(err);
+        Token n = name;
+        if (local) {
+            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_LOCAL, n));
+        } else {
+            DeclareGlobal(Field(n.text, Token()), n.row);
+            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, n));
+        }
+        Advance(2);
+        return true;
+    }
+    if (after.kind == Kind::EOL) {
+        Token n = name;
+        if (local) {
+            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_LOCAL, n));
+        } else {
+            DeclareGlobal(Field(n.text, Token()), n.row);
+        }
+        Advance(1);
+        return true;
+    }
+    SyntaxErrorAtCurrent(err);
+}
+
+void RecogniseStatement(const Token& t, StepRequest& step) {
+    (void)step;
+    const std::wstring& w = t.text;
+    if (w == L"local" || w == L"global") {
+        if (RecogniseFunctionDefinition(t, step)) return;
+        RecogniseVariableDefinition(t);
+        return;
+    }
+    if (w == L"if") {
+        PushStatement(L"if", t.row);
+    } else if (w == L"elseif" || w == L"else") {
+        LeaveBranch();
+    } else if (w == L"then") {
+        RecogniseThen();
+    } else if (w == L"for") {
+        RecogniseFor(t);
+    } else if (w == L"foreach") {
+        RecogniseForeach(t);
+    } else if (w == L"in") {
+        RecogniseIn();
+    } else if (w == L"while") {
+        PushStatement(L"while", t.row);
+    } else if (w == L"do") {
+        RecogniseDo();
+    } else if (w == L"return") {
+        PushStatement(L"return", t.row);
+    } else if (w == L"end" || w == L"break" || w == L"continue") {
+        PushStatement(w == L"end" ? L"end" : w == L"break" ? L"break" : L"continue", t.row);
+        Reduce(0);
+    } else {
+        Assert(6);
+    }
+}
+
+void ExecuteLocal(Scope* scope) {
+    StackComponent& stack = scope->stack;
+    StackArray& f = stack.Top();
+    const Token name = f.Head().token;
+    Token value = f.Count() >= 2 ? f[1].token : Token();
+    stack.DeleteLastStacks();
+    DeclareLocal(Field(name.text, value), name.row);
+}
+
+void ExecuteAssign(Scope* scope) {
+    StackComponent& stack = scope->stack;
+    StackArray& f = stack.Top();
+    const Token name = f.Head().token;
+    Token value = f.Count() >= 2 ? f[1].token : Token();
+    stack.DeleteLastStacks();
+    AssignVariable(Field(name.text, value), name.row);
+}
+
+int WhileTest(StackArray& frame) {
+    if (IsTrue(frame[1].token)) {
+        SetPosition(TextToInt(frame[2].token.text));
+        AddScope();
+        return 2;
+    }
+    return 0;
+}
+
+int ForTest(StackArray& frame) {
+    const int32_t limit = TextToInt(frame[2].token.text);
+    const int32_t stepv = TextToInt(frame[3].token.text);
+    const Token doPos = frame[4].token;
+    Field v = GetVariable(frame[1].token.text);
+    if (v.value.kind != Kind::NUMBER) Assert(2);
+    const int32_t value = TextToInt(v.value.text);
+    if ((stepv > 0 && limit >= value) || (stepv < 0 && value >= limit)) {
+        SetPosition(TextToInt(doPos.text));
+        AddScope();
+        return 2;
+    }
+    return 0;
+}
+
+static int ForStep(StackArray& frame) {
+    const std::wstring name = frame[1].token.text;
+    Field v = GetVariable(name);
+    if (v.value.kind != Kind::NUMBER) Assert(24);
+    long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
+    next = static_cast<int32_t>(static_cast<uint32_t>(next));
+    AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), frame[1].token.row);
+    return ForTest(frame);
+}
+
+int ForeachStep(StackArray& frame, bool first) {
+    const std::wstring keyName = frame[1].token.text;
+    const std::wstring valueName = frame[2].token.text;
+    const Token doPos = frame[4].token;
+    Field key = GetVariable(keyName);
+    GetVariable(valueName);
+    Field table = GetVariable(frame[3].token.text);
+    if (table.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(28);
+    TableLoc loc = Tables::FindTable(TextToInt(table.value.text));
+    if (!loc) return 0;
+    const FieldArray& entries = loc.Get().entries;
+    int index = -1;
+    if (first) {
+        index = entries.Count() > 0 ? 0 : -1;
+    } else {
+        int at = entries.Find(key.value.text);
+        if (at >= 0 && at + 1 < entries.Count()) index = at + 1;
+    }
+    if (index < 0) return 0;
+    Field taken = entries[index];
+    AssignVariable(Field(keyName, Token(Kind::STRING, taken.name)), frame[1].token.row);
+    AssignVariable(Field(valueName, taken.value), frame[2].token.row);
+    SetPosition(TextToInt(doPos.text));
+    AddScope();
+    return 2;
+}
+
+// end: a function body's base frame becomes a return; otherwise the block's scope closes.
+static int ExecuteEnd(Scope*& scope) {
+    scope->stack.DeleteLastStacks();
+    if (scope->stack.HasFrame()) {
+        if (scope->stack.HeadKind() != STK_FRAME) SyntaxErrorAtCurrent(3);
+        scope->stack.Top().Head().kind = STK_RETURN;
+        return 3;
+    }
+    DelScope();
+    scope = &CurrentScope();
+    return 3;
+}
+
+static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
+    const int code = isContinue ? 3 : 0;
+    while (CurrentGroup() == -1 && CurrentContainer().depth != 0) {
+        DelScope();
+        scope = &CurrentScope();
+        const std::wstring& word = HeadWord(scope->stack);
+        int posIndex = -1;
+        if (word == L"for" || word == L"foreach") posIndex = 4;
+        else if (word == L"while") posIndex = 2;
+        if (posIndex >= 0 && scope->stack.Top().Count() > posIndex) {
+            SetPosition(TextToInt(scope->stack.Top()[posIndex].token.text));
+            SkipToEnd();
+            return code;
+        }
+    }
+    SyntaxErrorAtCurrent(isContinue ? 32 : 31);
+}
+
+static bool IsLoopWord(const std::wstring& w) { return w == L"while" || w == L"for" || w == L"foreach"; }
+
+static int ExecuteReturn(Scope*& scope) {
+    StackArray values = scope->stack.Top();
+    StackComponent* stack = &scope->stack;
+    while (stack->HasFrame() && stack->HeadKind() != STK_FRAME) stack->DeleteLastStacks();
+    for (;;) {
+        if (stack->HeadKind() == STK_FRAME) {
+            values.RemoveAt(0, 1);
+            auto& items = stack->Top().Items();
+            for (auto& e : values.Items()) items.push_back(e);
+            stack->Top().Head().kind = STK_RETURN;
+            ++stackEpoch;
+            return 3;
+        }
+        if (CurrentGroup() != -1 || CurrentContainer().depth == 0) {
+            Program::EndOfRunHook();
+            throw InterpreterException{1};
+        }
+        DelScope();
+        scope = &CurrentScope();
+        stack = &scope->stack;
+        // Leaving loop bodies: their loop frames go too, so the values reach
+        // the function's base frame below them.
+        while (IsLoopWord(HeadWord(*stack))) stack->DeleteLastStacks();
+    }
+}
+
+int ExecuteStatement(Scope*& scope, bool& incomplete) {
+    StackArray& f = scope->stack.Top();
+    const std::wstring word = f.Head().token.text;
+    const int n = f.Count();
+    incomplete = false;
+    if (word == L"if" || word == L"elseif") {
+        if (n != 3) { incomplete = true; return 2; }
+        if (IsTrue(f[1].token)) {
+            SetPosition(TextToInt(f[2].token.text));
+            AddScope();
+            return 0;
+        }
+        int answer = SkipToBranch();
+        if (answer == 1) return 1;
+        if (answer == 2) AddScope();
+        return 0;
+    }
+    if (word == L"for") {
+        if (n != 5) { incomplete = true; return 2; }
+        return ForStep(f) == 2 ? 2 : 0;
+    }
+    if (word == L"foreach") {
+        if (n != 5) { incomplete = true; return 2; }
+        return ForeachStep(f, false);
+    }
+    if (word == L"while") {
+        if (n != 3) { incomplete = true; return 2; }
+        return WhileTest(f);
+    }
+    if (word == L"end") return ExecuteEnd(scope);
+    if (word == L"break") return ExecuteBreakContinue(scope, false);
+    if (word == L"continue") return ExecuteBreakContinue(scope, true);
+    if (word == L"return") return ExecuteReturn(scope);
+    Assert(5);
+}
+
+}  // namespace Engine

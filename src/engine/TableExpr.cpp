@@ -1,0 +1,195 @@
+// Table constructors ({ ... }) and field access (t.a, t["k"], t[i]): the
+// recognisers push table frames, and the reduction applies ready frames
+// through RunTableProgram.
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+#include "runtime/TableProgram.h"
+#include "runtime/TableStore.h"
+#include "runtime/Value.h"
+
+using namespace ContainerControl;
+
+namespace {
+bool IsKeyword(const Token& t, const wchar_t* w) { return t.kind == Kind::KEYWORD && t.text == w; }
+bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
+}  // namespace
+
+namespace Engine {
+
+void MarkReady(StackArray& frame) {
+    if (frame.Empty()) return;
+    int& k = frame.Head().kind;
+    if (k == STK_TABLE_NEW) k = STK_TABLE_NEW_READY;
+    else if (k == STK_TABLE_REF) k = STK_TABLE_REF_READY;
+    ++stackEpoch;
+}
+
+void OpenConstructor(const Token& t) {
+    const int id = Tables::NewTableId();
+    Tables::CreateTempTable(id);
+    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_TABLE_NEW, Token(Kind::TABLE, IntText(id), t.row)));
+    SetBraceDepth(BraceDepth() + 1);
+}
+
+void CloseConstructor(const Token& t, StepRequest& step) {
+    StackComponent& stack = CurrentScope().stack;
+    const int head = stack.HeadKind();
+    // The last element is finished first, as "," would finish it.
+    if (head == STK_OPERATOR) {
+        step.stepBack = true;
+        Reduce(5);
+        return;
+    }
+    if (head == STK_BUILTIN && stack.Top().Head().token.text == L"..") {
+        step.stepBack = true;
+        Reduce(0);
+        return;
+    }
+    if (head == STK_TABLE_NEW_READY) {
+        if (stack.Top().Last().kind == STK_ASSIGN) SyntaxErrorAtCurrent(6);  // { a = }
+        step.stepBack = true;
+        Reduce(1);
+        return;
+    }
+    if (head != STK_TABLE_NEW) SyntaxErrorAtCurrent(6);
+    if (stack.ConstructorHasPendingElement()) {
+        MarkReady(stack.Top());
+        step.stepBack = true;
+        Reduce(3);
+        return;
+    }
+    const int depth = BraceDepth();
+    SetBraceDepth(depth - 1);
+    if (depth > 1 && stack.Top().Last().kind == STK_TABLE_NEW_KEY) {
+        // A nested constructor written as "name = {" closes: its key goes.
+        stack.DeleteLastStack();
+        Reduce(0);
+        return;
+    }
+    stack.RaiseLastStacks(StackEntry(STK_TABLE_END, t));
+    Reduce(0);
+}
+
+bool RecogniseTableName(const Token& t) {
+    StackComponent& stack = CurrentScope().stack;
+    const int head = stack.HeadKind();
+    const Token& next = Peek(1);
+    if (IsOperator(next, L"=")) {
+        if (IsKeyword(Peek(2), L"{") && head == STK_TABLE_NEW) {
+            stack.RegistStack(STK_TABLE_NEW_KEY, t);
+            Advance(2);
+            SetBraceDepth(BraceDepth() + 1);
+            Reduce(0);
+            return true;
+        }
+        if (head == STK_TABLE_REF || head == STK_TABLE_NEW) {
+            stack.RegistStack(STK_ASSIGN, t);
+            MarkReady(stack.Top());
+            Advance(1);
+            return true;
+        }
+        return false;
+    }
+    if (IsKeyword(next, L".") || IsKeyword(next, L"[")) {
+        if (head == STK_TABLE_REF) stack.RegistStack(STK_TABLE_KEY, t);
+        else stack.RaiseLastStacks(StackEntry(STK_TABLE_REF, t));
+        if (IsKeyword(next, L".")) Advance(1);
+        return true;
+    }
+    if (next.kind == Kind::STATEMENT && next.text == L"in") {
+        PushValue(t);
+        return true;
+    }
+    if (head == STK_TABLE_REF) {
+        stack.RegistStack(STK_TABLE_READ, t);
+        MarkReady(stack.Top());
+        ApplyReadNow();
+        return true;
+    }
+    return false;
+}
+
+int RecogniseIndex(const Token& t) {
+    (void)t;
+    StackComponent& stack = CurrentScope().stack;
+    const int head = stack.HeadKind();
+    if (head != STK_TABLE_REF && head != STK_TABLE_NEW) return 0;
+    const Token& keyRecord = Peek(1);
+    Token key;
+    if (keyRecord.kind == Kind::TOKEN) {
+        key = ResolveValue(GetVariable(keyRecord.text));
+    } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
+        key = keyRecord;
+    } else {
+        return 0;
+    }
+    if (!IsKeyword(Peek(2), L"]")) SyntaxErrorAtCurrent(7);
+    const Token& after = Peek(3);
+    if (IsOperator(after, L"=")) {
+        stack.RegistStack(STK_ASSIGN, key);
+        MarkReady(stack.Top());
+        Advance(3);
+        return 1;
+    }
+    if (head == STK_TABLE_NEW) SyntaxErrorAtCurrent(6);
+    if (IsKeyword(after, L".")) {
+        stack.RegistStack(STK_TABLE_KEY, key);
+        Advance(3);
+        return 1;
+    }
+    if (IsKeyword(after, L"[")) {
+        stack.RegistStack(STK_TABLE_KEY, key);
+        Advance(2);
+        return 1;
+    }
+    stack.RegistStack(STK_TABLE_READ, key);
+    MarkReady(stack.Top());
+    Advance(2);
+    ApplyReadNow();
+    return 1;
+}
+
+// Returns true when the reduction continues (after a read).
+static bool Apply(Scope* scope, bool continueAfterRead) {
+    StackComponent& stack = scope->stack;
+    StackArray& f = stack.Top();
+    const bool access = f.Head().kind == STK_TABLE_REF_READY;
+    TableProgramResult r = RunTableProgram(f.Items());
+    switch (r.code) {
+        case 1:
+            if (access) Assert(39);
+            f.Head().kind = STK_TABLE_NEW;
+            ++stackEpoch;
+            return false;
+        case 2:
+            if (access) {
+                stack.DeleteLastStacks();
+            } else {
+                stack.DeleteStacks(r.consumedFrom, r.consumedCount, f);
+                f.Head().kind = STK_TABLE_NEW;
+            }
+            return false;
+        case 3:
+            stack.DeleteLastStacks();
+            if (stack.AcceptsValues()) {
+                stack.RegistStack(STK_VALUE, r.value);
+                return continueAfterRead;
+            }
+            return false;
+        case 4:
+            if (access) Assert(41);
+            stack.DeleteStacks(r.consumedFrom, r.consumedCount, f);
+            f.Head().kind = STK_TABLE_NEW;
+            return false;
+        default:
+            Assert(42);
+    }
+}
+
+bool ApplyTableFrame(Scope* scope) { return Apply(scope, true); }
+
+void ApplyReadNow() { Apply(&CurrentScope(), false); }
+
+}  // namespace Engine

@@ -1,0 +1,143 @@
+#include "frontend/Components.h"
+
+#include "app/Errors.h"
+
+std::wstring sourceText;
+SrcArray loadBuffer;
+int loadRow = 0;
+
+namespace {
+std::vector<Component> components;
+int current = -1;
+std::vector<Component> savedComponents;
+int savedCurrent = -1;
+const Token nilRecord{};
+}  // namespace
+
+int& currentComponent = current;
+
+void SrcArray::RemoveAt(int index, int count) {
+    if (index < 0 || index >= Count()) {
+        ReportBadIndex("SrcArray");
+        return;
+    }
+    int end = index + count;
+    if (count < 0 || end > Count()) end = Count();
+    items_.erase(items_.begin() + index, items_.begin() + end);
+}
+
+namespace Components {
+std::vector<Component>& List() { return components; }
+int Current() { return current; }
+void SetCurrent(int index) { current = index; }
+bool HasCurrent() { return current >= 0 && current < static_cast<int>(components.size()); }
+Component& CurrentComponent() { return components[static_cast<size_t>(current)]; }
+const Token& CurrentRecordRef() {
+    if (!HasCurrent()) return nilRecord;
+    const Component& c = CurrentComponent();
+    if (c.startPosition < 0 || c.startPosition >= c.records.Count()) return nilRecord;
+    return c.records[c.startPosition];
+}
+}  // namespace Components
+
+using Components::CurrentComponent;
+using Components::HasCurrent;
+
+void ResetComponents() {
+    components.clear();
+    current = -1;
+}
+
+void PushComponent(int runMode, const std::wstring& path) {
+    Component c;
+    c.runMode = runMode;
+    c.filePath = path;
+    c.parent = current;
+    components.push_back(std::move(c));
+    current = static_cast<int>(components.size()) - 1;
+}
+
+void ReplaceRecords(const SrcArray& records) {
+    if (HasCurrent()) CurrentComponent().records = records;
+}
+
+void AppendRecords(const SrcArray& records) {
+    if (!HasCurrent()) return;
+    auto& dst = CurrentComponent().records.Items();
+    dst.insert(dst.end(), records.Items().begin(), records.Items().end());
+}
+
+void TruncateRecords(int n) {
+    if (HasCurrent()) CurrentComponent().records.Truncate(n);
+}
+
+int GetPosition() { return HasCurrent() ? CurrentComponent().startPosition : 0; }
+void SetPosition(int n) { if (HasCurrent()) CurrentComponent().startPosition = n; }
+void Advance(int n) { if (HasCurrent()) CurrentComponent().startPosition += n; }
+void StepBack() { if (HasCurrent()) CurrentComponent().startPosition -= 1; }
+
+bool AtEnd() {
+    if (!HasCurrent()) return true;
+    const Component& c = CurrentComponent();
+    return c.startPosition >= c.records.Count();
+}
+
+Token CurrentRecord() { return Components::CurrentRecordRef(); }
+
+Token RecordAt(int i) {
+    if (!HasCurrent()) return nilRecord;
+    const Component& c = CurrentComponent();
+    if (i < 0 || i >= c.records.Count()) return nilRecord;
+    return c.records[i];
+}
+
+const Token& Peek(int n) {
+    if (!HasCurrent()) return nilRecord;
+    const Component& c = CurrentComponent();
+    long long i = static_cast<long long>(c.startPosition) + n;
+    if (i < 0 || i >= c.records.Count()) return nilRecord;
+    return c.records[static_cast<int>(i)];
+}
+
+int LastRow() {
+    if (!HasCurrent()) return 0;
+    const Component& c = CurrentComponent();
+    return c.records.Count() ? c.records[c.records.Count() - 1].row : 0;
+}
+
+int GetRunMode() { return HasCurrent() ? CurrentComponent().runMode : 0; }
+void SetRunMode(int m) { if (HasCurrent()) CurrentComponent().runMode = m; }
+
+bool RunModeIn(const std::vector<int>& modes) {
+    int m = GetRunMode();
+    for (int x : modes)
+        if (x == m) return true;
+    return false;
+}
+
+std::wstring GetPath() { return HasCurrent() ? CurrentComponent().filePath : std::wstring(); }
+
+std::wstring GetPathAt(int i) {
+    if (i < 0 || i >= static_cast<int>(components.size())) return std::wstring();
+    return components[static_cast<size_t>(i)].filePath;
+}
+
+int FindComponent(const std::wstring& path) {
+    for (int i = static_cast<int>(components.size()) - 1; i >= 0; --i)
+        if (components[static_cast<size_t>(i)].filePath == path) return i;
+    return -1;
+}
+
+void SelectComponent(const std::wstring& path) { current = FindComponent(path); }
+
+void SaveComponents() {
+    savedComponents = components;
+    savedCurrent = current;
+}
+
+void RestoreComponents() {
+    components = savedComponents;
+    current = savedCurrent;
+    savedComponents.clear();
+    savedCurrent = -1;
+}

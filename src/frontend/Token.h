@@ -1,0 +1,30 @@
+// Token: the one record of the language. Source records made by the
+// tokenizer and every value computed at run time are Tokens.
+#pragma once
+#include <string>
+#include <utility>
+
+namespace Kind {
+enum : int {
+    OPERATOR = 0, STATEMENT, INTERNALS, TOKEN, NUMBER, STRING, EOL, KEYWORD,
+    COMMENT, NIL, BOOL, FILE, TABLE, FUNCTION, TEXTBOX, GROUP, OTHER,
+    COUNT
+};
+}
+
+struct Token {
+    int row = 0;
+    int aux = 0;
+    int kind = Kind::NIL;
+    std::wstring text;
+
+    Token() = default;
+    Token(int k, std::wstring t) : kind(k), text(std::move(t)) {}
+    Token(int k, std::wstring t, int r) : row(r), kind(k), text(std::move(t)) {}
+    Token(int k, bool truth) : kind(k), text(truth ? L"true" : L"false") {}
+
+    bool Is(int k, const wchar_t* t) const { return kind == k && text == t; }
+};
+
+// Name of a token kind ("OPERATOR", "NUMBER", ...); empty for unknown kinds.
+const std::wstring& KindName(int kind);

@@ -1,0 +1,245 @@
+#include "frontend/Tokenizer.h"
+
+#include "app/Errors.h"
+#include "app/Output.h"
+#include "app/Trace.h"
+#include "frontend/WordTables.h"
+
+std::vector<std::wstring> SplitText(const std::wstring& text,
+                                    const std::vector<std::wstring>& separators) {
+    std::vector<std::wstring> lines;
+    size_t pos = 0;
+    const size_t n = text.size();
+    while (pos < n) {
+        size_t best = std::wstring::npos;
+        size_t bestLen = 0;
+        for (const std::wstring& sep : separators) {
+            size_t at = text.find(sep, pos);
+            if (at != std::wstring::npos && (best == std::wstring::npos || at < best)) {
+                best = at;
+                bestLen = sep.size();
+            }
+        }
+        if (best == std::wstring::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, best - pos));
+        pos = best + bestLen;
+    }
+    return lines;
+}
+
+void CheckQuotes(const std::wstring& line, int row) {
+    int counter = 0;
+    bool inside = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        wchar_t c = line[i];
+        if (c == L'\\') {
+            ++i;
+            continue;
+        }
+        if (c == L'"') {
+            inside = !inside;
+            counter += inside ? 1 : -1;
+        }
+    }
+    if (counter != 0) SyntaxError(15, row);
+}
+
+void CheckBrackets(int first, int end, const wchar_t* opener, const wchar_t* closer) {
+    int sum = 0;
+    for (int i = first; i < end && i < loadBuffer.Count(); ++i) {
+        const Token& t = loadBuffer[i];
+        if (t.kind != Kind::KEYWORD) continue;
+        if (t.text == opener) {
+            ++sum;
+        } else if (t.text == closer) {
+            if (--sum < 0) SyntaxError(14, t.row);
+        }
+    }
+    if (sum != 0) SyntaxError(14, 0);
+}
+
+std::wstring ReadStringLiteral(const std::wstring& line, size_t pos, size_t& consumed) {
+    // Escapes: \\ -> \, \" -> ", \n -> LF, \r -> CR, \x -> x. An escaped quote
+    // never ends the literal.
+    std::wstring out;
+    size_t i = pos + 1;
+    const size_t n = line.size();
+    while (i < n) {
+        wchar_t c = line[i];
+        if (c == L'\\') {
+            if (i + 1 >= n) break;  // a lone backslash at the end cannot close
+            wchar_t e = line[i + 1];
+            if (e == L'n') out.push_back(L'\n');
+            else if (e == L'r') out.push_back(L'\r');
+            else out.push_back(e);
+            i += 2;
+            continue;
+        }
+        if (c == L'"') {
+            consumed = i + 1 - pos;
+            return out;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    Assert(49);
+}
+
+namespace {
+
+struct LoadState {
+    bool longCommentOpen = false;
+    bool longStringOpen = false;
+    std::wstring accumulated;
+    int startRow = 0;
+};
+
+void AppendRecord(Token t) {
+    t.aux = loadBuffer.Count();
+    loadBuffer.Append(std::move(t));
+}
+
+// Closes a long string whose body is text: appends the STRING record and
+// leaves in text what follows the match.
+bool CloseLongString(int startRow, std::wstring& text) {
+    size_t len = MatchLength(Pattern::LongStringBody, text, 0);
+    if (len == 0) return false;
+    AppendRecord(Token(Kind::STRING, text.substr(0, len - 2), startRow));
+    text.erase(0, len);
+    return true;
+}
+
+// Returns true with rest set to what follows the closer, or false with rest emptied.
+bool CloseLongComment(std::wstring& rest) {
+    size_t len = MatchLength(Pattern::LongCommentCloser, rest, 0);
+    if (len == 0) {
+        rest.clear();
+        return false;
+    }
+    rest.erase(0, len);
+    return true;
+}
+
+void TokenLoop(const std::wstring& line, int row, LoadState& st) {
+    size_t pos = 0;
+    const size_t n = line.size();
+    for (;;) {
+        if (pos >= n) {
+            AppendRecord(Token(Kind::EOL, std::wstring(), row));
+            return;
+        }
+        size_t len;
+        if ((len = MatchLength(Pattern::LongCommentOpener, line, pos)) != 0) {
+            std::wstring rest = line.substr(pos + len);
+            if (CloseLongComment(rest)) {
+                // Continue with what follows the closer.
+                std::wstring remaining = rest;
+                TokenLoop(remaining, row, st);
+                return;
+            }
+            st.longCommentOpen = true;
+            return;
+        }
+        if ((len = MatchLength(Pattern::LongStringOpener, line, pos)) != 0) {
+            std::wstring rest = line.substr(pos + len);
+            if (CloseLongString(row, rest)) {
+                TokenLoop(rest, row, st);
+                return;
+            }
+            st.accumulated = rest;
+            st.startRow = row;
+            st.longStringOpen = true;
+            return;
+        }
+        if (MatchLength(Pattern::Quote, line, pos) != 0) {
+            size_t consumed = 0;
+            std::wstring s = ReadStringLiteral(line, pos, consumed);
+            AppendRecord(Token(Kind::STRING, std::move(s), row));
+            pos += consumed;
+            continue;
+        }
+        if (MatchLength(Pattern::LineComment, line, pos) != 0) {
+            pos = n;
+            continue;
+        }
+        if ((len = MatchLength(Pattern::Number, line, pos)) != 0) {
+            AppendRecord(Token(Kind::NUMBER, line.substr(pos, len), row));
+            pos += len;
+            continue;
+        }
+        int idx;
+        if ((idx = PrefixLookup(Words::operators, line, pos)) >= 0) {
+            AppendRecord(Token(Kind::OPERATOR, Words::operators[static_cast<size_t>(idx)], row));
+            pos += Words::operators[static_cast<size_t>(idx)].size();
+            continue;
+        }
+        if ((idx = PrefixLookup(Words::separators, line, pos)) >= 0) {
+            AppendRecord(Token(Kind::KEYWORD, Words::separators[static_cast<size_t>(idx)], row));
+            pos += Words::separators[static_cast<size_t>(idx)].size();
+            continue;
+        }
+        if ((len = MatchLength(Pattern::Word, line, pos)) != 0) {
+            std::wstring word = line.substr(pos, len);
+            pos += len;
+            int kind;
+            if (ExactLookup(Words::nils, word) >= 0) {
+                kind = Kind::NIL;
+                word.clear();
+            } else if (ExactLookup(Words::truths, word) >= 0) {
+                kind = Kind::BOOL;
+            } else if (ExactLookup(Words::statements, word) >= 0) {
+                kind = Kind::STATEMENT;
+            } else if (ExactLookup(Words::internals, word) >= 0) {
+                kind = Kind::INTERNALS;
+            } else if (ExactLookup(Words::logicals, word) >= 0) {
+                kind = Kind::OPERATOR;
+            } else {
+                kind = Kind::TOKEN;
+            }
+            AppendRecord(Token(kind, std::move(word), row));
+            continue;
+        }
+        if ((len = MatchLength(Pattern::Blank, line, pos)) != 0) {
+            pos += len;
+            continue;
+        }
+        AppendRecord(Token(Kind::OTHER, line.substr(pos), row));
+        pos = n;
+    }
+}
+
+}  // namespace
+
+void Load(const std::wstring& text) {
+    const int first = loadBuffer.Count();
+    LoadState st;
+    std::vector<std::wstring> lines = SplitText(text, Words::lineSeparators);
+    for (const std::wstring& line : lines) {
+        ++loadRow;
+        if (EchoOn()) Output::Write(L"lines = " + line + L"\n");
+        CheckQuotes(line, loadRow);
+        if (st.longCommentOpen) {
+            std::wstring rest = line;
+            if (CloseLongComment(rest)) st.longCommentOpen = false;
+            TokenLoop(rest, loadRow, st);
+        } else if (st.longStringOpen) {
+            st.accumulated += L'\n';
+            st.accumulated += line;
+            if (!CloseLongString(st.startRow, st.accumulated)) continue;
+            std::wstring rest;
+            rest.swap(st.accumulated);
+            st.startRow = 0;
+            st.longStringOpen = false;
+            TokenLoop(rest, loadRow, st);
+        } else {
+            TokenLoop(line, loadRow, st);
+        }
+    }
+    const int end = loadBuffer.Count();
+    CheckBrackets(first, end, L"(", L")");
+    CheckBrackets(first, end, L"{", L"}");
+    CheckBrackets(first, end, L"[", L"]");
+}

@@ -1,0 +1,119 @@
+#include "frontend/WordTables.h"
+#include "frontend/Token.h"
+
+#include <cwctype>
+
+namespace Words {
+const std::vector<std::wstring> lineSeparators = {L"\r\n", L"\n"};
+const std::vector<std::wstring> escapeSources = {L"\\\\", L"\\\"", L"\\n", L"\\r", L"\\"};
+const std::vector<std::wstring> escapeReplacements = {L"\\", L"\"", L"\n", L"\r", L""};
+const std::vector<std::wstring> internals = {
+    L"Print", L"Run", L"Inspect", L"Exit", L"Quit", L"Require", L"Resume", L"GetType", L"List",
+    L"WindowClear", L"WindowSize", L"WindowMove", L"Window", L"LayoutClear", L"Layout",
+    L"TextoutClear", L"Textout", L"Location", L"Wait", L"FolderList", L"FolderMove",
+    L"FolderCreate", L"FolderDelete", L"FileMove", L"FileCopy", L"FileDelete", L"FileExist",
+    L"FileList", L"FileSize", L"File", L"GetCurrentDir", L"Cat", L"CutFront", L"CutEnd", L"Cut",
+    L"Find", L"Len", L"Execute", L"ClipCopy", L"ClipPaste", L"GetDate", L"GetTime", L"TableSize",
+    L"TableDelete", L"ToNumber", L"ToString", L"Sleep", L"Random", L"Specification", L"Debug",
+    L"Help", L"OutInspectSetting", L"OutSpecification"};
+const std::vector<std::wstring> operators = {L"==", L"~=", L"<=", L">=", L"<", L">",
+                                             L"=",  L"+",  L"-",  L"*",  L"/", L"%"};
+const std::vector<std::wstring> logicals = {L"not", L"and", L"xor", L"or"};
+const std::vector<std::wstring> separators = {L"::", L",", L"(", L")", L"{",
+                                              L"}",  L"[", L"]", L"..", L"."};
+const std::vector<std::wstring> statements = {
+    L"local", L"global", L"function", L"foreach", L"in",  L"for",    L"do",    L"elseif",
+    L"else",  L"if",     L"then",     L"while",   L"end", L"return", L"break", L"continue"};
+const std::vector<std::wstring> truths = {L"false", L"true"};
+const std::vector<std::wstring> nils = {L"nil"};
+const std::vector<int> inspectedRunModes = {1, 3};
+}  // namespace Words
+
+const std::wstring& KindName(int kind) {
+    static const std::wstring names[] = {
+        L"OPERATOR", L"STATEMENT", L"INTERNALS", L"TOKEN", L"NUMBER", L"STRING",
+        L"EOL",      L"KEYWORD",   L"COMMENT",   L"NIL",   L"BOOL",   L"FILE",
+        L"TABLE",    L"FUNCTION",  L"TEXTBOX",   L"GROUP", L"OTHER"};
+    static const std::wstring empty;
+    if (kind < 0 || kind >= Kind::COUNT) return empty;
+    return names[kind];
+}
+
+bool IsWordChar(wchar_t c) {
+    if (c < 0x80) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+               c == L'_';
+    }
+    return std::iswalnum(static_cast<wint_t>(c)) != 0;
+}
+
+static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+static bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+size_t MatchLength(Pattern p, const std::wstring& t, size_t pos) {
+    const size_t n = t.size();
+    if (pos >= n) return 0;
+    switch (p) {
+        case Pattern::Quote:
+            return t[pos] == L'"' ? 1 : 0;
+        case Pattern::StringLiteral: {
+            if (t[pos] != L'"') return 0;
+            size_t close = t.find(L'"', pos + 1);
+            return close == std::wstring::npos ? 0 : close - pos + 1;
+        }
+        case Pattern::LongStringOpener:
+            return t.compare(pos, 2, L"[[") == 0 ? 2 : 0;
+        case Pattern::LongStringBody:
+        case Pattern::LongCommentCloser: {
+            // Greedy: up to and including the last "]]" of the text.
+            size_t last = t.rfind(L"]]");
+            if (last == std::wstring::npos || last < pos) return 0;
+            return last + 2 - pos;
+        }
+        case Pattern::LongCommentOpener: {
+            if (t.compare(pos, 2, L"--") != 0) return 0;
+            size_t i = pos + 2;
+            while (i < n && IsBlank(t[i])) ++i;
+            return t.compare(i, 2, L"[[") == 0 ? i + 2 - pos : 0;
+        }
+        case Pattern::LineComment:
+            return t.compare(pos, 2, L"--") == 0 ? n - pos : 0;
+        case Pattern::Word: {
+            size_t i = pos;
+            while (i < n && IsWordChar(t[i])) ++i;
+            return i - pos;
+        }
+        case Pattern::Blank: {
+            size_t i = pos;
+            while (i < n && IsBlank(t[i])) ++i;
+            return i - pos;
+        }
+        case Pattern::Number: {
+            size_t i = pos;
+            if (t[i] == L'-') ++i;
+            size_t d = i;
+            while (i < n && IsDigit(t[i])) ++i;
+            return i > d ? i - pos : 0;
+        }
+    }
+    return 0;
+}
+
+std::wstring MatchPattern(Pattern p, const std::wstring& text) {
+    return text.substr(0, MatchLength(p, text, 0));
+}
+
+int PrefixLookup(const std::vector<std::wstring>& table, const std::wstring& text, size_t pos) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::wstring& w = table[i];
+        if (text.size() - pos >= w.size() && text.compare(pos, w.size(), w) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ExactLookup(const std::vector<std::wstring>& table, const std::wstring& text) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] == text) return static_cast<int>(i);
+    return -1;
+}

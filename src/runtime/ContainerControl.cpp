@@ -1,0 +1,440 @@
+#include "runtime/ContainerControl.h"
+
+#include <algorithm>
+
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "app/WindowBridge.h"
+#include "frontend/Components.h"
+#include "runtime/TableStore.h"
+#include "runtime/TextFile.h"
+
+// ---- GroupRegistry ----
+
+void GroupRegistry::RegisterGroup(const std::wstring& name) {
+    if (!HasGroup(name)) entries.push_back(GroupEntry{name, {}});
+}
+
+void GroupRegistry::OpenGroup(const std::wstring& name) {
+    if (std::find(activeGroups.begin(), activeGroups.end(), name) == activeGroups.end())
+        activeGroups.push_back(name);
+}
+
+void GroupRegistry::CloseGroup(const std::wstring& name) {
+    activeGroups.erase(std::remove(activeGroups.begin(), activeGroups.end(), name),
+                       activeGroups.end());
+}
+
+bool GroupRegistry::NeedsRow(int row) const {
+    if (activeGroups.empty()) return false;
+    for (const GroupEntry& e : entries) {
+        if (std::find(activeGroups.begin(), activeGroups.end(), e.name) == activeGroups.end())
+            continue;
+        if (e.rows.empty() || (e.rows.back() != row &&
+                               std::find(e.rows.begin(), e.rows.end(), row) == e.rows.end()))
+            return true;
+    }
+    return false;
+}
+
+void GroupRegistry::RecordRow(int row) {
+    for (GroupEntry& e : entries) {
+        if (std::find(activeGroups.begin(), activeGroups.end(), e.name) == activeGroups.end())
+            continue;
+        if (std::find(e.rows.begin(), e.rows.end(), row) == e.rows.end()) e.rows.push_back(row);
+    }
+}
+
+bool GroupRegistry::HasGroup(const std::wstring& name) const {
+    for (const GroupEntry& e : entries)
+        if (e.name == name) return true;
+    return false;
+}
+
+std::vector<int> GroupRegistry::RowsOf(const std::wstring& name) const {
+    for (const GroupEntry& e : entries)
+        if (e.name == name) return e.rows;
+    return {};
+}
+
+// ---- Container ----
+
+Container::Container(const Container& other)
+    : componentIndex(other.componentIndex), depth(other.depth) {
+    for (const auto& s : other.scopes) scopes.push_back(std::make_unique<Scope>(*s));
+}
+
+Container& Container::operator=(const Container& other) {
+    if (this != &other) {
+        Container copy(other);
+        componentIndex = copy.componentIndex;
+        depth = copy.depth;
+        scopes = std::move(copy.scopes);
+    }
+    return *this;
+}
+
+namespace ContainerControl {
+
+namespace {
+FieldArray globals;
+std::vector<std::unique_ptr<Container>> containers;
+int currentContainer = -1;
+int currentGroup = -1;
+std::vector<ScriptScope> scriptScopes;
+std::vector<std::wstring> callNames;
+std::vector<int> callBaseDepths;
+TableArray tempTables;
+TableArray globalTables;
+
+struct SavedState {
+    std::vector<Container> containers;
+    std::vector<ScriptScope> scriptScopes;
+    std::vector<std::wstring> callNames;
+    std::vector<int> callBaseDepths;
+    int currentContainer = -1;
+    int currentGroup = -1;
+} saved;
+
+// Restores currentGroup when a resolution ends, normally or by an error.
+struct GroupGuard {
+    int old;
+    GroupGuard() : old(currentGroup) {}
+    ~GroupGuard() { currentGroup = old; }
+};
+
+int FindScriptScope(const std::wstring& path) {
+    for (size_t i = 0; i < scriptScopes.size(); ++i)
+        if (scriptScopes[i].filePath == path) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+FieldArray& Globals() { return globals; }
+TableArray& TempTables() { return tempTables; }
+TableArray& GlobalTables() { return globalTables; }
+std::vector<std::unique_ptr<Container>>& Containers() { return containers; }
+std::vector<ScriptScope>& ScriptScopes() { return scriptScopes; }
+int CurrentContainerIndex() { return currentContainer; }
+int CurrentGroup() { return currentGroup; }
+void SetCurrentGroup(int g) { currentGroup = g; }
+bool HasContainer() {
+    return currentContainer >= 0 && currentContainer < static_cast<int>(containers.size());
+}
+Container& CurrentContainer() {
+    if (!HasContainer()) Assert(55);
+    return *containers[static_cast<size_t>(currentContainer)];
+}
+const std::vector<std::wstring>& CallNames() { return callNames; }
+const std::vector<int>& CallBaseDepths() { return callBaseDepths; }
+
+int CurrentDepth() {
+    if (currentGroup >= 0) return 0;
+    return CurrentContainer().depth;
+}
+
+Scope& ScopeAt(int index) {
+    if (currentGroup >= 0 && currentGroup < static_cast<int>(scriptScopes.size())) {
+        ScriptScope& ss = scriptScopes[static_cast<size_t>(currentGroup)];
+        int ci = FindComponent(ss.filePath);
+        for (auto& c : containers) {
+            if (c->componentIndex == ci && ci >= 0) {
+                if (index >= 0 && index < static_cast<int>(c->scopes.size()))
+                    return *c->scopes[static_cast<size_t>(index)];
+                break;
+            }
+        }
+        return ss.scope;
+    }
+    Container& c = CurrentContainer();
+    if (index < 0 || index >= static_cast<int>(c.scopes.size())) Assert(55);
+    return *c.scopes[static_cast<size_t>(index)];
+}
+
+Scope& CurrentScope() { return ScopeAt(CurrentDepth()); }
+
+void DumpScopes(int level) {
+    if (!TraceOn(level) || !HasContainer()) return;
+    Container& c = CurrentContainer();
+    for (size_t i = 0; i < c.scopes.size(); ++i) {
+        const Scope& s = *c.scopes[i];
+        std::wstring line = L"scope " + IntText(static_cast<long long>(i)) + L":";
+        for (const Field& f : s.vars->Items()) line += L" " + f.name + L"=" + f.value.text;
+        TraceDetail(level, 2, line);
+    }
+}
+
+Scope& AddScope() {
+    if (TraceOn(3)) Trace(3, 1, L"ContainerControl::AddScope()");
+    Container& c = CurrentContainer();
+    if (currentGroup >= 0 || c.depth == 0) SaveScriptScope(currentComponent);
+    c.scopes.push_back(std::make_unique<Scope>());
+    c.depth += 1;
+    ++stackEpoch;
+    if (TraceOn(3)) {
+        Trace(3, 1, L"ContainerControl::AddScope() end");
+        DumpScopes(3);
+    }
+    return CurrentScope();
+}
+
+void DelScope() {
+    if (TraceOn(3)) Trace(3, 1, L"ContainerControl::DelScope()");
+    Container& c = CurrentContainer();
+    if (c.scopes.size() <= 1) {
+        ReportBadIndex("ScopeArray");
+    } else {
+        c.scopes.pop_back();
+        c.depth -= 1;
+        ++stackEpoch;
+    }
+    if (TraceOn(3)) {
+        Trace(3, 1, L"ContainerControl::DelScope() end");
+        DumpScopes(3);
+    }
+}
+
+void AddContainer(int componentIndex) {
+    auto c = std::make_unique<Container>();
+    c->componentIndex = componentIndex;
+    int ss = FindScriptScope(GetPathAt(componentIndex));
+    if (ss >= 0) {
+        auto s = std::make_unique<Scope>();
+        const Scope& src = scriptScopes[static_cast<size_t>(ss)].scope;
+        s->vars = src.vars;
+        s->tables = src.tables;
+        s->groups = src.groups;
+        c->scopes.push_back(std::move(s));
+    } else {
+        c->scopes.push_back(std::make_unique<Scope>());
+    }
+    c->depth = 0;
+    containers.push_back(std::move(c));
+    currentContainer += 1;
+}
+
+void RemoveContainer() {
+    if (currentContainer < 0 || currentContainer >= static_cast<int>(containers.size())) {
+        ReportBadIndex("ContainerArray");
+        return;
+    }
+    containers.erase(containers.begin() + currentContainer);
+    currentContainer -= 1;
+}
+
+void SaveScriptScope(int componentIndex) {
+    const std::wstring path = GetPathAt(componentIndex);
+    int i = FindScriptScope(path);
+    if (i < 0) {
+        scriptScopes.push_back(ScriptScope{path, Scope()});
+        i = static_cast<int>(scriptScopes.size()) - 1;
+    }
+    const Scope& top = ScopeAt(0);
+    Scope& dst = scriptScopes[static_cast<size_t>(i)].scope;
+    if (&top == &dst) return;
+    dst.vars = top.vars;
+    dst.tables = top.tables;
+    dst.groups = top.groups;
+    dst.stack.Clear();
+}
+
+void Reset() {
+    containers.clear();
+    scriptScopes.clear();
+    callNames.clear();
+    callBaseDepths.clear();
+    globals.Clear();
+    tempTables.Clear();
+    globalTables.Clear();
+    currentContainer = -1;
+    currentGroup = -1;
+}
+
+int LookupLocal(const std::wstring& name, Field& out) {
+    const int start = CurrentDepth();
+    const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+    const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
+    bool reached = false;
+    for (int level = start; level >= 0; --level) {
+        const Scope& s = ScopeAt(level);
+        const FieldArray& vars = s.vars.get();
+        if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
+        if (level >= base || reached || currentGroup >= 0) {
+            int i = vars.Find(name);
+            if (i >= 0) {
+                out = vars[i];
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+int LookupGlobal(const std::wstring& name, Field& out) {
+    int i = globals.Find(name);
+    if (i >= 0) out = globals[i];
+    return i;
+}
+
+Field GetVariable(const std::wstring& name) {
+    GroupGuard guard;
+    std::wstring qualifier;
+    std::wstring bare = ResolveQualifiedName(name, qualifier);
+    Field result;
+    if (LookupLocal(bare, result) < 0 && LookupGlobal(bare, result) < 0) {
+        return Field(bare, Token());
+    }
+    if (!IsVisible(result.value, qualifier)) {
+        result.value = Token();
+        result.source.clear();
+    }
+    return result;
+}
+
+static void StoreInScope(Scope& s, int index, const Field& field, int row) {
+    const Field& stored = s.vars.get()[index];
+    if (stored.value.kind == Kind::FILE) {
+        WriteTextFile(stored.value.text, field.value.text, false);
+        return;
+    }
+    Field update(stored.name, field.value, field.source);
+    if (field.value.kind == Kind::TABLE)
+        Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
+    s.vars.mut().SetTraced(update, row);
+}
+
+void AssignVariable(const Field& field, int row) {
+    GroupGuard guard;
+    std::wstring qualifier;
+    std::wstring bare = ResolveQualifiedName(field.name, qualifier);
+    for (int level = CurrentDepth(); level >= 0; --level) {
+        Scope& s = ScopeAt(level);
+        int i = s.vars.get().Find(bare);
+        if (i < 0) continue;
+        if (!IsVisible(s.vars.get()[i].value, qualifier)) continue;
+        StoreInScope(s, i, field, row);
+        return;
+    }
+    int g = globals.Find(bare);
+    if (g >= 0 && IsVisible(globals[g].value, qualifier)) {
+        const Field& stored = globals[g];
+        if (stored.value.kind == Kind::TEXTBOX) {
+            if (WindowBridge* w = Window()) w->SetTextBoxValue(stored.value.text, field.value.text);
+            return;
+        }
+        if (field.value.kind == Kind::TABLE)
+            Tables::MoveTableTree(globalTables, TextToInt(field.value.text));
+        globals.SetTraced(Field(bare, field.value, field.source), row);
+        return;
+    }
+    SyntaxErrorAtCurrent(29);
+}
+
+void DeclareLocal(const Field& field, int row) {
+    Scope& s = CurrentScope();
+    if (field.value.kind == Kind::TABLE)
+        Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
+    Field f = field;
+    f.value.row = row;
+    s.vars.mut().SetTraced(f, row);
+}
+
+void DeclareGlobal(const Field& field, int row) {
+    if (field.value.kind == Kind::TABLE)
+        Tables::MoveTableTree(globalTables, TextToInt(field.value.text));
+    Field f = field;
+    f.value.row = row;
+    globals.SetTraced(f, row);
+}
+
+void PushCall(const std::wstring& name) {
+    callNames.push_back(name);
+    callBaseDepths.push_back(CurrentDepth());
+}
+
+void PopCall() {
+    if (!callNames.empty()) callNames.pop_back();
+    if (!callBaseDepths.empty()) callBaseDepths.pop_back();
+}
+
+int CallDepth() { return static_cast<int>(callNames.size()); }
+
+std::wstring ResolveQualifiedName(const std::wstring& name, std::wstring& qualifier) {
+    qualifier.clear();
+    size_t at = name.find(L"::");
+    if (at == std::wstring::npos) return name;
+    size_t start = 0;
+    for (;;) {
+        size_t sep = name.find(L"::", start);
+        if (sep == std::wstring::npos) return name.substr(start);
+        std::wstring part = name.substr(start, sep - start);
+        currentGroup = FindGroup(part);
+        qualifier = part;
+        start = sep + 2;
+    }
+}
+
+int FindGroup(const std::wstring& name) {
+    for (size_t i = 0; i < scriptScopes.size(); ++i)
+        if (scriptScopes[i].scope.groups->HasGroup(name)) return static_cast<int>(i);
+    SyntaxErrorAtCurrent(40);
+}
+
+std::vector<int> GroupRows(const std::wstring& name) {
+    for (int level = CurrentDepth(); level >= 0; --level) {
+        std::vector<int> rows = ScopeAt(level).groups->RowsOf(name);
+        if (!rows.empty()) return rows;
+    }
+    return {};
+}
+
+bool IsVisible(const Token& value, const std::wstring& qualifier) {
+    if (qualifier.empty()) return true;
+    std::vector<int> rows = GroupRows(qualifier);
+    return std::find(rows.begin(), rows.end(), value.row) != rows.end();
+}
+
+void SaveState() {
+    saved.containers.clear();
+    for (const auto& c : containers) saved.containers.push_back(*c);
+    saved.scriptScopes = scriptScopes;
+    saved.callNames = callNames;
+    saved.callBaseDepths = callBaseDepths;
+    saved.currentContainer = currentContainer;
+    saved.currentGroup = currentGroup;
+}
+
+void RestoreState() {
+    containers.clear();
+    for (const auto& c : saved.containers) containers.push_back(std::make_unique<Container>(c));
+    scriptScopes = saved.scriptScopes;
+    callNames = saved.callNames;
+    callBaseDepths = saved.callBaseDepths;
+    currentContainer = saved.currentContainer;
+    currentGroup = saved.currentGroup;
+}
+
+bool HasSavedState() { return !saved.containers.empty(); }
+
+FieldArray CollectVariables() {
+    FieldArray out;
+    auto walk = [&](const Container& c, int from) {
+        for (int level = from; level >= 0; --level) {
+            if (level >= static_cast<int>(c.scopes.size())) continue;
+            for (const Field& f : c.scopes[static_cast<size_t>(level)]->vars->Items())
+                out.Append(f);
+        }
+    };
+    if (HasSavedState()) {
+        int ci = saved.currentContainer;
+        if (ci >= 0 && ci < static_cast<int>(saved.containers.size()))
+            walk(saved.containers[static_cast<size_t>(ci)],
+                 saved.containers[static_cast<size_t>(ci)].depth);
+    } else if (HasContainer()) {
+        walk(CurrentContainer(), CurrentDepth());
+    }
+    for (const Field& f : globals.Items()) out.Append(f);
+    return out;
+}
+
+}  // namespace ContainerControl

@@ -1,0 +1,109 @@
+// The variable store: containers of scopes (one container per running script
+// or cross-script call), the globals, the saved top-level scope of every
+// script, the call-name stack, and groups.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/Cow.h"
+#include "runtime/Field.h"
+#include "runtime/Stack.h"
+#include "runtime/Table.h"
+
+struct GroupEntry {
+    std::wstring name;
+    std::vector<int> rows;
+};
+
+class GroupRegistry {
+public:
+    std::vector<GroupEntry> entries;
+    std::vector<std::wstring> activeGroups;
+
+    void RegisterGroup(const std::wstring& name);
+    void OpenGroup(const std::wstring& name);
+    void CloseGroup(const std::wstring& name);
+    // True when RecordRow would change anything.
+    bool NeedsRow(int row) const;
+    void RecordRow(int row);
+    bool HasGroup(const std::wstring& name) const;
+    std::vector<int> RowsOf(const std::wstring& name) const;
+};
+
+struct Scope {
+    Cow<FieldArray> vars;
+    StackComponent stack;
+    Cow<TableArray> tables;
+    Cow<GroupRegistry> groups;
+};
+
+struct Container {
+    int componentIndex = -1;
+    std::vector<std::unique_ptr<Scope>> scopes;  // stable addresses
+    int depth = 0;
+
+    Container() = default;
+    Container(const Container& other);
+    Container& operator=(const Container& other);
+};
+
+struct ScriptScope {
+    std::wstring filePath;
+    Scope scope;
+};
+
+namespace ContainerControl {
+
+// State (process-wide; Reset clears it).
+FieldArray& Globals();
+TableArray& TempTables();
+TableArray& GlobalTables();
+std::vector<std::unique_ptr<Container>>& Containers();
+std::vector<ScriptScope>& ScriptScopes();
+int CurrentContainerIndex();
+int CurrentGroup();
+void SetCurrentGroup(int g);
+bool HasContainer();
+Container& CurrentContainer();
+const std::vector<std::wstring>& CallNames();
+const std::vector<int>& CallBaseDepths();
+
+int CurrentDepth();
+Scope& CurrentScope();
+Scope& ScopeAt(int index);
+Scope& AddScope();
+void DelScope();
+void AddContainer(int componentIndex);
+void RemoveContainer();
+void SaveScriptScope(int componentIndex);
+void Reset();
+
+Field GetVariable(const std::wstring& name);
+int LookupLocal(const std::wstring& name, Field& out);
+int LookupGlobal(const std::wstring& name, Field& out);
+// Stores into an existing variable; error 29 when there is none.
+void AssignVariable(const Field& field, int row);
+// local NAME = value in the current scope (the value's tables move there).
+void DeclareLocal(const Field& field, int row);
+// global NAME = value.
+void DeclareGlobal(const Field& field, int row);
+
+void PushCall(const std::wstring& name);
+void PopCall();
+int CallDepth();
+// Splits at "::", setting currentGroup for each qualifier; returns the bare name.
+std::wstring ResolveQualifiedName(const std::wstring& name, std::wstring& qualifier);
+int FindGroup(const std::wstring& name);
+std::vector<int> GroupRows(const std::wstring& name);
+bool IsVisible(const Token& value, const std::wstring& qualifier);
+
+void SaveState();
+void RestoreState();
+bool HasSavedState();
+FieldArray CollectVariables();
+
+// Trace dump of the current container's scopes.
+void DumpScopes(int level);
+
+}  // namespace ContainerControl

@@ -1,0 +1,22 @@
+// A copy-on-write holder. Copies share the value; the first write through a
+// shared holder clones it. Saving a scope is therefore O(1), and a snapshot
+// keeps exactly the values it had when it was taken.
+#pragma once
+#include <memory>
+
+template <class T>
+class Cow {
+public:
+    Cow() : p_(std::make_shared<T>()) {}
+    explicit Cow(T value) : p_(std::make_shared<T>(std::move(value))) {}
+    const T& get() const { return *p_; }
+    const T* operator->() const { return p_.get(); }
+    T& mut() {
+        if (p_.use_count() > 1) p_ = std::make_shared<T>(*p_);
+        return *p_;
+    }
+    bool SharesWith(const Cow& other) const { return p_ == other.p_; }
+
+private:
+    std::shared_ptr<T> p_;
+};

@@ -1,0 +1,105 @@
+// The evaluation stack: a stack of frames, each frame a short list of entries
+// (an entry kind and a Token). Every scope owns one.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frontend/Token.h"
+
+enum StackKind : int {
+    STK_CALL = 0,
+    STK_PARAMS = 1,
+    STK_FRAME = 2,
+    STK_RETURN = 3,
+    STK_VALUE = 4,
+    STK_LOCAL = 5,
+    STK_ASSIGN = 6,
+    STK_BUILTIN = 7,
+    STK_OPERATOR = 8,
+    STK_STATEMENT = 9,
+    STK_POSITION = 10,
+    STK_TABLE_NEW = 11,
+    STK_TABLE_NEW_KEY = 12,
+    STK_TABLE_REF = 13,
+    STK_TABLE_KEY = 14,
+    STK_TABLE_READ = 15,
+    STK_TABLE_END = 17,
+    STK_TABLE_REF_READY = 18,
+    STK_TABLE_NEW_READY = 19,
+    STK_CALL_ARGS = 20,
+    STK_BUILTIN_ARGS = 21,
+    STK_PAREN = 22,
+    STK_GROUP = 23,
+};
+
+const wchar_t* StackKindName(int kind);
+
+// Counts every change of any evaluation stack or scope list; the interpreter
+// uses it to tell a re-read that made progress from one that would repeat.
+extern unsigned long long stackEpoch;
+
+struct StackEntry {
+    int kind = STK_VALUE;
+    Token token;
+    StackEntry() = default;
+    StackEntry(int k, Token t) : kind(k), token(std::move(t)) {}
+};
+
+class StackArray {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty(); }
+    const StackEntry& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
+    StackEntry& At(int i) { return items_[static_cast<size_t>(i)]; }
+    const StackEntry& Head() const { return items_.front(); }
+    StackEntry& Head() { return items_.front(); }
+    const StackEntry& Last() const { return items_.back(); }
+    void Append(StackEntry e) { items_.push_back(std::move(e)); }
+    void Append(int kind, Token t) { items_.emplace_back(kind, std::move(t)); }
+    void RemoveAt(int index, int count = 1);  // bad index: reported, nothing removed
+    void PopLast() { items_.pop_back(); }
+    std::vector<StackEntry>& Items() { return items_; }
+    const std::vector<StackEntry>& Items() const { return items_; }
+
+private:
+    std::vector<StackEntry> items_;
+};
+
+class StackComponent {
+public:
+    int FrameCount() const { return static_cast<int>(frames_.size()); }
+    bool HasFrame() const { return !frames_.empty(); }
+    // Index of the top frame, or -1.
+    int TopIndex() const { return static_cast<int>(frames_.size()) - 1; }
+    StackArray& Top() { return frames_.back(); }
+    const StackArray& Top() const { return frames_.back(); }
+    StackArray& FrameAt(int i) { return frames_[static_cast<size_t>(i)]; }
+
+    // Entry kind of the top frame's head, or -1 without a frame (or an empty frame).
+    int HeadKind() const {
+        if (frames_.empty() || frames_.back().Empty()) return -1;
+        return frames_.back().Head().kind;
+    }
+    bool HeadIs(int kind) const { return HeadKind() == kind; }
+    // A top frame exists and its head is not STK_FRAME.
+    bool AcceptsValues() const { return !frames_.empty() && HeadKind() != STK_FRAME; }
+    // The top frame holds an entry that is neither STK_TABLE_NEW nor STK_TABLE_NEW_KEY.
+    bool ConstructorHasPendingElement() const;
+
+    void RegistStack(int kind, Token t);
+    void RegistStack(std::vector<StackEntry> list);
+    void RaiseLastStacks(StackEntry e);
+    void RaiseLastStacks2(StackEntry e);
+    void DecreaseLastStacks();
+    void DeleteLastStack();
+    void DeleteLastStacks();
+    void RemoveStack(int n);
+    void DeleteStacks(int start, int count, StackArray& frame);
+    void Clear() { frames_.clear(); }
+
+    // Trace dump of the top frame.
+    void DumpTop(int level, int indent) const;
+
+private:
+    std::vector<StackArray> frames_;
+};

@@ -1,0 +1,98 @@
+#include "runtime/TableProgram.h"
+
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/TableStore.h"
+
+// A TABLE value stored into a table entry must not stay in tempTables, where
+// the next variable assignment would drop it: its tree moves next to the
+// table that now holds it.
+static void AdoptTempTable(int targetId, const Token& value) {
+    if (value.kind != Kind::TABLE) return;
+    int id = TextToInt(value.text);
+    if (ContainerControl::TempTables().IndexOf(id) < 0) return;
+    TableLoc target = Tables::FindTable(targetId);
+    if (!target || target.plain == &ContainerControl::TempTables()) return;
+    Tables::MoveTableTree(target.ArrayMut(), id);
+}
+
+TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
+    TableProgramResult r;
+    if (program.empty()) return r;
+    int current = -1;
+    std::wstring path;
+    const int n = static_cast<int>(program.size());
+    for (int i = 0; i < n; ++i) {
+        const StackEntry& e = program[static_cast<size_t>(i)];
+        switch (e.kind) {
+            case STK_TABLE_REF_READY: {
+                Field f = ContainerControl::GetVariable(e.token.text);
+                if (f.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(11);
+                current = TextToInt(f.value.text);
+                path = e.token.text + L".";
+                r.code = 1;
+                break;
+            }
+            case STK_TABLE_NEW_READY:
+                if (e.token.kind != Kind::TABLE) Assert(48);
+                current = TextToInt(e.token.text);
+                path = e.token.text + L".";
+                r.code = 1;
+                break;
+            case STK_TABLE_NEW_KEY:
+            case STK_TABLE_KEY: {
+                TableLoc loc = Tables::FindTable(current);
+                if (!loc) Assert(25);
+                const Table& t = loc.Get();
+                int k = t.entries.Find(e.token.text);
+                if (k >= 0) {
+                    const Token& v = t.entries[k].value;
+                    // Entering a key needs a table there.
+                    if (v.kind != Kind::TABLE) SyntaxErrorAtCurrent(11);
+                    current = TextToInt(v.text);
+                } else {
+                    if (e.kind == STK_TABLE_KEY) SyntaxErrorAtCurrent(18);
+                    int id = Tables::NewTableId();
+                    TableArray& arr = loc.ArrayMut();
+                    Tables::CreateTableIn(arr, id);
+                    int parent = arr.IndexOf(current);
+                    if (parent < 0) Assert(57);
+                    Table& pt = arr.Mut(parent);
+                    pt.entries.SetWhole(Field(e.token.text, Token(Kind::TABLE, IntText(id), e.token.row)));
+                    pt.NoteKeyAdded(e.token.text);
+                    if (TraceOn(3)) Trace(3, 1, L"SetEntry " + path + e.token.text + L" = {}");
+                    current = id;
+                }
+                path += e.token.text + L".";
+                r.code = 1;
+                break;
+            }
+            case STK_ASSIGN: {
+                Token value = i + 1 < n ? program[static_cast<size_t>(i + 1)].token : Token();
+                AdoptTempTable(current, value);
+                Tables::SetEntry(current, Field(e.token.text, value), path);
+                r.code = 2;
+                r.consumedFrom = i;
+                r.consumedCount = i + 1 < n ? 2 : 1;
+                return r;
+            }
+            case STK_TABLE_READ:
+                r.value = Tables::GetEntry(current, e.token.text);
+                r.code = 3;
+                r.consumedFrom = i;
+                r.consumedCount = 1;
+                return r;
+            case STK_VALUE:
+                AdoptTempTable(current, e.token);
+                Tables::AppendEntry(current, e.token);
+                r.code = 4;
+                r.consumedFrom = i;
+                r.consumedCount = 1;
+                return r;
+            default:
+                Assert(29);
+        }
+    }
+    return r;
+}

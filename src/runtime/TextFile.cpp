@@ -1,0 +1,73 @@
+#include "runtime/TextFile.h"
+
+#include <cstdio>
+
+#include "app/Output.h"
+#include "runtime/Encoding.h"
+
+std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path); }
+
+void ReportFileProblem(const std::wstring& message) { Output::Write(message + L"\n"); }
+
+std::wstring ReadTextFile(const std::wstring& path) {
+    FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+    if (!f) {
+        ReportFileProblem(L"ファイルオープン失敗");
+        return std::wstring();
+    }
+    std::string bytes;
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        length = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+    }
+    if (length < 0) {
+        // Not seekable (a folder or a device): nothing can be read as a whole.
+        std::fclose(f);
+        ReportFileProblem(L"読み込み失敗");
+        return std::wstring();
+    }
+    bytes.resize(static_cast<size_t>(length));
+    size_t got = length > 0 ? std::fread(&bytes[0], 1, bytes.size(), f) : 0;
+    std::fclose(f);
+    if (got < bytes.size()) {
+        ReportFileProblem(L"読み込み失敗");
+        bytes.resize(got);
+    }
+    std::wstring text;
+    if (Encoding::FromUtf8Strict(bytes, text) && !text.empty()) return text;
+    if (Encoding::FromCp932(bytes, text) && !text.empty()) return text;
+    return std::wstring();
+}
+
+static void WriteTextFileMode(const std::wstring& path, const std::wstring& text, bool append,
+                              bool lfToCrLf) {
+    const std::string native = NativePath(path);
+    FILE* f = std::fopen(native.c_str(), append ? "ab" : "wb");
+    if (!f) {
+        ReportFileProblem(L"ファイルオープン失敗");
+        return;
+    }
+    std::wstring body;
+    const std::wstring* src = &text;
+    if (lfToCrLf) {
+        body.reserve(text.size() + text.size() / 16);
+        for (wchar_t c : text) {
+            if (c == L'\n') body.push_back(L'\r');
+            body.push_back(c);
+        }
+        src = &body;
+    }
+    std::string bytes = Encoding::ToUtf8(*src);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        ReportFileProblem(L"書き込み失敗");
+    if (std::fclose(f) != 0) ReportFileProblem(L"書き込み失敗");
+}
+
+void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf) {
+    WriteTextFileMode(path, text, false, lfToCrLf);
+}
+
+void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf) {
+    WriteTextFileMode(path, text, true, lfToCrLf);
+}

@@ -1,0 +1,13 @@
+// Whole-file text helpers. Files are read as UTF-8, else as Shift-JIS (code
+// page 932), and written as UTF-8. Failures print a fixed text to standard
+// output and never stop a script.
+#pragma once
+#include <string>
+
+std::wstring ReadTextFile(const std::wstring& path);
+void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
+void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
+void ReportFileProblem(const std::wstring& message);
+
+// Path conversion for the C library (UTF-8 on this platform).
+std::string NativePath(const std::wstring& path);

@@ -1,0 +1,14 @@
+// What an expression sees when it reads a field, and the source-text form of
+// a value.
+#pragma once
+#include <string>
+
+#include "runtime/Field.h"
+
+// TEXTBOX: the box's text; FILE: the file's text (both as STRING); else the value.
+Token ResolveValue(const Field& field);
+// The value written as the language would write it. Internal assertion 8 for
+// a TOKEN, 9 for kinds that have no literal form.
+std::wstring FormatLiteral(const Token& value, int depth);
+// The truth rule of conditions.
+bool IsTrue(const Token& t);
