@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Golden script runs: every tests/scripts/NAME.txt that has a NAME.out is run
+# with QUENLOFT_TRACE=-1 in a scratch copy of the folder; standard output must
+# equal NAME.out. NAME.rc, when present, holds the expected exit status
+# (default 0 when the .out has no "エラー"/"アサート" line, else 1).
+# NAME.check, when present, is a shell snippet run afterwards in the scratch
+# folder (for files the script writes).
+set -u
+BIN="$(realpath "$1")"
+SRC="$(cd "$(dirname "$0")/scripts" && pwd)"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail=0
+count=0
+for out in "$SRC"/*.out; do
+  name="$(basename "$out" .out)"
+  rm -rf "$WORK/run" && cp -r "$SRC" "$WORK/run"
+  cd "$WORK/run"
+  got="$(QUENLOFT_TRACE=-1 timeout 60 "$BIN" -s "$name.txt" 2>"$WORK/stderr"; echo "rc=$?")"
+  rc="${got##*rc=}"
+  got="${got%rc=*}"
+  expected="$(cat "$out")"
+  if [ -f "$SRC/$name.rc" ]; then
+    want_rc="$(cat "$SRC/$name.rc")"
+  elif grep -q -e "^エラー" -e "^アサート" "$out"; then
+    want_rc=1
+  else
+    want_rc=0
+  fi
+  count=$((count + 1))
+  if [ "${got%$'\n'}" != "$expected" ]; then
+    echo "FAIL $name: output differs"
+    diff <(printf '%s' "${got%$'\n'}") <(printf '%s' "$expected") | head -20
+    fail=1
+  elif [ "$rc" != "$want_rc" ]; then
+    echo "FAIL $name: exit status $rc, expected $want_rc"
+    fail=1
+  elif [ -f "$SRC/$name.check" ] && ! bash "$SRC/$name.check"; then
+    echo "FAIL $name: check failed"
+    fail=1
+  fi
+  cd /
+done
+echo "golden scripts run: $count"
+exit $fail

@@ -20,7 +20,9 @@ struct Token {
 
     Token() = default;
     Token(int k, std::wstring t) : kind(k), text(std::move(t)) {}
+    Token(int k, const wchar_t* t) : kind(k), text(t) {}
     Token(int k, std::wstring t, int r) : row(r), kind(k), text(std::move(t)) {}
+    Token(int k, const wchar_t* t, int r) : row(r), kind(k), text(t) {}
     Token(int k, bool truth) : kind(k), text(truth ? L"true" : L"false") {}
 
     bool Is(int k, const wchar_t* t) const { return kind == k && text == t; }
