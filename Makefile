@@ -12,7 +12,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	QUENLOFT_TRACE=-1 $(BUILD)/quenloft -s examples/tour.txt
+	cd examples && QUENLOFT_TRACE=-1 ../$(BUILD)/quenloft -s tour.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The command line as a new user meets it: help, syntax errors, missing files,
+# load-time faults, and the default trace/echo against QUENLOFT_TRACE=-1.
+# Runs without any display.
+set -u
+BIN="$(realpath "$1")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+unset DISPLAY WAYLAND_DISPLAY
+fail=0
+
+check() {  # name, expected status, expected stdout, expected stderr pattern (grep -F, may be empty), command...
+  local name="$1" want_rc="$2" want_out="$3" want_err="$4"
+  shift 4
+  local out err rc
+  out="$("$@" 2>"$WORK/err")"
+  rc=$?
+  err="$(cat "$WORK/err")"
+  if [ "$rc" != "$want_rc" ]; then echo "FAIL $name: status $rc, expected $want_rc"; fail=1; fi
+  if [ "$want_out" != "*" ] && [ "$out" != "$want_out" ]; then
+    echo "FAIL $name: stdout"; echo "  got:      $out"; echo "  expected: $want_out"; fail=1
+  fi
+  if [ -n "$want_err" ] && ! grep -qF -- "$want_err" <<<"$err"; then
+    echo "FAIL $name: stderr lacks '$want_err'"; echo "$err" | head -5; fail=1
+  fi
+}
+
+printf 'Print("ok")\nPrint("a)\n' > quote.txt
+printf 'x = 1\nPrint(x))\n' > closer.txt
+printf 'Print("a")\nPrint((1)\n' > opener.txt
+printf 'Print("hello")\n' > hello.txt
+
+T="env QUENLOFT_TRACE=-1"
+check "odd quote" 1 'エラー [2] 「"」の相関が取れていません。' "" $T "$BIN" -s quote.txt
+check "unmatched )" 1 'エラー [2] 括弧の相関が取れていません。' "" $T "$BIN" -s closer.txt
+check "unclosed (" 1 'エラー [-] 括弧の相関が取れていません。' "" $T "$BIN" -s opener.txt
+check "missing file" 1 "" "" $T "$BIN" -s no-such-file.txt
+[ -s "$WORK/err" ] && { echo "FAIL missing file: wrote to stderr"; fail=1; }
+check "bare argument" 1 "" "Syntax error detected, aborting." "$BIN" hello.txt
+check "bare argument usage" 1 "" "Usage:" "$BIN" hello.txt
+check "unknown option" 1 "" "Syntax error detected, aborting." "$BIN" -x
+check "help" 0 "" "Help was given, terminating." "$BIN" --help
+check "help short" 0 "" "Usage:" "$BIN" -h
+check "quiet run" 0 '"hello"' "" $T "$BIN" -s hello.txt
+check "f wins over s" 1 "" "" "$BIN" -f no-such-file.txt -s hello.txt
+
+# Default tracing: the echo and trace lines come with the printed line, in order.
+out="$(env -u QUENLOFT_TRACE "$BIN" -s hello.txt)"
+grep -qx 'lines = Print("hello")' <<<"$out" || { echo "FAIL default: no echo"; fail=1; }
+grep -q 'Program::Interpreter()' <<<"$out" || { echo "FAIL default: no trace"; fail=1; }
+grep -q '■■■Controller::WrapInterpreter()' <<<"$out" || { echo "FAIL default: no level-2 prefix"; fail=1; }
+first_echo=$(grep -n '^lines = ' <<<"$out" | head -1 | cut -d: -f1)
+printed=$(grep -n '^"hello"$' <<<"$out" | head -1 | cut -d: -f1)
+[ -n "$printed" ] && [ -n "$first_echo" ] && [ "$first_echo" -lt "$printed" ] || { echo "FAIL default: order"; fail=1; }
+out="$(QUENLOFT_TRACE=-1 "$BIN" -s quote.txt)"
+grep -q 'lines = ' <<<"$out" && { echo "FAIL quiet: echo present"; fail=1; }
+
+# Every run starts with an empty output folder.
+mkdir -p output && echo stale > output/old.txt
+QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null
+[ -d output ] && [ ! -e output/old.txt ] || { echo "FAIL output folder not reset"; fail=1; }
+
+[ $fail = 0 ] && echo "cli tests passed"
+exit $fail
