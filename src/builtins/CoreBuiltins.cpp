@@ -178,7 +178,7 @@ Token Wait() {
 }
 
 Token List(const StackArray& a) {
-    const bool asTable = a.Count() > 1 && a[1].token.kind == Kind::BOOL && a[1].token.text == L"true";
+    const bool asTable = a.Count() > 1 && a[1].token.kind == Kind::BOOL && Eq(a[1].token.text, L"true");
     FieldArray vars = CollectVariables();
     if (!asTable) {
         for (const Field& f : vars.Items()) {

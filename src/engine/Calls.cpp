@@ -16,14 +16,14 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     (void)step;
     const Token& next = Peek(1);
     if (next.kind != Kind::STATEMENT) return false;
-    if (next.text != L"function") SyntaxErrorAtCurrent(36);
+    if (!Eq(next.text, L"function")) SyntaxErrorAtCurrent(36);
     const Token& name = Peek(2);
     if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(36);
     Advance(2);
     const Token nameToken = Components::CurrentRecordRef();
     Token value(Kind::FUNCTION, IntText(GetPosition()), nameToken.row);
     Field f(nameToken.text, value, GetPath());
-    if (t.text == L"local") {
+    if (Eq(t.text, L"local")) {
         Scope& s = CurrentScope();
         s.vars.mut().SetTraced(f, nameToken.row);
     } else {
@@ -155,7 +155,7 @@ void RecogniseGroupSection(const Token& t) {
     const Token& name = Peek(1);
     if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(21);
     const Token& close = Peek(2);
-    if (!(close.kind == Kind::KEYWORD && close.text == L"]")) SyntaxErrorAtCurrent(22);
+    if (!(close.kind == Kind::KEYWORD && Eq(close.text, L"]"))) SyntaxErrorAtCurrent(22);
     const Token& after = Peek(3);
     const std::wstring g = name.text;
     Scope& s = CurrentScope();
@@ -165,12 +165,12 @@ void RecogniseGroupSection(const Token& t) {
         reg.activeGroups.clear();
         reg.OpenGroup(g);
         Advance(2);
-    } else if (after.kind == Kind::OPERATOR && after.text == L"+") {
+    } else if (after.kind == Kind::OPERATOR && Eq(after.text, L"+")) {
         GroupRegistry& reg = s.groups.mut();
         reg.RegisterGroup(g);
         reg.OpenGroup(g);
         Advance(3);
-    } else if (after.kind == Kind::OPERATOR && after.text == L"-") {
+    } else if (after.kind == Kind::OPERATOR && Eq(after.text, L"-")) {
         GroupRegistry& reg = s.groups.mut();
         reg.RegisterGroup(g);
         reg.CloseGroup(g);

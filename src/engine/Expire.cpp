@@ -13,11 +13,11 @@ using namespace ContainerControl;
 namespace Engine {
 
 int OperatorClass(const std::wstring& w) {
-    if (w == L"and" || w == L"or" || w == L"xor") return 0;
-    if (w == L"==" || w == L"~=" || w == L"<=" || w == L">=" || w == L"<" || w == L">") return 1;
-    if (w == L"+" || w == L"-") return 2;
-    if (w == L"*" || w == L"/" || w == L"%") return 3;
-    if (w == L"not") return 4;
+    if (Eq(w, L"and") || Eq(w, L"or") || Eq(w, L"xor")) return 0;
+    if (Eq(w, L"==") || Eq(w, L"~=") || Eq(w, L"<=") || Eq(w, L">=") || Eq(w, L"<") || Eq(w, L">")) return 1;
+    if (Eq(w, L"+") || Eq(w, L"-")) return 2;
+    if (Eq(w, L"*") || Eq(w, L"/") || Eq(w, L"%")) return 3;
+    if (Eq(w, L"not")) return 4;
     Assert(37);
 }
 
@@ -68,7 +68,7 @@ bool PushOperator(const Token& t) {
     // reduction that can never change it, and the operator would be re-read forever.
     if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
     if (HeadPriority(stack) >= p) return true;
-    if (t.text == L"not") {
+    if (Eq(t.text, L"not")) {
         stack.RaiseLastStacks(StackEntry(STK_OPERATOR, t));
     } else {
         stack.RaiseLastStacks2(StackEntry(STK_OPERATOR, t));
@@ -92,7 +92,7 @@ int32_t NumberOperand(const Token& t) {
 
 int32_t LogicOperand(const Token& t) {
     if (t.kind == Kind::NUMBER) return TextToInt(t.text);
-    if (t.kind == Kind::BOOL) return t.text == L"true" ? 1 : 0;
+    if (t.kind == Kind::BOOL) return Eq(t.text, L"true") ? 1 : 0;
     SyntaxErrorAtCurrent(10);
 }
 
@@ -103,7 +103,7 @@ bool ComputeOperator(Scope* scope) {
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
     const std::wstring w = f.Head().token.text;
-    const bool unary = w == L"not";
+    const bool unary = Eq(w, L"not");
     if (!unary && Engine::OperatorClass(w) < 0) Assert(23);
     const int arity = unary ? 2 : 3;
     if (f.Count() != arity) return false;
@@ -113,28 +113,28 @@ bool ComputeOperator(Scope* scope) {
     } else {
         const Token& a = f[1].token;
         const Token& b = f[2].token;
-        if (w == L"==") {
+        if (Eq(w, L"==")) {
             r = a.text == b.text;
-        } else if (w == L"~=") {
+        } else if (Eq(w, L"~=")) {
             r = a.text != b.text;
-        } else if (w == L"and" || w == L"or" || w == L"xor") {
+        } else if (Eq(w, L"and") || Eq(w, L"or") || Eq(w, L"xor")) {
             int32_t x = LogicOperand(a);
             int32_t y = LogicOperand(b);
-            r = w == L"and" ? (x & y) : w == L"or" ? (x | y) : (x ^ y);
+            r = Eq(w, L"and") ? (x & y) : Eq(w, L"or") ? (x | y) : (x ^ y);
         } else {
             int32_t x = NumberOperand(a);
             int32_t y = NumberOperand(b);
-            if (w == L"+") r = Wrap(static_cast<long long>(x) + y);
-            else if (w == L"-") r = Wrap(static_cast<long long>(x) - y);
-            else if (w == L"*") r = Wrap(static_cast<long long>(x) * y);
-            else if (w == L"/" || w == L"%") {
+            if (Eq(w, L"+")) r = Wrap(static_cast<long long>(x) + y);
+            else if (Eq(w, L"-")) r = Wrap(static_cast<long long>(x) - y);
+            else if (Eq(w, L"*")) r = Wrap(static_cast<long long>(x) * y);
+            else if (Eq(w, L"/") || Eq(w, L"%")) {
                 if (y == 0) SyntaxErrorAtCurrent(41);
-                if (x == INT32_MIN && y == -1) r = w == L"/" ? INT32_MIN : 0;
-                else r = w == L"/" ? x / y : x % y;
-            } else if (w == L"<") r = x < y;
-            else if (w == L">") r = x > y;
-            else if (w == L"<=") r = x <= y;
-            else if (w == L">=") r = x >= y;
+                if (x == INT32_MIN && y == -1) r = Eq(w, L"/") ? INT32_MIN : 0;
+                else r = Eq(w, L"/") ? x / y : x % y;
+            } else if (Eq(w, L"<")) r = x < y;
+            else if (Eq(w, L">")) r = x > y;
+            else if (Eq(w, L"<=")) r = x <= y;
+            else if (Eq(w, L">=")) r = x >= y;
             else Assert(23);
         }
     }
@@ -158,7 +158,7 @@ void CloseParenFrame(Scope* scope) {
 void CallBuiltin(Scope* scope) {
     StackComponent& stack = scope->stack;
     StackArray args = stack.Top();
-    const bool resume = args.Head().token.text == L"Resume";
+    const bool resume = Eq(args.Head().token.text, L"Resume");
     Token result = Internals::InternalSwitch(args);
     if (resume) return;
     // The built-in may have replaced the current scope's contents (Run and the

@@ -45,7 +45,7 @@ void DispatchTokenName(Token t, StepRequest& step) {
         return;
     }
     // 6. Assignment.
-    if (next.kind == Kind::OPERATOR && next.text == L"=") {
+    if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
         CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, t));
         Advance(1);
         return;
@@ -70,7 +70,7 @@ void EndOfLine(StepRequest& step) {
             step.stepBack = true;
             return;
         case STK_BUILTIN:
-            if (stack.Top().Head().token.text == L"Resume") {
+            if (Eq(stack.Top().Head().token.text, L"Resume")) {
                 Engine::Reduce(0);
                 step.skipPost = true;
                 return;
@@ -125,7 +125,7 @@ void CloseParen(StepRequest& step) {
             Engine::Reduce(0);
             return;
         case STK_BUILTIN:
-            if (stack.Top().Head().token.text == L"..") {
+            if (Eq(stack.Top().Head().token.text, L"..")) {
                 step.stepBack = true;
                 Engine::Reduce(0);
                 return;
@@ -160,7 +160,7 @@ void Comma(StepRequest& step) {
         return;
     }
     if (!beforeClose) {
-        if (head == STK_BUILTIN && stack.Top().Head().token.text == L"..") {
+        if (head == STK_BUILTIN && Eq(stack.Top().Head().token.text, L"..")) {
             step.stepBack = true;
             Engine::Reduce(0);
             return;
@@ -187,22 +187,22 @@ void Comma(StepRequest& step) {
 
 void DispatchKeyword(const Token& t, StepRequest& step) {
     const std::wstring& w = t.text;
-    if (w == L"(") {
+    if (Eq(w, L"(")) {
         OpenParen(t);
-    } else if (w == L")") {
+    } else if (Eq(w, L")")) {
         CloseParen(step);
-    } else if (w == L",") {
+    } else if (Eq(w, L",")) {
         Comma(step);
-    } else if (w == L"{") {
+    } else if (Eq(w, L"{")) {
         Engine::OpenConstructor(t);
         Engine::Reduce(0);
-    } else if (w == L"}") {
+    } else if (Eq(w, L"}")) {
         Engine::CloseConstructor(t, step);
-    } else if (w == L"[") {
+    } else if (Eq(w, L"[")) {
         if (Engine::RecogniseIndex(t) == 0) Engine::RecogniseGroupSection(t);
-    } else if (w == L"]") {
+    } else if (Eq(w, L"]")) {
         Assert(52);
-    } else if (w == L"..") {
+    } else if (Eq(w, L"..")) {
         Engine::PushConcatenation(t);
     } else {
         Assert(7);

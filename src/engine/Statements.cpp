@@ -35,20 +35,20 @@ void RecogniseDo() {
     const std::wstring word = HeadWord(stack);
     Token pos = PositionToken();
     int answer;
-    if (word == L"for") {
+    if (Eq(word, L"for")) {
         int n = stack.Top().Count();
         if (n < 3) SyntaxErrorAtCurrent(4);
         if (n > 4) SyntaxErrorAtCurrent(25);
         if (n == 3) stack.RegistStack(STK_VALUE, Token(Kind::NUMBER, L"1"));
         stack.RegistStack(STK_VALUE, pos);
         answer = Engine::ForTest(stack.Top());
-    } else if (word == L"foreach") {
+    } else if (Eq(word, L"foreach")) {
         int n = stack.Top().Count();
         if (n < 4) SyntaxErrorAtCurrent(23);
         if (n > 4) SyntaxErrorAtCurrent(24);
         stack.RegistStack(STK_VALUE, pos);
         answer = Engine::ForeachStep(stack.Top(), true);
-    } else if (word == L"while") {
+    } else if (Eq(word, L"while")) {
         int n = stack.Top().Count();
         if (n < 2) SyntaxErrorAtCurrent(26);
         if (n > 2) SyntaxErrorAtCurrent(27);
@@ -128,7 +128,7 @@ void LeaveBranch() {
 namespace Engine {
 
 bool RecogniseVariableDefinition(const Token& t) {
-    const bool local = t.text == L"local";
+    const bool local = Eq(t.text, L"local");
     const int err = local ? 37 : 38;
     const Token& name = Peek(1);
     if (name.kind != Kind::TOKEN) SyntaxErrorAtCurrent(err);
@@ -161,31 +161,31 @@ bool RecogniseVariableDefinition(const Token& t) {
 void RecogniseStatement(const Token& t, StepRequest& step) {
     (void)step;
     const std::wstring& w = t.text;
-    if (w == L"local" || w == L"global") {
+    if (Eq(w, L"local") || Eq(w, L"global")) {
         if (RecogniseFunctionDefinition(t, step)) return;
         RecogniseVariableDefinition(t);
         return;
     }
-    if (w == L"if") {
+    if (Eq(w, L"if")) {
         PushStatement(L"if", t.row);
-    } else if (w == L"elseif" || w == L"else") {
+    } else if (Eq(w, L"elseif") || Eq(w, L"else")) {
         LeaveBranch();
-    } else if (w == L"then") {
+    } else if (Eq(w, L"then")) {
         RecogniseThen();
-    } else if (w == L"for") {
+    } else if (Eq(w, L"for")) {
         RecogniseFor(t);
-    } else if (w == L"foreach") {
+    } else if (Eq(w, L"foreach")) {
         RecogniseForeach(t);
-    } else if (w == L"in") {
+    } else if (Eq(w, L"in")) {
         RecogniseIn();
-    } else if (w == L"while") {
+    } else if (Eq(w, L"while")) {
         PushStatement(L"while", t.row);
-    } else if (w == L"do") {
+    } else if (Eq(w, L"do")) {
         RecogniseDo();
-    } else if (w == L"return") {
+    } else if (Eq(w, L"return")) {
         PushStatement(L"return", t.row);
-    } else if (w == L"end" || w == L"break" || w == L"continue") {
-        PushStatement(w == L"end" ? L"end" : w == L"break" ? L"break" : L"continue", t.row);
+    } else if (Eq(w, L"end") || Eq(w, L"break") || Eq(w, L"continue")) {
+        PushStatement(Eq(w, L"end") ? L"end" : Eq(w, L"break") ? L"break" : L"continue", t.row);
         Reduce(0);
     } else {
         Assert(6);
@@ -291,8 +291,8 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
         scope = &CurrentScope();
         const std::wstring& word = HeadWord(scope->stack);
         int posIndex = -1;
-        if (word == L"for" || word == L"foreach") posIndex = 4;
-        else if (word == L"while") posIndex = 2;
+        if (Eq(word, L"for") || Eq(word, L"foreach")) posIndex = 4;
+        else if (Eq(word, L"while")) posIndex = 2;
         if (posIndex >= 0 && scope->stack.Top().Count() > posIndex) {
             SetPosition(TextToInt(scope->stack.Top()[posIndex].token.text));
             SkipToEnd();
@@ -302,7 +302,7 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
     SyntaxErrorAtCurrent(isContinue ? 32 : 31);
 }
 
-static bool IsLoopWord(const std::wstring& w) { return w == L"while" || w == L"for" || w == L"foreach"; }
+static bool IsLoopWord(const std::wstring& w) { return Eq(w, L"while") || Eq(w, L"for") || Eq(w, L"foreach"); }
 
 static int ExecuteReturn(Scope*& scope) {
     StackArray values = scope->stack.Top();
@@ -335,7 +335,7 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
     const std::wstring word = f.Head().token.text;
     const int n = f.Count();
     incomplete = false;
-    if (word == L"if" || word == L"elseif") {
+    if (Eq(word, L"if") || Eq(word, L"elseif")) {
         if (n != 3) { incomplete = true; return 2; }
         if (IsTrue(f[1].token)) {
             SetPosition(TextToInt(f[2].token.text));
@@ -347,22 +347,22 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
         if (answer == 2) AddScope();
         return 0;
     }
-    if (word == L"for") {
+    if (Eq(word, L"for")) {
         if (n != 5) { incomplete = true; return 2; }
         return ForStep(f) == 2 ? 2 : 0;
     }
-    if (word == L"foreach") {
+    if (Eq(word, L"foreach")) {
         if (n != 5) { incomplete = true; return 2; }
         return ForeachStep(f, false);
     }
-    if (word == L"while") {
+    if (Eq(word, L"while")) {
         if (n != 3) { incomplete = true; return 2; }
         return WhileTest(f);
     }
-    if (word == L"end") return ExecuteEnd(scope);
-    if (word == L"break") return ExecuteBreakContinue(scope, false);
-    if (word == L"continue") return ExecuteBreakContinue(scope, true);
-    if (word == L"return") return ExecuteReturn(scope);
+    if (Eq(word, L"end")) return ExecuteEnd(scope);
+    if (Eq(word, L"break")) return ExecuteBreakContinue(scope, false);
+    if (Eq(word, L"continue")) return ExecuteBreakContinue(scope, true);
+    if (Eq(word, L"return")) return ExecuteReturn(scope);
     Assert(5);
 }
 

@@ -42,7 +42,7 @@ void CloseConstructor(const Token& t, StepRequest& step) {
         Reduce(5);
         return;
     }
-    if (head == STK_BUILTIN && stack.Top().Head().token.text == L"..") {
+    if (head == STK_BUILTIN && Eq(stack.Top().Head().token.text, L"..")) {
         step.stepBack = true;
         Reduce(0);
         return;
@@ -98,7 +98,7 @@ bool RecogniseTableName(const Token& t) {
         if (IsKeyword(next, L".")) Advance(1);
         return true;
     }
-    if (next.kind == Kind::STATEMENT && next.text == L"in") {
+    if (next.kind == Kind::STATEMENT && Eq(next.text, L"in")) {
         PushValue(t);
         return true;
     }

@@ -4,7 +4,7 @@
 #include "frontend/Components.h"
 
 static bool Opens(const std::wstring& w) {
-    return w == L"if" || w == L"for" || w == L"while" || w == L"foreach" || w == L"function";
+    return Eq(w, L"if") || Eq(w, L"for") || Eq(w, L"while") || Eq(w, L"foreach") || Eq(w, L"function");
 }
 
 // Scans forward; branches = true also stops on "elseif"/"else" at level 0.
@@ -16,11 +16,11 @@ static int Scan(bool branches) {
         if (AtEnd()) SyntaxError(34, start.row);
         const Token& t = Components::CurrentRecordRef();
         if (t.kind != Kind::STATEMENT) continue;
-        if (t.text == L"end") {
+        if (Eq(t.text, L"end")) {
             if (level == 0) return 3;
             --level;
-        } else if (branches && (t.text == L"else" || t.text == L"elseif")) {
-            if (level == 0) return t.text == L"elseif" ? 1 : 2;
+        } else if (branches && (Eq(t.text, L"else") || Eq(t.text, L"elseif"))) {
+            if (level == 0) return Eq(t.text, L"elseif") ? 1 : 2;
         } else if (Opens(t.text)) {
             ++level;
         }

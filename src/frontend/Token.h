@@ -1,6 +1,7 @@
 // Token: the one record of the language. Source records made by the
 // tokenizer and every value computed at run time are Tokens.
 #pragma once
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -25,8 +26,16 @@ struct Token {
     Token(int k, const wchar_t* t, int r) : row(r), kind(k), text(t) {}
     Token(int k, bool truth) : kind(k), text(truth ? L"true" : L"false") {}
 
-    bool Is(int k, const wchar_t* t) const { return kind == k && text == t; }
+    template <size_t N>
+    bool Is(int k, const wchar_t (&t)[N]) const { return kind == k && Eq(text, t); }
 };
+
+// Comparison with a word literal: the length is known at compile time, so
+// most mismatches cost one size check.
+template <size_t N>
+inline bool Eq(const std::wstring& s, const wchar_t (&lit)[N]) {
+    return s.size() == N - 1 && std::wmemcmp(s.data(), lit, N - 1) == 0;
+}
 
 // Name of a token kind ("OPERATOR", "NUMBER", ...); empty for unknown kinds.
 const std::wstring& KindName(int kind);

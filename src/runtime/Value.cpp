@@ -19,9 +19,9 @@ Token ResolveValue(const Field& field) {
 
 bool IsTrue(const Token& t) {
     switch (t.kind) {
-        case Kind::NUMBER: return t.text != L"0";
+        case Kind::NUMBER: return !Eq(t.text, L"0");
         case Kind::STRING: return !t.text.empty();
-        case Kind::BOOL: return t.text == L"true";
+        case Kind::BOOL: return Eq(t.text, L"true");
         default: return false;
     }
 }
