@@ -51,8 +51,7 @@ void DispatchTokenName(Token t, StepRequest& step) {
         return;
     }
     // 7. Variable read.
-    Field f = GetVariable(t.text);
-    Engine::PushValue(ResolveValue(f));
+    Engine::PushValue(ReadVariable(t.text));
     (void)step;
 }
 
@@ -107,7 +106,8 @@ void OpenParen(const Token& t) {
     }
     if (stack.HeadIs(STK_CALL)) {
         stack.RaiseLastStacks(StackEntry(STK_CALL_ARGS, t));
-    } else if (stack.HeadIs(STK_BUILTIN)) {
+    } else if (stack.HeadIs(STK_BUILTIN) && !Eq(stack.Top().Head().token.text, L"..")) {
+        // ".." takes no argument list: a "(" after it groups its right operand.
         stack.RaiseLastStacks(StackEntry(STK_BUILTIN_ARGS, t));
     } else {
         stack.RaiseLastStacks(StackEntry(STK_PAREN, t));
@@ -277,7 +277,8 @@ void Interpreter(bool resume) {
             EndOfRunHook();
             throw InterpreterException{1};
         }
-        const Token t = Components::CurrentRecordRef();
+        // Records do not move during a step: run state 3 appends only between runs.
+        const Token& t = Components::CurrentRecordRef();
         if (TraceOn(3)) {
             Trace(3, 0, L"Program::Interpreter() step " + IntText(GetPosition()));
             TraceTokenDump(3, 1, t);

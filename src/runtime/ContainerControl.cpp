@@ -8,6 +8,7 @@
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
+#include "runtime/Value.h"
 
 // ---- GroupRegistry ----
 
@@ -86,6 +87,23 @@ std::vector<std::wstring> callNames;
 std::vector<int> callBaseDepths;
 TableArray tempTables;
 TableArray globalTables;
+// Closed scopes, emptied, kept for the next block to open.
+std::vector<std::unique_ptr<Scope>> scopePool;
+
+std::unique_ptr<Scope> NewScope() {
+    if (scopePool.empty()) return std::make_unique<Scope>();
+    std::unique_ptr<Scope> s = std::move(scopePool.back());
+    scopePool.pop_back();
+    return s;
+}
+
+void Recycle(std::unique_ptr<Scope> s) {
+    s->vars.Reset();
+    s->tables.Reset();
+    s->groups.Reset();
+    s->stack.Clear();
+    if (scopePool.size() < 64) scopePool.push_back(std::move(s));
+}
 
 struct SavedState {
     std::vector<Container> containers;
@@ -168,7 +186,7 @@ Scope& AddScope() {
     if (TraceOn(3)) Trace(3, 1, L"ContainerControl::AddScope()");
     Container& c = CurrentContainer();
     if (currentGroup >= 0 || c.depth == 0) SaveScriptScope(currentComponent);
-    c.scopes.push_back(std::make_unique<Scope>());
+    c.scopes.push_back(NewScope());
     c.depth += 1;
     ++stackEpoch;
     if (TraceOn(3)) {
@@ -184,6 +202,7 @@ void DelScope() {
     if (c.scopes.size() <= 1) {
         ReportBadIndex("ScopeArray");
     } else {
+        Recycle(std::move(c.scopes.back()));
         c.scopes.pop_back();
         c.depth -= 1;
         ++stackEpoch;
@@ -274,6 +293,34 @@ int LookupGlobal(const std::wstring& name, Field& out) {
     int i = globals.Find(name);
     if (i >= 0) out = globals[i];
     return i;
+}
+
+// Bare names: found in place, no copies of the field.
+static const Field* FindBare(const std::wstring& name) {
+    const int start = CurrentDepth();
+    const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+    const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
+    bool reached = false;
+    for (int level = start; level >= 0; --level) {
+        const FieldArray& vars = ScopeAt(level).vars.get();
+        if (vars.Empty()) continue;
+        if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
+        if (level >= base || reached || currentGroup >= 0) {
+            int i = vars.Find(name);
+            if (i >= 0) return &vars[i];
+        }
+    }
+    int g = globals.Find(name);
+    return g >= 0 ? &globals[g] : nullptr;
+}
+
+Token ReadVariable(const std::wstring& name) {
+    if (name.find(L"::") == std::wstring::npos) {
+        const Field* f = FindBare(name);
+        if (!f) return Token();
+        return ResolveValue(*f);
+    }
+    return ResolveValue(GetVariable(name));
 }
 
 Field GetVariable(const std::wstring& name) {

@@ -80,6 +80,8 @@ void SaveScriptScope(int componentIndex);
 void Reset();
 
 Field GetVariable(const std::wstring& name);
+// What an expression sees when it reads the name (ResolveValue of GetVariable).
+Token ReadVariable(const std::wstring& name);
 int LookupLocal(const std::wstring& name, Field& out);
 int LookupGlobal(const std::wstring& name, Field& out);
 // Stores into an existing variable; error 29 when there is none.

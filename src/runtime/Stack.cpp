@@ -43,21 +43,28 @@ void StackArray::RemoveAt(int index, int count) {
     items_.erase(items_.begin() + index, items_.begin() + index + count);
 }
 
+StackArray& StackComponent::PushFrame() {
+    if (count_ < frames_.size()) return frames_[count_++];
+    frames_.emplace_back();
+    ++count_;
+    return frames_.back();
+}
+
 bool StackComponent::ConstructorHasPendingElement() const {
-    if (frames_.empty()) return false;
-    for (const StackEntry& e : frames_.back().Items())
+    if (count_ == 0) return false;
+    for (const StackEntry& e : Top().Items())
         if (e.kind != STK_TABLE_NEW && e.kind != STK_TABLE_NEW_KEY) return true;
     return false;
 }
 
 void StackComponent::DumpTop(int level, int indent) const {
     if (!TraceOn(level)) return;
-    if (frames_.empty()) {
+    if (count_ == 0) {
         TraceDetail(level, indent, L"(no frame)");
         return;
     }
     std::wstring s;
-    const StackArray& f = frames_.back();
+    const StackArray& f = Top();
     for (int i = 0; i < f.Count(); ++i) {
         s += L"\u3000si: " + IntText(i) + L" kind: " + StackKindName(f[i].kind) + L" [" +
              KindName(f[i].token.kind) + L"] " + f[i].token.text;
@@ -69,73 +76,72 @@ void StackComponent::DumpTop(int level, int indent) const {
 void StackComponent::RegistStack(int kind, Token t) {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
-    if (frames_.empty()) {
-        // The engine guarantees a top frame; be safe and open one.
-        frames_.emplace_back();
-    }
-    frames_.back().Append(kind, std::move(t));
+    // The engine guarantees a top frame; be safe and open one.
+    if (count_ == 0) PushFrame();
+    Top().Append(kind, std::move(t));
 }
 
 void StackComponent::RegistStack(std::vector<StackEntry> list) {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
-    if (frames_.empty()) {
-        StackArray f;
-        f.Items() = std::move(list);
-        frames_.push_back(std::move(f));
+    if (count_ == 0) {
+        PushFrame().Items() = std::move(list);
         return;
     }
-    auto& items = frames_.back().Items();
+    auto& items = Top().Items();
     for (auto& e : list) items.push_back(std::move(e));
 }
 
 void StackComponent::RaiseLastStacks(StackEntry e) {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::RaiseLastStacks()");
-    StackArray f;
-    f.Append(std::move(e));
-    frames_.push_back(std::move(f));
+    PushFrame().Append(std::move(e));
 }
 
 void StackComponent::RaiseLastStacks2(StackEntry e) {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::RaiseLastStacks2()");
-    StackArray f;
-    f.Append(std::move(e));
-    if (!frames_.empty() && !frames_.back().Empty()) {
-        f.Append(std::move(frames_.back().Items().back()));
-        frames_.back().PopLast();
+    StackEntry last;
+    bool moved = false;
+    if (count_ > 0 && !Top().Empty()) {
+        last = std::move(Top().Items().back());
+        Top().PopLast();
+        moved = true;
     }
-    frames_.push_back(std::move(f));
+    StackArray& f = PushFrame();
+    f.Append(std::move(e));
+    if (moved) f.Append(std::move(last));
 }
 
 void StackComponent::DecreaseLastStacks() {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::DecreaseLastStacks()");
-    if (frames_.empty()) return;
-    StackArray top = std::move(frames_.back());
-    frames_.pop_back();
-    if (!frames_.empty() && HeadKind() != STK_FRAME) {
-        auto& items = frames_.back().Items();
-        for (auto& e : top.Items()) items.push_back(std::move(e));
+    if (count_ == 0) return;
+    if (count_ >= 2 && !frames_[count_ - 2].Empty() && frames_[count_ - 2].Head().kind != STK_FRAME) {
+        auto& below = frames_[count_ - 2].Items();
+        for (auto& e : Top().Items()) below.push_back(std::move(e));
+    } else if (count_ >= 2 && frames_[count_ - 2].Empty()) {
+        auto& below = frames_[count_ - 2].Items();
+        for (auto& e : Top().Items()) below.push_back(std::move(e));
     }
+    PopFrame();
 }
 
 void StackComponent::DeleteLastStack() {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::DeleteLastStack()");
-    if (frames_.empty()) return;
-    if (frames_.back().Count() >= 2) {
-        frames_.back().PopLast();
+    if (count_ == 0) return;
+    if (Top().Count() >= 2) {
+        Top().PopLast();
     } else {
-        frames_.pop_back();
+        PopFrame();
     }
 }
 
 void StackComponent::DeleteLastStacks() {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::DeleteLastStacks()");
-    if (!frames_.empty()) frames_.pop_back();
+    if (count_ > 0) PopFrame();
 }
 
 void StackComponent::RemoveStack(int n) {
@@ -144,11 +150,11 @@ void StackComponent::RemoveStack(int n) {
         Trace(3, 1, L"StackComponent::RemoveStack()");
         TraceDetail(3, 1, L"0 < " + IntText(n) + L" >");
     }
-    if (frames_.empty()) {
+    if (count_ == 0) {
         ReportBadIndex("StackArrays");
         return;
     }
-    frames_.back().RemoveAt(0, n);
+    Top().RemoveAt(0, n);
 }
 
 void StackComponent::DeleteStacks(int start, int count, StackArray& frame) {

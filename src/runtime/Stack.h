@@ -47,6 +47,7 @@ struct StackEntry {
 
 class StackArray {
 public:
+    StackArray() { items_.reserve(4); }
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     const StackEntry& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
@@ -67,22 +68,34 @@ private:
 
 class StackComponent {
 public:
-    int FrameCount() const { return static_cast<int>(frames_.size()); }
-    bool HasFrame() const { return !frames_.empty(); }
+    StackComponent() = default;
+    StackComponent(const StackComponent& o) : frames_(o.frames_.begin(), o.frames_.begin() + o.count_), count_(o.count_) {}
+    StackComponent& operator=(const StackComponent& o) {
+        if (this != &o) {
+            frames_.assign(o.frames_.begin(), o.frames_.begin() + o.count_);
+            count_ = o.count_;
+        }
+        return *this;
+    }
+    StackComponent(StackComponent&&) = default;
+    StackComponent& operator=(StackComponent&&) = default;
+
+    int FrameCount() const { return static_cast<int>(count_); }
+    bool HasFrame() const { return count_ > 0; }
     // Index of the top frame, or -1.
-    int TopIndex() const { return static_cast<int>(frames_.size()) - 1; }
-    StackArray& Top() { return frames_.back(); }
-    const StackArray& Top() const { return frames_.back(); }
+    int TopIndex() const { return static_cast<int>(count_) - 1; }
+    StackArray& Top() { return frames_[count_ - 1]; }
+    const StackArray& Top() const { return frames_[count_ - 1]; }
     StackArray& FrameAt(int i) { return frames_[static_cast<size_t>(i)]; }
 
     // Entry kind of the top frame's head, or -1 without a frame (or an empty frame).
     int HeadKind() const {
-        if (frames_.empty() || frames_.back().Empty()) return -1;
-        return frames_.back().Head().kind;
+        if (count_ == 0 || Top().Empty()) return -1;
+        return Top().Head().kind;
     }
     bool HeadIs(int kind) const { return HeadKind() == kind; }
     // A top frame exists and its head is not STK_FRAME.
-    bool AcceptsValues() const { return !frames_.empty() && HeadKind() != STK_FRAME; }
+    bool AcceptsValues() const { return count_ > 0 && HeadKind() != STK_FRAME; }
     // The top frame holds an entry that is neither STK_TABLE_NEW nor STK_TABLE_NEW_KEY.
     bool ConstructorHasPendingElement() const;
 
@@ -95,11 +108,15 @@ public:
     void DeleteLastStacks();
     void RemoveStack(int n);
     void DeleteStacks(int start, int count, StackArray& frame);
-    void Clear() { frames_.clear(); }
+    void Clear() { while (count_ > 0) PopFrame(); }
 
     // Trace dump of the top frame.
     void DumpTop(int level, int indent) const;
 
 private:
+    // Frames beyond count_ are kept, emptied, so their storage is reused.
+    StackArray& PushFrame();
+    void PopFrame() { frames_[--count_].Items().clear(); }
     std::vector<StackArray> frames_;
+    size_t count_ = 0;
 };
