@@ -34,11 +34,18 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
 }
 
 bool RecogniseCall(const Token& t) {
-    Field f = GetVariable(t.text);
-    if (f.value.kind != Kind::FUNCTION) SyntaxErrorAtCurrent(2);
+    Field qualified;
+    const Field* f = FindVariable(t.text);
+    if (!f && t.text.find(L"::") != std::wstring::npos) {
+        qualified = GetVariable(t.text);
+        f = &qualified;
+    }
+    if (!f || f->value.kind != Kind::FUNCTION) SyntaxErrorAtCurrent(2);
+    Token position(Kind::NUMBER, f->value.text);
+    Token source(Kind::STRING, f->source);
     StackComponent& stack = CurrentScope().stack;
-    stack.RaiseLastStacks(StackEntry(STK_CALL, Token(Kind::NUMBER, f.value.text)));
-    stack.RegistStack(STK_CALL, Token(Kind::STRING, f.source));
+    stack.RaiseLastStacks(StackEntry(STK_CALL, std::move(position)));
+    stack.RegistStack(STK_CALL, std::move(source));
     stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
     return true;
 }
@@ -119,7 +126,7 @@ void EndParameterList() {
 // Reduction of a STK_RETURN head: back to the caller with the returned values.
 void FinishCall(Scope* scope) {
     StackArray f = scope->stack.Top();
-    const std::wstring calleePath = GetPath();
+    const std::wstring calleePath = GetPath();  // a copy: the current component changes below
     const std::wstring callerPath = f[1].token.text;
     SelectComponent(callerPath);
     const bool crossScript = calleePath != callerPath;

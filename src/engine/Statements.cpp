@@ -204,10 +204,10 @@ void ExecuteLocal(Scope* scope) {
 void ExecuteAssign(Scope* scope) {
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
-    const Token name = f.Head().token;
-    Token value = f.Count() >= 2 ? f[1].token : Token();
+    const int row = f.Head().token.row;
+    Field field(std::move(f.Head().token.text), f.Count() >= 2 ? std::move(f.At(1).token) : Token());
     stack.DeleteLastStacks();
-    AssignVariable(Field(name.text, value), name.row);
+    AssignVariable(field, row);
 }
 
 int WhileTest(StackArray& frame) {

@@ -115,7 +115,10 @@ bool RunModeIn(const std::vector<int>& modes) {
     return false;
 }
 
-std::wstring GetPath() { return HasCurrent() ? CurrentComponent().filePath : std::wstring(); }
+const std::wstring& GetPath() {
+    static const std::wstring none;
+    return HasCurrent() ? CurrentComponent().filePath : none;
+}
 
 std::wstring GetPathAt(int i) {
     if (i < 0 || i >= static_cast<int>(components.size())) return std::wstring();

@@ -65,7 +65,7 @@ int LastRow();
 int GetRunMode();
 void SetRunMode(int m);
 bool RunModeIn(const std::vector<int>& modes);
-std::wstring GetPath();
+const std::wstring& GetPath();
 std::wstring GetPathAt(int i);
 int FindComponent(const std::wstring& path);
 void SelectComponent(const std::wstring& path);

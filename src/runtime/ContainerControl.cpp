@@ -169,7 +169,14 @@ Scope& ScopeAt(int index) {
     return *c.scopes[static_cast<size_t>(index)];
 }
 
-Scope& CurrentScope() { return ScopeAt(CurrentDepth()); }
+Scope& CurrentScope() {
+    if (currentGroup < 0 && currentContainer >= 0 &&
+        currentContainer < static_cast<int>(containers.size())) {
+        Container& c = *containers[static_cast<size_t>(currentContainer)];
+        return *c.scopes[static_cast<size_t>(c.depth)];
+    }
+    return ScopeAt(CurrentDepth());
+}
 
 void DumpScopes(int level) {
     if (!TraceOn(level) || !HasContainer()) return;
@@ -314,6 +321,11 @@ static const Field* FindBare(const std::wstring& name) {
     return g >= 0 ? &globals[g] : nullptr;
 }
 
+const Field* FindVariable(const std::wstring& name) {
+    if (name.find(L"::") != std::wstring::npos) return nullptr;
+    return FindBare(name);
+}
+
 Token ReadVariable(const std::wstring& name) {
     if (name.find(L"::") == std::wstring::npos) {
         const Field* f = FindBare(name);
@@ -344,13 +356,29 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row) {
         WriteTextFile(stored.value.text, field.value.text, false);
         return;
     }
-    Field update(stored.name, field.value, field.source);
     if (field.value.kind == Kind::TABLE)
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
-    s.vars.mut().SetTraced(update, row);
+    // The stored field keeps its row, aux and source; only kind and text change.
+    Field& target = s.vars.mut().At(index);
+    target.value.kind = field.value.kind;
+    target.value.text = field.value.text;
+    if (TraceOn(3))
+        Trace(3, 1, L"FieldArray::SetTraced() " + target.name + L" = " + target.value.text + L" [" +
+                        KindName(target.value.kind) + L"] row " + IntText(row));
 }
 
 void AssignVariable(const Field& field, int row) {
+    if (field.name.find(L"::") == std::wstring::npos) {
+        // Bare name: the nearest variable of that name, then the global.
+        for (int level = CurrentDepth(); level >= 0; --level) {
+            Scope& s = ScopeAt(level);
+            int i = s.vars.get().Find(field.name);
+            if (i >= 0) {
+                StoreInScope(s, i, field, row);
+                return;
+            }
+        }
+    }
     GroupGuard guard;
     std::wstring qualifier;
     std::wstring bare = ResolveQualifiedName(field.name, qualifier);

@@ -82,6 +82,9 @@ void Reset();
 Field GetVariable(const std::wstring& name);
 // What an expression sees when it reads the name (ResolveValue of GetVariable).
 Token ReadVariable(const std::wstring& name);
+// The visible field of a bare name in place (no copy), or nullptr when the
+// name is undefined or qualified (use GetVariable for qualified names).
+const Field* FindVariable(const std::wstring& name);
 int LookupLocal(const std::wstring& name, Field& out);
 int LookupGlobal(const std::wstring& name, Field& out);
 // Stores into an existing variable; error 29 when there is none.

@@ -47,7 +47,7 @@ struct StackEntry {
 
 class StackArray {
 public:
-    StackArray() { items_.reserve(4); }
+    StackArray() { items_.reserve(8); }
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     const StackEntry& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
