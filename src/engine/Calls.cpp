@@ -94,7 +94,11 @@ void CompleteCall() {
 // Reduction of a STK_CALL head: move to the definition and bind parameters next.
 void StartCall(Scope* scope) {
     StackArray& f = scope->stack.Top();
-    const std::wstring name = f[2].token.text;
+    // The call-name stack holds the bare name: a body finds its definition
+    // scope by that name, also when it was called as Group::name.
+    std::wstring name = f[2].token.text;
+    const size_t qualifier = name.rfind(L"::");
+    if (qualifier != std::wstring::npos) name.erase(0, qualifier + 2);
     SelectComponent(f[1].token.text);
     SetPosition(TextToInt(f.Head().token.text));
     f.Head().kind = STK_PARAMS;
