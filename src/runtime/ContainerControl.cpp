@@ -192,7 +192,8 @@ void DumpScopes(int level) {
 Scope& AddScope() {
     if (TraceOn(3)) Trace(3, 1, L"ContainerControl::AddScope()");
     Container& c = CurrentContainer();
-    if (currentGroup >= 0 || c.depth == 0) SaveScriptScope(currentComponent);
+    // The top level saved is that of the script this container runs.
+    if (currentGroup >= 0 || c.depth == 0) SaveScriptScope(c.componentIndex);
     c.scopes.push_back(NewScope());
     c.depth += 1;
     ++stackEpoch;
@@ -452,6 +453,19 @@ std::wstring ResolveQualifiedName(const std::wstring& name, std::wstring& qualif
 int FindGroup(const std::wstring& name) {
     for (size_t i = 0; i < scriptScopes.size(); ++i)
         if (scriptScopes[i].scope.groups->HasGroup(name)) return static_cast<int>(i);
+    // A group declared by the running script whose top level has not been
+    // saved yet: save it now (a shared snapshot) so the group can be found.
+    if (HasContainer()) {
+        Container& c = CurrentContainer();
+        if (!c.scopes.empty() && c.scopes[0]->groups->HasGroup(name)) {
+            const int saved = currentGroup;
+            currentGroup = -1;
+            SaveScriptScope(c.componentIndex);
+            currentGroup = saved;
+            for (size_t i = 0; i < scriptScopes.size(); ++i)
+                if (scriptScopes[i].scope.groups->HasGroup(name)) return static_cast<int>(i);
+        }
+    }
     SyntaxErrorAtCurrent(40);
 }
 
