@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/Output.h"
+#include "runtime/Encoding.h"
 #include "runtime/Field.h"
+#include <cwchar>
 
 int traceThreshold = 3;
 
@@ -16,30 +18,55 @@ void InitTraceThreshold() {
 
 static const wchar_t* const kPrefixes[] = {L"■", L"□□", L"■■■", L"□□□□"};
 
+namespace {
+// Lines are encoded straight into one scratch buffer and handed to the
+// writer in one piece.
+thread_local std::string scratch;
+
+void Put(const std::wstring& s) { Encoding::AppendUtf8(scratch, s.data(), s.size()); }
+void Put(const wchar_t* s) { Encoding::AppendUtf8(scratch, s, std::wcslen(s)); }
+void Indent(int indent) {
+    if (indent > 0) scratch.append(static_cast<size_t>(indent), '\t');
+}
+void Flush() {
+    Output::WriteRaw(scratch);
+    scratch.clear();
+}
+}  // namespace
+
 void Trace(int level, int indent, const std::wstring& text) {
     if (!TraceOn(level)) return;
-    std::wstring line(static_cast<size_t>(indent > 0 ? indent : 0), L'\t');
-    if (level >= 0 && level <= 3) line += kPrefixes[level];
-    line += text;
-    line += L'\n';
-    Output::Write(line);
+    scratch.clear();
+    Indent(indent);
+    if (level >= 0 && level <= 3) Put(kPrefixes[level]);
+    Put(text);
+    scratch.push_back('\n');
+    Flush();
 }
 
 void TraceDetail(int level, int indent, const std::wstring& text) {
     if (!TraceOn(level)) return;
-    std::wstring line(static_cast<size_t>(indent > 0 ? indent : 0), L'\t');
-    line += text;
-    line += L'\n';
-    Output::Write(line);
+    scratch.clear();
+    Indent(indent);
+    Put(text);
+    scratch.push_back('\n');
+    Flush();
 }
 
 void TraceTokenDump(int level, int indent, const Token& t) {
     if (!TraceOn(level)) return;
-    std::wstring pad(static_cast<size_t>(indent > 0 ? indent : 0), L'\t');
-    std::wstring s;
-    s.reserve(64 + t.text.size());
-    s += pad + L"attribute: " + KindName(t.kind) + L"\n";
-    s += pad + L"src: " + t.text + L"\n";
-    s += pad + L"row: " + IntText(t.row) + L"\n";
-    Output::Write(s);
+    scratch.clear();
+    Indent(indent);
+    scratch += "attribute: ";
+    Put(KindName(t.kind));
+    scratch.push_back('\n');
+    Indent(indent);
+    scratch += "src: ";
+    Put(t.text);
+    scratch.push_back('\n');
+    Indent(indent);
+    scratch += "row: ";
+    scratch += std::to_string(t.row);
+    scratch.push_back('\n');
+    Flush();
 }

@@ -6,8 +6,14 @@ namespace Encoding {
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
+    AppendUtf8(out, text.data(), text.size());
+    return out;
+}
+
+void AppendUtf8(std::string& out, const wchar_t* text, size_t n) {
+    out.reserve(out.size() + n);
+    for (size_t k = 0; k < n; ++k) {
+        const wchar_t wc = text[k];
         uint32_t c = static_cast<uint32_t>(wc);
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
@@ -28,7 +34,6 @@ std::string ToUtf8(const std::wstring& text) {
             out += "\xEF\xBF\xBD";
         }
     }
-    return out;
 }
 
 // Decodes one UTF-8 sequence at bytes[i]; returns its length or 0 when invalid.

@@ -6,6 +6,8 @@
 
 namespace Encoding {
 std::string ToUtf8(const std::wstring& text);
+// Appends the UTF-8 form of n wide characters to out.
+void AppendUtf8(std::string& out, const wchar_t* text, size_t n);
 // Strict: false (and empty out) on any invalid sequence.
 bool FromUtf8Strict(const std::string& bytes, std::wstring& out);
 // Lenient: invalid bytes become U+FFFD. For command-line arguments and the like.

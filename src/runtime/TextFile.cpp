@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "app/Output.h"
 #include "runtime/Encoding.h"
 
@@ -17,7 +19,10 @@ std::wstring ReadTextFile(const std::wstring& path) {
     }
     std::string bytes;
     long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
+    // A folder opens like a file, but its end offset is no byte count.
+    struct stat info;
+    const bool folder = fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!folder && std::fseek(f, 0, SEEK_END) == 0) {
         length = std::ftell(f);
         std::fseek(f, 0, SEEK_SET);
     }
