@@ -47,29 +47,76 @@ std::wstring IntText(long long value) {
     return std::wstring(buf, static_cast<size_t>(k));
 }
 
+Field& FieldArray::At(int i) {
+    const size_t k = static_cast<size_t>(i);
+    std::shared_ptr<Chunk>& c = chunks_[k / kChunk];
+    if (c.use_count() > 1) c = std::make_shared<Chunk>(*c);
+    return (*c)[k % kChunk];
+}
+
+std::vector<Field> FieldArray::ToVector() const {
+    std::vector<Field> out;
+    out.reserve(count_);
+    for (const auto& c : chunks_) out.insert(out.end(), c->begin(), c->end());
+    return out;
+}
+
 int FieldArray::Find(const std::wstring& name) const {
-    if (indexed_) {
-        auto it = index_.find(name);
-        return it == index_.end() ? -1 : it->second;
+    if (!buckets_.empty()) {
+        const size_t h = Hash(name);
+        const Bucket& b = *buckets_[h & (buckets_.size() - 1)];
+        int best = -1;
+        for (const auto& e : b)
+            if (e.first == h && (best < 0 || e.second < best) && (*this)[e.second].name == name)
+                best = e.second;
+        return best;
     }
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].name == name) return static_cast<int>(i);
+    for (size_t i = 0; i < count_; ++i)
+        if ((*this)[static_cast<int>(i)].name == name) return static_cast<int>(i);
     return -1;
 }
 
+void FieldArray::IndexAdd(size_t hash, int position) {
+    std::shared_ptr<Bucket>& b = buckets_[hash & (buckets_.size() - 1)];
+    if (b.use_count() > 1) b = std::make_shared<Bucket>(*b);
+    b->emplace_back(hash, position);
+}
+
+void FieldArray::Rehash(size_t buckets) {
+    buckets_.assign(buckets, nullptr);
+    for (auto& b : buckets_) b = std::make_shared<Bucket>();
+    for (size_t i = 0; i < count_; ++i) {
+        const size_t h = Hash((*this)[static_cast<int>(i)].name);
+        buckets_[h & (buckets - 1)]->emplace_back(h, static_cast<int>(i));
+    }
+}
+
 void FieldArray::Append(const Field& field) {
-    items_.push_back(field);
-    if (indexed_) {
-        index_.emplace(field.name, static_cast<int>(items_.size() - 1));
-    } else if (items_.size() >= kIndexFrom) {
-        Reindex();
+    if (count_ % kChunk == 0) {
+        chunks_.push_back(std::make_shared<Chunk>());
+        chunks_.back()->reserve(kChunk);
+    } else if (chunks_.back().use_count() > 1) {
+        auto copy = std::make_shared<Chunk>(*chunks_.back());
+        copy->reserve(kChunk);
+        chunks_.back() = std::move(copy);
+    }
+    chunks_.back()->push_back(field);
+    ++count_;
+    if (!buckets_.empty()) {
+        if (count_ > buckets_.size() * 32) {
+            Rehash(buckets_.size() * 2);
+        } else {
+            IndexAdd(Hash(field.name), static_cast<int>(count_ - 1));
+        }
+    } else if (count_ >= kIndexFrom) {
+        Rehash(16);
     }
 }
 
 int FieldArray::Set(const Field& field) {
     int i = Find(field.name);
     if (i >= 0) {
-        Field& f = items_[static_cast<size_t>(i)];
+        Field& f = At(i);
         f.value.kind = field.value.kind;
         f.value.text = field.value.text;
         return i;
@@ -81,8 +128,7 @@ int FieldArray::Set(const Field& field) {
 int FieldArray::SetWhole(const Field& field) {
     int i = Find(field.name);
     if (i >= 0) {
-        Field& f = items_[static_cast<size_t>(i)];
-        f.value = field.value;
+        At(i).value = field.value;
         return i;
     }
     Append(field);
@@ -107,20 +153,14 @@ void FieldArray::RemoveAt(int index) {
         ReportBadIndex("FieldArray");
         return;
     }
-    items_.erase(items_.begin() + index);
-    if (indexed_) Reindex();
+    std::vector<Field> all = ToVector();
+    all.erase(all.begin() + index);
+    Clear();
+    for (const Field& f : all) Append(f);
 }
 
 void FieldArray::Clear() {
-    items_.clear();
-    index_.clear();
-    indexed_ = false;
-}
-
-void FieldArray::Reindex() {
-    index_.clear();
-    index_.reserve(items_.size() * 2);
-    // The first field of a name wins, as a linear scan would find it.
-    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].name, static_cast<int>(i));
-    indexed_ = true;
+    chunks_.clear();
+    buckets_.clear();
+    count_ = 0;
 }

@@ -26,15 +26,42 @@ struct Field {
         : name(std::move(n)), value(std::move(v)), source(std::move(s)) {}
 };
 
+// FieldArray stores its fields in fixed-size chunks and its name index in
+// buckets, all shared between copies and cloned piecewise on the first write
+// (copy-on-write per chunk). Copying a big array is therefore cheap, and a
+// write after a copy clones one chunk and one bucket, not the whole array.
 class FieldArray {
 public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
-    const Field& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
-    Field& At(int i) { return items_[static_cast<size_t>(i)]; }
-    const std::vector<Field>& Items() const { return items_; }
+    int Count() const { return static_cast<int>(count_); }
+    bool Empty() const { return count_ == 0; }
+    const Field& operator[](int i) const {
+        const size_t k = static_cast<size_t>(i);
+        return (*chunks_[k / kChunk])[k % kChunk];
+    }
+    // Mutable access; the name must not be changed through it.
+    Field& At(int i);
 
-    // Index of the field with exactly this name, or -1.
+    class Iterator {
+    public:
+        Iterator(const FieldArray* a, int i) : a_(a), i_(i) {}
+        const Field& operator*() const { return (*a_)[i_]; }
+        const Field* operator->() const { return &(*a_)[i_]; }
+        Iterator& operator++() { ++i_; return *this; }
+        bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+    private:
+        const FieldArray* a_;
+        int i_;
+    };
+    struct Range {
+        const FieldArray* a;
+        Iterator begin() const { return Iterator(a, 0); }
+        Iterator end() const { return Iterator(a, a->Count()); }
+    };
+    Range Items() const { return Range{this}; }
+    std::vector<Field> ToVector() const;
+
+    // Index of the first field with exactly this name, or -1.
     int Find(const std::wstring& name) const;
     // Replaces kind and text of an existing field of that name (keeping its
     // row, aux and source), or appends a copy. Returns the index.
@@ -50,10 +77,16 @@ public:
     void Clear();
 
 private:
-    void Reindex();
-    std::vector<Field> items_;
-    // Name index, built once the array is big enough for scans to matter.
-    std::unordered_map<std::wstring, int> index_;
-    bool indexed_ = false;
+    static constexpr size_t kChunk = 64;
     static constexpr size_t kIndexFrom = 12;
+    using Chunk = std::vector<Field>;
+    using Bucket = std::vector<std::pair<size_t, int>>;  // (name hash, position)
+
+    void IndexAdd(size_t hash, int position);
+    void Rehash(size_t buckets);
+    static size_t Hash(const std::wstring& name) { return std::hash<std::wstring>()(name); }
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    size_t count_ = 0;
+    std::vector<std::shared_ptr<Bucket>> buckets_;  // empty until indexed
 };

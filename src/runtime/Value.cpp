@@ -64,7 +64,7 @@ static void FormatInto(std::wstring& out, const Token& v, int depth, std::vector
             if (loc && loc.Get().entries.Count() > 0) {
                 open.push_back(id);
                 // Copy the entries: reading FILE values must not see a moving array.
-                std::vector<Field> entries = loc.Get().entries.Items();
+                std::vector<Field> entries = loc.Get().entries.ToVector();
                 out += L"\n";
                 for (const Field& f : entries) {
                     out.append(static_cast<size_t>(depth + 1), L'\t');
