@@ -309,8 +309,10 @@ static const Field* FindBare(const std::wstring& name) {
     const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
     const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
     bool reached = false;
+    Container* plain = currentGroup < 0 ? &CurrentContainer() : nullptr;
     for (int level = start; level >= 0; --level) {
-        const FieldArray& vars = ScopeAt(level).vars.get();
+        const FieldArray& vars =
+            plain ? plain->scopes[static_cast<size_t>(level)]->vars.get() : ScopeAt(level).vars.get();
         if (vars.Empty()) continue;
         if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
         if (level >= base || reached || currentGroup >= 0) {

@@ -94,11 +94,8 @@ void FieldArray::Rehash(size_t buckets) {
 void FieldArray::Append(const Field& field) {
     if (count_ % kChunk == 0) {
         chunks_.push_back(std::make_shared<Chunk>());
-        chunks_.back()->reserve(kChunk);
     } else if (chunks_.back().use_count() > 1) {
-        auto copy = std::make_shared<Chunk>(*chunks_.back());
-        copy->reserve(kChunk);
-        chunks_.back() = std::move(copy);
+        chunks_.back() = std::make_shared<Chunk>(*chunks_.back());
     }
     chunks_.back()->push_back(field);
     ++count_;
