@@ -44,6 +44,16 @@ void Trace(int level, int indent, const std::wstring& text) {
     Flush();
 }
 
+void Trace(int level, int indent, const wchar_t* text) {
+    if (!TraceOn(level)) return;
+    scratch.clear();
+    Indent(indent);
+    if (level >= 0 && level <= 3) Put(kPrefixes[level]);
+    Put(text);
+    scratch.push_back('\n');
+    Flush();
+}
+
 void TraceDetail(int level, int indent, const std::wstring& text) {
     if (!TraceOn(level)) return;
     scratch.clear();

@@ -17,6 +17,7 @@ inline bool EchoOn() { return traceThreshold >= 0; }
 
 // indent tabs, the level's prefix, the text and a line feed.
 void Trace(int level, int indent, const std::wstring& text);
+void Trace(int level, int indent, const wchar_t* text);
 // The three token dump lines ("attribute: ", "src: ", "row: "), each indented.
 void TraceTokenDump(int level, int indent, const Token& t);
 // A detail line without prefix: indent tabs, text, line feed.

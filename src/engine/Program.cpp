@@ -279,10 +279,7 @@ void Interpreter(bool resume) {
         }
         // Records do not move during a step: run state 3 appends only between runs.
         const Token& t = Components::CurrentRecordRef();
-        if (TraceOn(3)) {
-            Trace(3, 0, L"Program::Interpreter() step " + IntText(GetPosition()));
-            TraceTokenDump(3, 1, t);
-        }
+        if (TraceOn(3)) TraceTokenDump(3, 1, t);
         {
             Scope& s = CurrentScope();
             if (s.groups->NeedsRow(t.row)) s.groups.mut().RecordRow(t.row);

@@ -7,26 +7,29 @@
 
 std::vector<std::wstring> SplitText(const std::wstring& text,
                                     const std::vector<std::wstring>& separators) {
+    // One pass: at each position the separators are tried in table order, so
+    // the earliest separator wins and an earlier table entry wins a tie.
     std::vector<std::wstring> lines;
-    size_t pos = 0;
     const size_t n = text.size();
-    while (pos < n) {
-        size_t best = std::wstring::npos;
-        size_t bestLen = 0;
+    size_t lineStart = 0;
+    size_t i = 0;
+    while (i < n) {
+        size_t matched = 0;
         for (const std::wstring& sep : separators) {
-            size_t at = text.find(sep, pos);
-            if (at != std::wstring::npos && (best == std::wstring::npos || at < best)) {
-                best = at;
-                bestLen = sep.size();
+            if (!sep.empty() && text[i] == sep[0] && text.compare(i, sep.size(), sep) == 0) {
+                matched = sep.size();
+                break;
             }
         }
-        if (best == std::wstring::npos) {
-            lines.push_back(text.substr(pos));
-            break;
+        if (matched == 0) {
+            ++i;
+            continue;
         }
-        lines.push_back(text.substr(pos, best - pos));
-        pos = best + bestLen;
+        lines.push_back(text.substr(lineStart, i - lineStart));
+        i += matched;
+        lineStart = i;
     }
+    if (lineStart < n) lines.push_back(text.substr(lineStart));
     return lines;
 }
 
