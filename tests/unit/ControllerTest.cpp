@@ -1,0 +1,173 @@
+// The controller loop: the output folder prepared at every run and the run
+// states (prompt text, component file, injected text). Each test runs in a
+// scratch folder, because every run rebuilds "output" in the current folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include <wx/filefn.h>
+
+#include "TestSupport.h"
+#include "app/Globals.h"
+#include "frontend/Tokenizer.h"
+
+namespace {
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+class ControllerTest : public FreshState {
+protected:
+    void SetUp() override {
+        FreshState::SetUp();
+        ASSERT_TRUE(dir_.Ok());
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldDir_ = buf;
+        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+        mode = 0;
+        runFailed = false;
+        sourceText.clear();
+    }
+    void TearDown() override {
+        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+        mode = 0;
+        runFailed = false;
+        sourceText.clear();
+        FreshState::TearDown();
+    }
+
+    // A component "t.txt" with its container, holding the records of text (not run).
+    void LoadedComponent(const std::wstring& text) {
+        PushComponent(0, L"t.txt");
+        ContainerControl::AddContainer(currentComponent);
+        loadBuffer.Clear();
+        loadRow = 0;
+        Load(text);
+        ReplaceRecords(loadBuffer);
+        loadBuffer.Clear();
+    }
+
+    static std::wstring RecordsOf(const Component& c) {
+        std::wstring out;
+        for (const Token& t : c.records.Items())
+            out += KindName(t.kind) + L":" + t.text + L"@" + std::to_wstring(t.row) + L" ";
+        return out;
+    }
+
+    ScratchDir dir_;
+    std::string oldDir_;
+};
+
+TEST_F(ControllerTest, PrepareOutputFolderCreatesAMissingFolder) {
+    ASSERT_FALSE(Exists("output"));
+    PrepareOutputFolder();
+    EXPECT_TRUE(wxDirExists("output"));
+}
+
+TEST_F(ControllerTest, PrepareOutputFolderEmptiesTheFolder) {
+    ASSERT_EQ(mkdir("output", 0777), 0);
+    WriteFile("output/inspectResult.txt", "old");
+    WriteFile("output/capture_1.png", "png");
+    WriteFile("keep.txt", "outside");
+    PrepareOutputFolder();
+    EXPECT_TRUE(wxDirExists("output"));
+    EXPECT_FALSE(Exists("output/inspectResult.txt"));
+    EXPECT_FALSE(Exists("output/capture_1.png"));
+    EXPECT_TRUE(Exists("keep.txt"));
+}
+
+TEST_F(ControllerTest, PrepareOutputFolderLeavesSubfolders) {
+    ASSERT_EQ(mkdir("output", 0777), 0);
+    ASSERT_EQ(mkdir("output/sub", 0777), 0);
+    WriteFile("output/sub/inner.txt", "x");
+    WriteFile("output/top.txt", "x");
+    PrepareOutputFolder();
+    EXPECT_FALSE(Exists("output/top.txt"));
+    EXPECT_TRUE(Exists("output/sub/inner.txt"));
+}
+
+TEST_F(ControllerTest, PromptTextRuns) {
+    PushComponent(0, L"[Prompt]");
+    ContainerControl::AddContainer(currentComponent);
+    sourceText = L"Print(\"a\")\nPrint(1 + 2)";
+    mode = 1;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "\"a\"\n3\n");
+    EXPECT_EQ(mode.load(), 0);
+    EXPECT_FALSE(running.load());
+    EXPECT_FALSE(runFailed.load());
+    EXPECT_EQ(sourceText, L"");
+    EXPECT_TRUE(wxDirExists("output"));
+}
+
+TEST_F(ControllerTest, ComponentFileRuns) {
+    WriteFile("s.txt", "local x = 4\nPrint(x * 2)\n");
+    PushComponent(0, L"s.txt");
+    ContainerControl::AddContainer(currentComponent);
+    mode = 2;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "8\n");
+    EXPECT_FALSE(runFailed.load());
+}
+
+TEST_F(ControllerTest, MissingComponentFileStopsSilently) {
+    PushComponent(0, L"missing.txt");
+    ContainerControl::AddContainer(currentComponent);
+    mode = 2;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(mode.load(), 0);
+    EXPECT_FALSE(running.load());
+}
+
+TEST_F(ControllerTest, InjectedTextRunsAndLeavesTheOldRecords) {
+    LoadedComponent(L"x = 1\ny = 2");
+    const std::wstring before = RecordsOf(Components::List()[0]);
+    const int count = Components::List()[0].records.Count();
+    sourceText = L"Print(1 + 2)";
+    mode = 3;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "3\n");
+    EXPECT_FALSE(runFailed.load());
+    ASSERT_EQ(Components::List().size(), 1u);
+    EXPECT_EQ(Components::List()[0].records.Count(), count);
+    EXPECT_EQ(RecordsOf(Components::List()[0]), before);
+}
+
+TEST_F(ControllerTest, InjectedTextRowsFollowTheComponentsLastRow) {
+    LoadedComponent(L"x = 1\ny = 2");
+    sourceText = L"Print(5)\nundefinedName = 1";
+    mode = 3;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "5\nエラー [4] 未定義の変数です。\n");
+    EXPECT_TRUE(runFailed.load());
+    EXPECT_EQ(mode.load(), 0);
+}
+
+TEST_F(ControllerTest, LoadFaultStopsTheLoop) {
+    PushComponent(0, L"[Prompt]");
+    ContainerControl::AddContainer(currentComponent);
+    sourceText = L"Print(\"a\")\nPrint(";
+    mode = 1;
+    CapturedOutput out;
+    Controller::RunLoop();
+    EXPECT_EQ(out.Text(), "エラー [-] 括弧の相関が取れていません。\n");
+    EXPECT_EQ(mode.load(), 0);
+    EXPECT_FALSE(running.load());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// FieldArray and the integer conversions of values.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "runtime/Field.h"
+
+namespace {
+
+Field Number(const std::wstring& name, int n, int row = 0) {
+    return Field(name, Token(Kind::NUMBER, std::to_wstring(n), row));
+}
+
+TEST(FieldArrayTest, SetReplacesKindAndTextOnly) {
+    FieldArray a;
+    Field stored(L"v", Token(Kind::NUMBER, L"1", 3), L"a.txt");
+    stored.value.aux = 7;
+    a.Set(Number(L"before", 0));
+    a.Set(stored);
+    a.Set(Number(L"after", 0));
+
+    Field update(L"v", Token(Kind::STRING, L"new", 10), L"b.txt");
+    update.value.aux = 2;
+    EXPECT_EQ(a.Set(update), 1);
+
+    ASSERT_EQ(a.Count(), 3);
+    const Field& f = a[1];
+    EXPECT_EQ(f.name, L"v");
+    EXPECT_EQ(f.value.kind, Kind::STRING);
+    EXPECT_EQ(f.value.text, L"new");
+    EXPECT_EQ(f.value.row, 3);
+    EXPECT_EQ(f.value.aux, 7);
+    EXPECT_EQ(f.source, L"a.txt");
+}
+
+TEST(FieldArrayTest, SetAppendsANewNameAsGiven) {
+    FieldArray a;
+    a.Set(Number(L"x", 1));
+    Field f(L"y", Token(Kind::STRING, L"s", 4), L"src.txt");
+    EXPECT_EQ(a.Set(f), 1);
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_EQ(a[1].value.row, 4);
+    EXPECT_EQ(a[1].source, L"src.txt");
+}
+
+TEST(FieldArrayTest, SetWholeAlsoReplacesRow) {
+    FieldArray a;
+    a.Set(Number(L"k", 1, 3));
+    a.SetWhole(Number(L"k", 2, 9));
+    ASSERT_EQ(a.Count(), 1);
+    EXPECT_EQ(a[0].value.text, L"2");
+    EXPECT_EQ(a[0].value.row, 9);
+}
+
+TEST(FieldArrayTest, FindIsExactAndCaseSensitive) {
+    // Small and large arrays (the large one is searched through its index).
+    for (int extra : {0, 40}) {
+        SCOPED_TRACE(extra);
+        FieldArray a;
+        for (int i = 0; i < extra; ++i) a.Set(Number(L"pad" + std::to_wstring(i), i));
+        a.Set(Number(L"Name", 1));
+        EXPECT_EQ(a.Find(L"Name"), extra);
+        EXPECT_EQ(a.Find(L"name"), -1);
+        EXPECT_EQ(a.Find(L"NAME"), -1);
+        EXPECT_EQ(a.Find(L"Nam"), -1);
+        EXPECT_EQ(a.Find(L"Name "), -1);
+        EXPECT_EQ(a.Find(L""), -1);
+    }
+}
+
+TEST(FieldArrayTest, RemoveAtBadIndexChangesNothing) {
+    FieldArray a;
+    a.Set(Number(L"a", 1));
+    a.Set(Number(L"b", 2));
+    for (int bad : {-1, 2, 100}) {
+        a.RemoveAt(bad);
+        ASSERT_EQ(a.Count(), 2);
+        EXPECT_EQ(a[0].name, L"a");
+        EXPECT_EQ(a[1].name, L"b");
+    }
+    a.RemoveAt(0);
+    ASSERT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.Find(L"b"), 0);
+}
+
+TEST(FieldArrayTest, FindStaysRightWhileGrowingAndShrinking) {
+    FieldArray a;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back(L"v" + std::to_wstring(i));
+        a.Set(Number(names.back(), i));
+        for (int k = 0; k <= i; ++k) ASSERT_EQ(a.Find(names[static_cast<size_t>(k)]), k) << i;
+    }
+    // Remove the first, one in the middle and the last, then a few more.
+    for (const wchar_t* gone : {L"v0", L"v50", L"v99", L"v7", L"v8"}) a.RemoveAt(a.Find(gone));
+    ASSERT_EQ(a.Count(), 95);
+    for (int i = 0; i < a.Count(); ++i) EXPECT_EQ(a.Find(a[i].name), i) << a[i].name;
+    for (const wchar_t* gone : {L"v0", L"v50", L"v99", L"v7", L"v8"}) EXPECT_EQ(a.Find(gone), -1);
+
+    // Set after the removals updates the right field and appends new names at the end.
+    a.Set(Number(L"v60", 600));
+    EXPECT_EQ(a[a.Find(L"v60")].value.text, L"600");
+    EXPECT_EQ(a.Set(Number(L"v50", 5)), 95);
+    EXPECT_EQ(a.Find(L"v50"), 95);
+
+    // Shrink back below the indexing size.
+    while (a.Count() > 3) a.RemoveAt(0);
+    for (int i = 0; i < a.Count(); ++i) EXPECT_EQ(a.Find(a[i].name), i);
+    EXPECT_EQ(a.Find(L"v1"), -1);
+}
+
+TEST(FieldArrayTest, DuplicateNamesFindTheFirst) {
+    for (int extra : {0, 30}) {
+        SCOPED_TRACE(extra);
+        FieldArray a;
+        for (int i = 0; i < extra; ++i) a.Set(Number(L"pad" + std::to_wstring(i), i));
+        a.Add(Number(L"d", 1), 3);
+        EXPECT_EQ(a.Count(), extra + 3);
+        EXPECT_EQ(a.Find(L"d"), extra);
+        a.RemoveAt(extra);
+        EXPECT_EQ(a.Find(L"d"), extra);
+        a.Set(Number(L"d", 9));
+        EXPECT_EQ(a[extra].value.text, L"9");
+        EXPECT_EQ(a[extra + 1].value.text, L"1");
+    }
+}
+
+TEST(FieldArrayTest, CopiesAreDeepAndKeepTheirIndex) {
+    FieldArray a;
+    for (int i = 0; i < 30; ++i) a.Set(Number(L"v" + std::to_wstring(i), i));
+    FieldArray b = a;
+    b.Set(Number(L"v3", 33));
+    b.RemoveAt(0);
+    EXPECT_EQ(a[3].value.text, L"3");
+    EXPECT_EQ(a.Find(L"v0"), 0);
+    EXPECT_EQ(b.Find(L"v3"), 2);
+    EXPECT_EQ(b[2].value.text, L"33");
+    a.Clear();
+    EXPECT_EQ(a.Find(L"v1"), -1);
+    EXPECT_EQ(b.Find(L"v1"), 0);
+}
+
+TEST(FieldArrayTest, LargeArraysAndTheirCopiesStayApart) {
+    FieldArray a;
+    for (int i = 0; i < 1100; ++i) a.Set(Number(L"v" + std::to_wstring(i), i));
+    for (int i = 0; i < 1100; ++i) ASSERT_EQ(a.Find(L"v" + std::to_wstring(i)), i);
+
+    FieldArray b = a;
+    b.Set(Number(L"v700", -1));
+    b.At(3).value.text = L"changed";
+    b.Set(Number(L"extra", 1));
+    b.RemoveAt(5);
+    EXPECT_EQ(a[700].value.text, L"700");
+    EXPECT_EQ(a[3].value.text, L"3");
+    EXPECT_EQ(a.Find(L"extra"), -1);
+    EXPECT_EQ(a.Find(L"v700"), 700);
+    EXPECT_EQ(a.Count(), 1100);
+    EXPECT_EQ(b.Find(L"v700"), 699);
+    EXPECT_EQ(b[699].value.text, L"-1");
+    EXPECT_EQ(b[3].value.text, L"changed");
+    EXPECT_EQ(b.Find(L"extra"), 1099);
+    EXPECT_EQ(b.Find(L"v5"), -1);
+}
+
+TEST(IntegerTextTest, TextToInt) {
+    struct Case {
+        const wchar_t* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {L"42", 42},       {L"  -7", -7},       {L"+5", 5},         {L"007", 7},
+        {L"12abc", 12},    {L"abc", 0},         {L"", 0},           {L"- 1", 0},
+        {L"\t\n 3", 3},    {L"2147483647", INT32_MAX},               {L"-2147483648", INT32_MIN},
+        {L"2147483648", INT32_MAX},             {L"-2147483649", INT32_MIN},
+        {L"99999999999999999999", INT32_MAX},   {L"-99999999999999999999", INT32_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << testing::PrintToString(std::wstring(c.text));
+}
+
+TEST(IntegerTextTest, IntText) {
+    EXPECT_EQ(IntText(0), L"0");
+    EXPECT_EQ(IntText(-7), L"-7");
+    EXPECT_EQ(IntText(INT32_MAX), L"2147483647");
+    EXPECT_EQ(IntText(INT32_MIN), L"-2147483648");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// Tables: single-table operations and the tree operations (collect, move,
+// renumber) over the places tables live.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Errors.h"
+#include "runtime/TableProgram.h"
+#include "runtime/TableStore.h"
+#include "runtime/TextFile.h"
+
+namespace {
+
+using namespace ContainerControl;
+
+class TableTest : public WithContainer {
+protected:
+    static Token Ref(int id) { return Token(Kind::TABLE, std::to_wstring(id)); }
+    static Token Num(int n) { return Token(Kind::NUMBER, std::to_wstring(n)); }
+    static void Put(int id, const wchar_t* key, const Token& value) {
+        Tables::SetEntry(id, Field(key, value));
+    }
+    // Keys of a table in order, joined by ",".
+    static std::wstring Keys(int id) {
+        TableLoc loc = Tables::FindTable(id);
+        if (!loc) return L"<none>";
+        std::wstring out;
+        for (const Field& f : loc.Get().entries.Items()) out += (out.empty() ? L"" : L",") + f.name;
+        return out;
+    }
+    static std::vector<int> Ids(const TableArray& a) {
+        std::vector<int> ids;
+        for (int i = 0; i < a.Count(); ++i) ids.push_back(a[i].id);
+        return ids;
+    }
+    static std::wstring EntryText(const TableArray& a, int index, const wchar_t* key) {
+        const FieldArray& e = a[index].entries;
+        int i = e.Find(key);
+        return i < 0 ? L"<none>" : e[i].value.text;
+    }
+};
+
+TEST_F(TableTest, AppendNumbersAfterTheLargestKey) {
+    Tables::CreateTempTable(0);
+    for (int i = 0; i < 3; ++i) Tables::AppendEntry(0, Num(10 * i));
+    EXPECT_EQ(Keys(0), L"1,2,3");
+    EXPECT_EQ(Tables::GetEntry(0, L"2").text, L"10");
+
+    Tables::DeleteEntry(0, L"2");
+    Tables::AppendEntry(0, Num(99));
+    EXPECT_EQ(Keys(0), L"1,3,4");
+
+    Tables::DeleteEntry(0, L"4");  // the largest key goes: its number is free again
+    Tables::AppendEntry(0, Num(5));
+    EXPECT_EQ(Keys(0), L"1,3,4");
+    EXPECT_EQ(Tables::GetEntry(0, L"4").text, L"5");
+}
+
+TEST_F(TableTest, AppendKeyFromExistingKeys) {
+    struct Case {
+        std::vector<const wchar_t*> keys;
+        const wchar_t* next;
+    };
+    const Case cases[] = {
+        {{}, L"1"},
+        {{L"name"}, L"1"},
+        {{L"3", L"10", L"word", L"2"}, L"11"},
+        {{L"010"}, L"11"},
+        {{L"-4"}, L"1"},
+        {{L"7abc"}, L"8"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        Tables::CreateTempTable(id);
+        for (const wchar_t* k : c.keys) Put(id, k, Num(0));
+        Tables::AppendEntry(id, Num(1));
+        const FieldArray& e = Tables::FindTable(id).Get().entries;
+        EXPECT_EQ(e[e.Count() - 1].name, c.next) << "case " << id;
+        ++id;
+    }
+}
+
+TEST_F(TableTest, SetKeepsPositionOfExistingKey) {
+    Tables::CreateTempTable(0);
+    Put(0, L"a", Num(1));
+    Put(0, L"b", Num(2));
+    Put(0, L"c", Num(3));
+    Put(0, L"b", Token(Kind::STRING, L"x", 8));
+    Put(0, L"d", Num(4));
+    EXPECT_EQ(Keys(0), L"a,b,c,d");
+    Token b = Tables::GetEntry(0, L"b");
+    EXPECT_EQ(b.kind, Kind::STRING);
+    EXPECT_EQ(b.text, L"x");
+    EXPECT_EQ(b.row, 8);
+    EXPECT_EQ(Tables::TableSize(0), 4);
+}
+
+TEST_F(TableTest, MissingTablesAndKeys) {
+    Tables::CreateTempTable(0);
+    EXPECT_EQ(Tables::TableSize(5), 0);
+    Token missing = Tables::GetEntry(0, L"nope");
+    EXPECT_EQ(missing.kind, Kind::NIL);
+    EXPECT_EQ(missing.text, L"");
+    Tables::DeleteEntry(0, L"nope");
+    Tables::DeleteEntry(5, L"x");
+    EXPECT_EQ(Tables::TableSize(0), 0);
+    for (int code : {27, 28, 54}) {
+        try {
+            if (code == 27) Tables::SetEntry(5, Field(L"k", Num(1)));
+            if (code == 28) Tables::GetEntry(5, L"k");
+            if (code == 54) Tables::AppendEntry(5, Num(1));
+            ADD_FAILURE() << "no assertion for " << code;
+        } catch (const InterpreterAssert& e) {
+            EXPECT_EQ(e.code, code);
+        }
+    }
+}
+
+TEST_F(TableTest, FindOrderAndNewIds) {
+    Tables::CreateTableIn(GlobalTables(), 0);
+    Tables::CreateTableIn(ScopeAt(0).tables.mut(), 1);
+    AddScope();
+    Tables::CreateTableIn(ScopeAt(1).tables.mut(), 3);
+    EXPECT_EQ(Tables::NewTableId(), 2);
+    EXPECT_EQ(Tables::NewTableIdExcluding({2, 4}), 5);
+    Tables::CreateTempTable(2);
+    EXPECT_EQ(Tables::NewTableId(), 4);
+
+    // The same identifier in two places: tempTables first, then the scopes, then the globals.
+    Tables::CreateTableIn(ScopeAt(1).tables.mut(), 0);
+    EXPECT_NE(Tables::FindTable(0).cow, nullptr);
+    Tables::CreateTempTable(0);
+    EXPECT_EQ(Tables::FindTable(0).plain, &TempTables());
+    EXPECT_EQ(Tables::FindTable(1).cow, &ScopeAt(0).tables);
+}
+
+TEST_F(TableTest, CollectVisitsEachTableOnceRootFirst) {
+    // 0 -> {a = 2, b = 1, self = 0}; 2 -> {c = 3, back = 0}; 1 -> {}; 3 -> {d = 0, e = 2, gone = 9}
+    for (int id : {0, 1, 2, 3}) Tables::CreateTempTable(id);
+    Put(0, L"a", Ref(2));
+    Put(0, L"b", Ref(1));
+    Put(0, L"self", Ref(0));
+    Put(2, L"c", Ref(3));
+    Put(2, L"back", Ref(0));
+    Put(3, L"d", Ref(0));
+    Put(3, L"e", Ref(2));
+    Put(3, L"gone", Ref(9));
+    Put(3, L"n", Num(1));  // a number that looks like an id is not followed
+
+    TableArray tree = Tables::CollectTableTree(0, Tables::Source::Temp);
+    EXPECT_EQ(Ids(tree), (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(Ids(Tables::CollectTableTree(2, Tables::Source::Temp)), (std::vector<int>{2, 3, 0, 1}));
+    EXPECT_EQ(Ids(Tables::CollectTableTree(1, Tables::Source::Temp)), (std::vector<int>{1}));
+    EXPECT_EQ(Ids(Tables::CollectTableTree(7, Tables::Source::Temp)), std::vector<int>{});
+
+    // The collected tables are copies.
+    Put(1, L"later", Num(1));
+    EXPECT_EQ(tree[2].entries.Count(), 0);
+}
+
+TEST_F(TableTest, CollectFromTheCurrentScopes) {
+    Tables::CreateTableIn(ScopeAt(0).tables.mut(), 4);
+    AddScope();
+    Tables::CreateTableIn(ScopeAt(1).tables.mut(), 6);
+    Put(6, L"up", Ref(4));
+    Put(4, L"down", Ref(6));
+    EXPECT_EQ(Ids(Tables::CollectTableTree(6, Tables::Source::Scopes)), (std::vector<int>{6, 4}));
+    EXPECT_EQ(Ids(Tables::CollectTableTree(6, Tables::Source::Temp)), std::vector<int>{});
+}
+
+TEST_F(TableTest, MoveTakesTheTempTreeAndEmptiesTemp) {
+    for (int id : {0, 1, 5}) Tables::CreateTempTable(id);
+    Put(0, L"child", Ref(1));
+    Put(1, L"x", Num(1));
+    Put(1, L"parent", Ref(0));
+
+    TableArray& dest = ScopeAt(0).tables.mut();
+    Tables::MoveTableTree(dest, 0);
+    EXPECT_EQ(Ids(dest), (std::vector<int>{0, 1}));
+    EXPECT_EQ(TempTables().Count(), 0);
+    EXPECT_EQ(Tables::FindTable(1).cow, &ScopeAt(0).tables);
+    EXPECT_EQ(Tables::GetEntry(1, L"x").text, L"1");
+    EXPECT_EQ(Tables::FindTable(5).index, -1);  // not part of the tree: gone with tempTables
+
+    // A root that is not in tempTables moves nothing and leaves tempTables alone.
+    Tables::CreateTempTable(3);
+    Tables::MoveTableTree(dest, 0);
+    Tables::MoveTableTree(dest, 42);
+    EXPECT_EQ(Ids(dest), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Ids(TempTables()), std::vector<int>{3});
+}
+
+TEST_F(TableTest, RenumberRewritesIdsAndReferences) {
+    Tables::CreateTableIn(ScopeAt(0).tables.mut(), 0);  // 0 is taken
+    TableArray tree;
+    Tables::CreateTableIn(tree, 5);
+    Tables::CreateTableIn(tree, 7);
+    tree.Mut(0).entries.Set(Field(L"a", Ref(7)));
+    tree.Mut(0).entries.Set(Field(L"self", Ref(5)));
+    tree.Mut(1).entries.Set(Field(L"b", Ref(5)));
+    tree.Mut(1).entries.Set(Field(L"n", Num(7)));
+    tree.Mut(1).entries.Set(Field(L"s", Token(Kind::STRING, L"5")));
+
+    IdMap map;
+    Tables::RenumberTableTree(tree, map);
+    EXPECT_EQ(Ids(tree), (std::vector<int>{1, 2}));
+    EXPECT_EQ(EntryText(tree, 0, L"a"), L"2");
+    EXPECT_EQ(EntryText(tree, 0, L"self"), L"1");
+    EXPECT_EQ(EntryText(tree, 1, L"b"), L"1");
+    EXPECT_EQ(EntryText(tree, 1, L"n"), L"7");
+    EXPECT_EQ(EntryText(tree, 1, L"s"), L"5");
+    EXPECT_EQ(map, (IdMap{{5, 1}, {7, 2}}));
+}
+
+TEST_F(TableTest, RenumberSharesOneTranslationAcrossTrees) {
+    TableArray first;
+    Tables::CreateTableIn(first, 3);
+    first.Mut(0).entries.Set(Field(L"other", Ref(8)));  // 8 is in the second tree
+    TableArray second;
+    Tables::CreateTableIn(second, 8);
+    second.Mut(0).entries.Set(Field(L"back", Ref(3)));
+
+    IdMap map{{8, 4}};
+    Tables::RenumberTableTree(first, map);
+    Tables::RenumberTableTree(second, map);
+    EXPECT_EQ(Ids(first), std::vector<int>{0});
+    EXPECT_EQ(Ids(second), std::vector<int>{4});
+    EXPECT_EQ(EntryText(first, 0, L"other"), L"4");
+    EXPECT_EQ(EntryText(second, 0, L"back"), L"0");
+}
+
+TEST_F(TableTest, RenumberingACopyLeavesTheOriginal) {
+    Tables::CreateTempTable(0);
+    Tables::CreateTempTable(1);
+    Put(0, L"c", Ref(1));
+    TableArray copy = Tables::CollectTableTree(0, Tables::Source::Temp);
+    IdMap map{{0, 10}, {1, 11}};
+    Tables::RenumberTableTree(copy, map);
+    EXPECT_EQ(Ids(copy), (std::vector<int>{10, 11}));
+    EXPECT_EQ(Ids(TempTables()), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Tables::GetEntry(0, L"c").text, L"1");
+}
+
+TEST_F(TableTest, FileEntryReadsTheFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    WriteTextFile(dir.WFile("data.txt"), L"file text", false);
+    Tables::CreateTempTable(0);
+    Put(0, L"f", Token(Kind::FILE, dir.WFile("data.txt")));
+    Token v = Tables::GetEntry(0, L"f");
+    EXPECT_EQ(v.kind, Kind::STRING);
+    EXPECT_EQ(v.text, L"file text");
+}
+
+class TableProgramTest : public TableTest {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        // local t = { a = { x = 1 } }, local n = 5
+        Tables::CreateTempTable(0);
+        Tables::CreateTempTable(1);
+        Put(0, L"a", Ref(1));
+        Put(1, L"x", Num(1));
+        DeclareLocal(Field(L"t", Ref(0)), 1);
+        DeclareLocal(Field(L"n", Num(5)), 1);
+    }
+    static StackEntry S(int kind, const wchar_t* text, int tokenKind = Kind::TOKEN) {
+        return StackEntry(kind, Token(tokenKind, text));
+    }
+};
+
+TEST_F(TableProgramTest, CompletionCodes) {
+    struct Case {
+        const char* name;
+        std::vector<StackEntry> program;
+        int code;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"navigation only", {S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_KEY, L"a")}, 1},
+        {"set", {S(STK_TABLE_REF_READY, L"t"), S(STK_ASSIGN, L"y"), S(STK_VALUE, L"2", Kind::NUMBER)}, 2},
+        {"get", {S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_KEY, L"a"), S(STK_TABLE_READ, L"x")}, 3},
+        {"append", {S(STK_TABLE_REF_READY, L"t"), S(STK_VALUE, L"9", Kind::NUMBER)}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunTableProgram(c.program).code, c.code);
+    }
+    EXPECT_EQ(Tables::GetEntry(1, L"x").text, L"1");
+    EXPECT_EQ(Tables::GetEntry(0, L"y").text, L"2");
+    EXPECT_EQ(Keys(0), L"a,y,1");
+    EXPECT_EQ(RunTableProgram({S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_KEY, L"a"), S(STK_TABLE_READ, L"x")})
+                  .value.text,
+              L"1");
+}
+
+TEST_F(TableProgramTest, CreateOrEnterMakesTheMissingTable) {
+    TableProgramResult r = RunTableProgram({S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_NEW_KEY, L"b"),
+                                            S(STK_TABLE_NEW_KEY, L"c"), S(STK_ASSIGN, L"z"),
+                                            S(STK_VALUE, L"3", Kind::NUMBER)});
+    EXPECT_EQ(r.code, 2);
+    Token b = Tables::GetEntry(0, L"b");
+    ASSERT_EQ(b.kind, Kind::TABLE);
+    Token c = Tables::GetEntry(TextToInt(b.text), L"c");
+    ASSERT_EQ(c.kind, Kind::TABLE);
+    EXPECT_EQ(Tables::GetEntry(TextToInt(c.text), L"z").text, L"3");
+    // The new tables live with their parent, in the scope that owns t.
+    EXPECT_EQ(Tables::FindTable(TextToInt(c.text)).cow, &ScopeAt(0).tables);
+    EXPECT_EQ(TempTables().Count(), 0);
+    // An existing key is entered, not replaced.
+    RunTableProgram({S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_NEW_KEY, L"a"), S(STK_ASSIGN, L"w"),
+                     S(STK_VALUE, L"4", Kind::NUMBER)});
+    EXPECT_EQ(Keys(1), L"x,w");
+}
+
+TEST_F(TableProgramTest, Faults) {
+    struct Case {
+        const char* name;
+        std::vector<StackEntry> program;
+        const char* message;  // nullptr: an internal assertion
+        int code;
+    };
+    const Case cases[] = {
+        {"enter a missing key", {S(STK_TABLE_REF_READY, L"t"), S(STK_TABLE_KEY, L"nope"), S(STK_TABLE_READ, L"x")},
+         "エラー [-] テーブルに指定したフィールドが存在しません。\n", 0},
+        {"base is not a table", {S(STK_TABLE_REF_READY, L"n"), S(STK_TABLE_READ, L"x")},
+         "エラー [-] テーブルではありません。\n", 0},
+        {"base is undefined", {S(STK_TABLE_REF_READY, L"undefined"), S(STK_TABLE_READ, L"x")},
+         "エラー [-] テーブルではありません。\n", 0},
+        {"value base is not a table", {S(STK_TABLE_NEW_READY, L"0", Kind::NUMBER)}, nullptr, 48},
+        {"unknown entry kind", {S(STK_TABLE_REF_READY, L"t"), S(STK_PAREN, L"(")}, nullptr, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedOutput out;
+        if (c.message) {
+            EXPECT_THROW(RunTableProgram(c.program), InterpreterSyntaxError);
+            EXPECT_EQ(out.Text(), c.message);
+        } else {
+            try {
+                RunTableProgram(c.program);
+                ADD_FAILURE() << "no assertion";
+            } catch (const InterpreterAssert& e) {
+                EXPECT_EQ(e.code, c.code);
+            }
+        }
+    }
+}
+
+}  // namespace
