@@ -1,4 +1,5 @@
-# Quenloft: make run (build and run the example tour), make test (build and run every test).
+# Quenloft: make run (build and run the example tour), make test (build and run
+# every test), make bench (benchmarks side by side with other interpreters).
 BUILD ?= build
 JOBS ?= 2
 
@@ -16,6 +17,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+
+# Side-by-side timings against lua5.4, tclsh and awk (installs them if missing).
+bench: build
+	QUENLOFT=$(BUILD)/quenloft bash bench/run.sh
 
 clean:
 	rm -rf $(BUILD)
