@@ -206,14 +206,18 @@ protected:
 };
 }  // namespace
 
+// Printing deeply nested tables recurses; the worker gets a generous stack
+// (reserved address space, committed only as it is used).
+static constexpr unsigned kWorkerStack = 512u * 1024u * 1024u;
+
 void ControllerThreadHandle::StartDetached() {
     auto* t = new ControllerThread(wxTHREAD_DETACHED);
-    if (t->Run() != wxTHREAD_NO_ERROR) delete t;
+    if (t->Create(kWorkerStack) != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) delete t;
 }
 
 void ControllerThreadHandle::RunAndWait() {
     ControllerThread t(wxTHREAD_JOINABLE);
-    if (t.Run() != wxTHREAD_NO_ERROR) {
+    if (t.Create(kWorkerStack) != wxTHREAD_NO_ERROR || t.Run() != wxTHREAD_NO_ERROR) {
         Controller::RunLoop();
         return;
     }
