@@ -8,6 +8,7 @@
 #include "app/Output.h"
 #include "app/WindowBridge.h"
 #include "frontend/Components.h"
+#include "runtime/Encoding.h"
 #include "runtime/Field.h"
 
 namespace {
@@ -114,9 +115,9 @@ void ReportBadIndex(const char* arrayName) {
 
 void WriteConsoleLine(const std::wstring& text) {
     if (consoleOnly.load() || bridge == nullptr) {
-        std::wstring line = text;
-        line += L'\n';
-        Output::Write(line);
+        std::string line = Encoding::ToUtf8(text);
+        line += '\n';
+        Output::WriteRaw(line);
         return;
     }
     if (bridge->FrameAlive()) bridge->AppendPromptOutput(text + L"\n");
