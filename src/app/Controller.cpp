@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 
 #include <exception>
+#include <memory>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -200,7 +201,18 @@ public:
 
 protected:
     ExitCode Entry() override {
+        // Without a window the framework's messages (failed folder creation and
+        // the like) go straight to standard error from this thread.
+        std::unique_ptr<wxLogStderr> stderrLog;
+        if (!Window()) {
+            stderrLog = std::make_unique<wxLogStderr>();
+            wxLog::SetThreadActiveTarget(stderrLog.get());
+        }
         Controller::RunLoop();
+        if (stderrLog) {
+            stderrLog->Flush();
+            wxLog::SetThreadActiveTarget(nullptr);
+        }
         return reinterpret_cast<ExitCode>(1);
     }
 };
