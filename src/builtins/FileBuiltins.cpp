@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <climits>
 
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <wx/cmdline.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/utils.h>
+
+extern char** environ;
 
 #include "app/Errors.h"
 #include "app/Output.h"
@@ -35,6 +42,27 @@ public:
 private:
     std::vector<std::wstring>& out_;
 };
+
+// Runs a command line on this thread, split into arguments the way the
+// framework splits them, and waits for it: its exit status, or -1 when it
+// could not be started.
+long RunCommandHere(const std::wstring& command) {
+    wxArrayString args = wxCmdLineParser::ConvertStringToArgs(Wx(command), wxCMD_LINE_SPLIT_UNIX);
+    if (args.empty()) return -1;
+    std::vector<std::string> storage;
+    for (const wxString& a : args) storage.push_back(Encoding::ToUtf8(a.ToStdWstring()));
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
 
 // Error 16 with the path on its own line when the folder does not exist.
 void RequireFolder(const Token& path) {
@@ -108,8 +136,7 @@ Token Execute(const StackArray& a) {
     Output::Flush();
     if (WindowBridge* w = Window()) return Num(w->ExecuteOnGuiThread(command));
     // Without a window the worker runs the command itself and waits for it.
-    long code = wxExecute(Wx(command), wxEXEC_SYNC | wxEXEC_NOEVENTS);
-    return Num(code);
+    return Num(RunCommandHere(command));
 }
 
 Token ClipCopy(const StackArray& a) {

@@ -94,6 +94,7 @@ void CompleteCall() {
 // Reduction of a STK_CALL head: move to the definition and bind parameters next.
 void StartCall(Scope* scope) {
     StackArray& f = scope->stack.Top();
+    if (f.Count() < 3) Assert(45);
     // The call-name stack holds the bare name: a body finds its definition
     // scope by that name, also when it was called as Group::name.
     std::wstring name = f[2].token.text;
@@ -124,12 +125,14 @@ void BindParameter(const Token& t) {
 
 void EndParameterList() {
     StackComponent& stack = CurrentScope().stack;
+    if (stack.Top().Count() < 2) Assert(45);
     stack.RemoveStack(stack.Top().Count() - 2);
 }
 
 // Reduction of a STK_RETURN head: back to the caller with the returned values.
 void FinishCall(Scope* scope) {
     StackArray f = scope->stack.Top();
+    if (f.Count() < 2) Assert(45);
     const std::wstring calleePath = GetPath();  // a copy: the current component changes below
     const std::wstring callerPath = f[1].token.text;
     SelectComponent(callerPath);

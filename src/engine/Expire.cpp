@@ -78,7 +78,13 @@ bool PushOperator(const Token& t) {
 
 void PushConcatenation(const Token& t) {
     Token name(Kind::KEYWORD, L"..", t.row);
-    CurrentScope().stack.RaiseLastStacks2(StackEntry(STK_BUILTIN, name));
+    StackComponent& stack = CurrentScope().stack;
+    // A base frame's entries are return positions, never an operand.
+    if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) {
+        stack.RaiseLastStacks(StackEntry(STK_BUILTIN, name));
+        return;
+    }
+    stack.RaiseLastStacks2(StackEntry(STK_BUILTIN, name));
 }
 
 }  // namespace Engine

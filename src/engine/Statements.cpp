@@ -279,6 +279,8 @@ static int ExecuteEnd(Scope*& scope) {
         scope->stack.Top().Head().kind = STK_RETURN;
         return 3;
     }
+    // An "end" with no block open.
+    if (CurrentGroup() == -1 && CurrentContainer().depth == 0) SyntaxErrorAtCurrent(3);
     DelScope();
     scope = &CurrentScope();
     return 3;

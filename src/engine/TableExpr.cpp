@@ -63,7 +63,12 @@ void CloseConstructor(const Token& t, StepRequest& step) {
     const int depth = BraceDepth();
     SetBraceDepth(depth - 1);
     if (depth > 1 && stack.Top().Last().kind == STK_TABLE_NEW_KEY) {
-        // A nested constructor written as "name = {" closes: its key goes.
+        // A nested constructor written as "name = {" closes. Its table is
+        // made now if no element made it (an empty nested table stays), then
+        // its key goes.
+        std::vector<StackEntry> path = stack.Top().Items();
+        path.front().kind = STK_TABLE_NEW_READY;
+        RunTableProgram(path);
         stack.DeleteLastStack();
         Reduce(0);
         return;
