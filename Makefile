@@ -1,9 +1,28 @@
 # Quenloft: make run (build and run the example tour), make test (build and run
-# every test), make bench (benchmarks side by side with other interpreters).
+# every test: plain, then AddressSanitizer+UBSan, then ThreadSanitizer builds),
+# make bench (benchmarks side by side with other interpreters), make fuzz (the
+# libFuzzer target for FUZZ_TIME seconds).
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= 2
+FUZZ_TIME ?= 1800
+FUZZ_JOBS ?= 1
 
-.PHONY: deps build run test bench fuzz clean
+# Sanitizer reports go to files under the build folder's reports/; any file there fails the run.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$(abspath $(ASAN_BUILD))/reports/asan \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1:log_path=$(abspath $(ASAN_BUILD))/reports/ubsan \
+	HARDNESS_TIME_FACTOR=4
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:log_path=$(abspath $(TSAN_BUILD))/reports/tsan
+# ctest, then every sanitizer report file printed; either failing fails the recipe.
+define SANITIZED_CTEST
+	rm -rf $(1)/reports && mkdir -p $(1)/reports
+	cd $(1) && $(2) ctest --output-on-failure $(3); rc=$$?; \
+	  for f in reports/*; do [ -e "$$f" ] || continue; echo "== $(1)/$$f"; cat "$$f"; rc=1; done; exit $$rc
+endef
+
+.PHONY: deps build run test test-plain asan tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -15,12 +34,38 @@ build: deps
 run: build
 	cd examples && QUENLOFT_TRACE=-1 ../$(BUILD)/quenloft -s tour.txt
 
-test: build
+test: test-plain asan tsan
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure
+
+# Unit, golden script, command line and hardness tests on an ASan+UBSan build (LeakSanitizer on).
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	$(call SANITIZED_CTEST,$(ASAN_BUILD),$(ASAN_ENV),-R '^(unit|scripts|cli|hardness)$$')
+
+# The runs that use the worker thread (quenloft -s) on a ThreadSanitizer build.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft
+	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli)$$')
+
+# libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds.
+# New inputs go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/artifacts.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_script
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ./fuzz_script -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=4096 -max_len=8192 \
+	  $(if $(filter-out 1,$(FUZZ_JOBS)),-jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS)) -print_final_stats=1 \
+	  -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/ \
+	  $(abspath $(FUZZ_BUILD))/corpus $(abspath fuzz/corpus)
 
 # Side-by-side timings against lua5.4, tclsh and awk (installs them if missing).
 bench: build
 	QUENLOFT=$(BUILD)/quenloft bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

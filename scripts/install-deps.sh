@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package needed to build Quenloft, run its tests
-# (unit, golden scripts, GUI under Xvfb) and its benchmarks' basic tooling.
+# (unit, golden scripts, GUI under Xvfb, sanitizer builds, the libFuzzer target
+# built with clang) and its benchmarks' basic tooling.
 # Does nothing when everything is already present.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ PACKAGES=(
   libwxbase3.2-1 libwxgtk3.2-dev wx3.2-headers
   xvfb xauth x11-apps imagemagick xdotool
   libc6 locales
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,216 @@
+// libFuzzer target: every input is the byte content of a script file that is
+// loaded and run the way `quenloft -s` does it (read as UTF-8, else as
+// Shift-JIS): the controller loop runs on a worker thread with the same large
+// stack the program gives its worker, and the fuzzer waits for it.
+//
+// - Each input runs inside a scratch folder that is emptied afterwards, so
+//   scripts that create, move or delete files only touch that folder.
+// - A watchdog thread sets stopRequested once the input has run for its budget
+//   (QUENLOFT_FUZZ_BUDGET_MS, default 200 ms) and keeps setting it until the
+//   run ends, so scripts that loop forever by design stop at the next statement.
+// - Inputs that could reach outside the scratch folder are skipped: any
+//   mention of Execute; a path-taking built-in together with anything that can
+//   produce a path separator; writing a file together with loading a script
+//   (the written file could hold an assembled Execute call).
+// - Inputs run one after another in one process, like runs at the IDE prompt,
+//   so a fault may need the inputs before it. With QUENLOFT_FUZZ_HISTORY set to
+//   a folder, the last 64 inputs are kept there as h00.txt ... h63.txt and
+//   order.txt lists them oldest first: replay with `fuzz_script $(cat order.txt)`.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <wx/init.h>
+
+#include "app/Controller.h"
+#include "app/Globals.h"
+#include "app/Output.h"
+#include "app/Startup.h"
+#include "app/Trace.h"
+#include "frontend/Components.h"
+#include "runtime/ContainerControl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string originalDir;
+std::string scratchDir;
+std::string scriptPath;
+std::string captured;
+std::chrono::milliseconds budget{200};
+bool echo = false;  // QUENLOFT_FUZZ_ECHO: copy each run's standard output to stderr
+
+// Watchdog state. Never destroyed: the watchdog thread still waits on it when
+// the process exits.
+struct WatchState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool active = false;
+    std::chrono::steady_clock::time_point deadline;
+};
+WatchState* watch = new WatchState;
+
+void Watchdog() {
+    std::unique_lock<std::mutex> lock(watch->mutex);
+    for (;;) {
+        if (!watch->active) {
+            watch->wake.wait(lock);
+        } else if (std::chrono::steady_clock::now() >= watch->deadline) {
+            // Every run of a (child) script clears the flag when it starts: repeat.
+            stopRequested.store(true);
+            watch->wake.wait_for(lock, std::chrono::milliseconds(2));
+        } else {
+            watch->wake.wait_until(lock, watch->deadline);
+        }
+    }
+}
+
+void Arm() {
+    std::lock_guard<std::mutex> lock(watch->mutex);
+    watch->active = true;
+    watch->deadline = std::chrono::steady_clock::now() + budget;
+    watch->wake.notify_one();
+}
+
+void Disarm() {
+    std::lock_guard<std::mutex> lock(watch->mutex);
+    watch->active = false;
+    stopRequested.store(false);
+}
+
+bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+bool HasAny(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (Has(text, w)) return true;
+    return false;
+}
+
+bool Unsafe(const std::string& text) {
+    if (Has(text, "Execute")) return true;
+    const bool usesPaths = HasAny(text, {"File", "Folder", "Run", "Require", "Inspect", "Out"});
+    const bool makesPaths = HasAny(text, {"/", "\\", "~", "GetCurrentDir", "GetDate", "GetTime", "List",
+                                          "Clip", "Help", "Specification", "Debug"});
+    if (usesPaths && makesPaths) return true;
+    const bool writesFiles = HasAny(text, {"File", "Out"});
+    const bool loadsScripts = HasAny(text, {"Run", "Require", "Inspect", "Resume"});
+    return writesFiles && loadsScripts;
+}
+
+// The program's worker runs with 512 MB of reserved stack (deep tables recurse).
+constexpr size_t kWorkerStack = 512u * 1024u * 1024u;
+
+void* RunLoopThread(void*) {
+    Controller::RunLoop();
+    return nullptr;
+}
+
+void RunOnWorker() {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kWorkerStack);
+    pthread_t worker;
+    if (pthread_create(&worker, &attr, RunLoopThread, nullptr) != 0) std::abort();
+    pthread_attr_destroy(&attr);
+    pthread_join(worker, nullptr);
+}
+
+std::string historyDir;
+unsigned long long historyCount = 0;
+constexpr unsigned kHistory = 64;
+
+void Remember(const uint8_t* data, size_t size) {
+    if (historyDir.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "h%02u.txt", static_cast<unsigned>(historyCount % kHistory));
+    if (FILE* f = std::fopen((historyDir + "/" + name).c_str(), "wb")) {
+        if (size > 0) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    ++historyCount;
+    if (FILE* f = std::fopen((historyDir + "/order.txt").c_str(), "wb")) {
+        const unsigned long long first = historyCount > kHistory ? historyCount - kHistory : 0;
+        for (unsigned long long i = first; i < historyCount; ++i)
+            std::fprintf(f, "%s/h%02u.txt\n", historyDir.c_str(), static_cast<unsigned>(i % kHistory));
+        std::fclose(f);
+    }
+}
+
+void EmptyScratch() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(scratchDir, ec)) fs::remove_all(entry.path(), ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (const char* ms = std::getenv("QUENLOFT_FUZZ_BUDGET_MS")) budget = std::chrono::milliseconds(std::atoi(ms));
+    echo = std::getenv("QUENLOFT_FUZZ_ECHO") != nullptr;
+    if (const char* h = std::getenv("QUENLOFT_FUZZ_HISTORY")) {
+        historyDir = h;
+        fs::create_directories(historyDir);
+    }
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) std::abort();
+    originalDir = cwd;
+    char tmpl[] = "/tmp/quenloft-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    scratchDir = tmpl;
+    scriptPath = scratchDir + "/input.txt";
+    static wxInitializer initializer(*argc, *argv);
+    if (!initializer.IsOk()) std::abort();
+    InitialiseTables();
+    traceThreshold = -1;
+    Output::CaptureTo(&captured);
+    std::thread(Watchdog).detach();
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(scratchDir, ec);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (Unsafe(text)) return -1;  // not added to the corpus
+    Remember(data, size);
+
+    if (chdir(scratchDir.c_str()) != 0) std::abort();
+    FILE* f = std::fopen(scriptPath.c_str(), "wb");
+    if (!f) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    captured.clear();
+    mode = 2;
+    consoleOnly = true;
+    scriptRun = true;
+    runFailed = false;
+    ResetProgram();
+    PushComponent(0, std::wstring(scriptPath.begin(), scriptPath.end()));
+    ContainerControl::AddContainer(currentComponent);
+    Arm();
+    RunOnWorker();
+    Disarm();
+    Output::Flush();
+    ResetProgram();
+    if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+
+    if (chdir(originalDir.c_str()) != 0) std::abort();
+    EmptyScratch();
+    return 0;
+}
