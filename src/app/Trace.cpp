@@ -34,24 +34,22 @@ void Flush() {
 }
 }  // namespace
 
-void Trace(int level, int indent, const std::wstring& text) {
+static void TraceLine(int level, int indent, const wchar_t* text, size_t length) {
     if (!TraceOn(level)) return;
     scratch.clear();
     Indent(indent);
     if (level >= 0 && level <= 3) Put(kPrefixes[level]);
-    Put(text);
+    Encoding::AppendUtf8(scratch, text, length);
     scratch.push_back('\n');
     Flush();
 }
 
+void Trace(int level, int indent, const std::wstring& text) {
+    TraceLine(level, indent, text.data(), text.size());
+}
+
 void Trace(int level, int indent, const wchar_t* text) {
-    if (!TraceOn(level)) return;
-    scratch.clear();
-    Indent(indent);
-    if (level >= 0 && level <= 3) Put(kPrefixes[level]);
-    Put(text);
-    scratch.push_back('\n');
-    Flush();
+    TraceLine(level, indent, text, std::wcslen(text));
 }
 
 void TraceDetail(int level, int indent, const std::wstring& text) {
