@@ -1,6 +1,7 @@
 #include "frontend/WordTables.h"
 #include "frontend/Token.h"
 
+#include <cwchar>
 #include <cwctype>
 
 namespace Words {
@@ -104,16 +105,22 @@ std::wstring MatchPattern(Pattern p, const std::wstring& text) {
 }
 
 int PrefixLookup(const std::vector<std::wstring>& table, const std::wstring& text, size_t pos) {
+    if (pos >= text.size()) return -1;
+    const wchar_t first = text[pos];
+    const size_t rest = text.size() - pos;
     for (size_t i = 0; i < table.size(); ++i) {
         const std::wstring& w = table[i];
-        if (text.size() - pos >= w.size() && text.compare(pos, w.size(), w) == 0)
-            return static_cast<int>(i);
+        if (w.empty() || w[0] != first || rest < w.size()) continue;
+        if (std::wmemcmp(text.data() + pos, w.data(), w.size()) == 0) return static_cast<int>(i);
     }
     return -1;
 }
 
 int ExactLookup(const std::vector<std::wstring>& table, const std::wstring& text) {
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] == text) return static_cast<int>(i);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::wstring& w = table[i];
+        if (w.size() == text.size() && (text.empty() || w[0] == text[0]) && w == text)
+            return static_cast<int>(i);
+    }
     return -1;
 }
