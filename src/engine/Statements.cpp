@@ -18,6 +18,15 @@ bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERA
 
 Token PositionToken() { return Token(Kind::NUMBER, IntText(GetPosition())); }
 
+// The position "do" appends carries this mark, so that a loop frame filled
+// by stray values on one line is never taken for a complete loop.
+constexpr int kDoMark = -1;
+Token DoPositionToken() {
+    Token t = PositionToken();
+    t.aux = kDoMark;
+    return t;
+}
+
 const std::wstring& HeadWord(const StackComponent& stack) {
     static const std::wstring none;
     if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_STATEMENT)
@@ -33,7 +42,7 @@ void PushStatement(const wchar_t* word, int row) {
 void RecogniseDo() {
     StackComponent& stack = CurrentScope().stack;
     const std::wstring word = HeadWord(stack);
-    Token pos = PositionToken();
+    Token pos = DoPositionToken();
     int answer;
     if (Eq(word, L"for")) {
         int n = stack.Top().Count();
@@ -339,6 +348,8 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
     incomplete = false;
     if (Eq(word, L"if") || Eq(word, L"elseif")) {
         if (n != 3) { incomplete = true; return 2; }
+        // A condition followed by something other than "then".
+        if (f[2].kind != STK_POSITION) SyntaxErrorAtCurrent(35);
         if (IsTrue(f[1].token)) {
             SetPosition(TextToInt(f[2].token.text));
             AddScope();
@@ -351,14 +362,17 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
     }
     if (Eq(word, L"for")) {
         if (n != 5) { incomplete = true; return 2; }
+        if (f[n - 1].token.aux != kDoMark) SyntaxErrorAtCurrent(8);
         return ForStep(f) == 2 ? 2 : 0;
     }
     if (Eq(word, L"foreach")) {
         if (n != 5) { incomplete = true; return 2; }
+        if (f[n - 1].token.aux != kDoMark) SyntaxErrorAtCurrent(8);
         return ForeachStep(f, false);
     }
     if (Eq(word, L"while")) {
         if (n != 3) { incomplete = true; return 2; }
+        if (f[n - 1].token.aux != kDoMark) SyntaxErrorAtCurrent(8);
         return WhileTest(f);
     }
     if (Eq(word, L"end")) return ExecuteEnd(scope);
