@@ -277,34 +277,11 @@ void Reset() {
     currentGroup = -1;
 }
 
-int LookupLocal(const std::wstring& name, Field& out) {
-    const int start = CurrentDepth();
-    const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
-    const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
-    bool reached = false;
-    for (int level = start; level >= 0; --level) {
-        const Scope& s = ScopeAt(level);
-        const FieldArray& vars = s.vars.get();
-        if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
-        if (level >= base || reached || currentGroup >= 0) {
-            int i = vars.Find(name);
-            if (i >= 0) {
-                out = vars[i];
-                return i;
-            }
-        }
-    }
-    return -1;
-}
-
-int LookupGlobal(const std::wstring& name, Field& out) {
-    int i = globals.Find(name);
-    if (i >= 0) out = globals[i];
-    return i;
-}
-
-// Bare names: found in place, no copies of the field.
-static const Field* FindBare(const std::wstring& name) {
+// The scoping rule: a body sees its own scopes (from its base depth up), then
+// skips its callers' scopes until the one holding its definition (a field
+// named like the callee), and everything below that. Returns the field in
+// place and its index, or nullptr.
+static const Field* FindLocal(const std::wstring& name, int& index) {
     const int start = CurrentDepth();
     const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
     const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
@@ -316,10 +293,30 @@ static const Field* FindBare(const std::wstring& name) {
         if (vars.Empty()) continue;
         if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
         if (level >= base || reached || currentGroup >= 0) {
-            int i = vars.Find(name);
-            if (i >= 0) return &vars[i];
+            index = vars.Find(name);
+            if (index >= 0) return &vars[index];
         }
     }
+    index = -1;
+    return nullptr;
+}
+
+int LookupLocal(const std::wstring& name, Field& out) {
+    int index;
+    if (const Field* f = FindLocal(name, index)) out = *f;
+    return index;
+}
+
+int LookupGlobal(const std::wstring& name, Field& out) {
+    int i = globals.Find(name);
+    if (i >= 0) out = globals[i];
+    return i;
+}
+
+// Bare names: found in place, no copies of the field.
+static const Field* FindBare(const std::wstring& name) {
+    int index;
+    if (const Field* f = FindLocal(name, index)) return f;
     int g = globals.Find(name);
     return g >= 0 ? &globals[g] : nullptr;
 }
