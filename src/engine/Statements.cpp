@@ -128,6 +128,8 @@ void RecogniseThen() {
 
 // "elseif"/"else" reached at the end of an executed branch.
 void LeaveBranch() {
+    // With no block open there is no branch to leave: the word is out of place.
+    if (CurrentContainer().scopes.size() <= 1) SyntaxErrorAtCurrent(35);
     DelScope();
     SkipToEnd();
 }
