@@ -78,3 +78,17 @@ void TraceTokenDump(int level, int indent, const Token& t) {
     scratch.push_back('\n');
     Flush();
 }
+
+namespace TraceText {
+void Begin(int indent) {
+    scratch.clear();
+    Indent(indent);
+}
+void Put(const std::wstring& s) { ::Put(s); }
+void Put(const wchar_t* s) { ::Put(s); }
+void PutInt(long long v) { scratch += std::to_string(v); }
+void End() {
+    scratch.push_back('\n');
+    Flush();
+}
+}  // namespace TraceText

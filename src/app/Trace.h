@@ -22,3 +22,14 @@ void Trace(int level, int indent, const wchar_t* text);
 void TraceTokenDump(int level, int indent, const Token& t);
 // A detail line without prefix: indent tabs, text, line feed.
 void TraceDetail(int level, int indent, const std::wstring& text);
+
+// A detail line assembled in pieces and encoded as it goes (the dumps of
+// frames and scopes would otherwise build a wide string per line). Use only
+// when TraceOn(level): Begin writes the indent, End the line feed.
+namespace TraceText {
+void Begin(int indent);
+void Put(const std::wstring& s);
+void Put(const wchar_t* s);
+void PutInt(long long v);
+void End();
+}  // namespace TraceText

@@ -34,6 +34,7 @@ int HeadPriority(const StackComponent& stack);
 
 // Algorithm 1: append a value to the top frame unless there is none or it is a base frame.
 void PushValue(const Token& v);
+void PushValue(Token&& v);
 // Algorithm 2: true when a reduction must come first.
 bool PushOperator(const Token& t);
 void PushConcatenation(const Token& t);

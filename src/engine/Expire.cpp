@@ -13,11 +13,27 @@ using namespace ContainerControl;
 namespace Engine {
 
 int OperatorClass(const std::wstring& w) {
-    if (Eq(w, L"and") || Eq(w, L"or") || Eq(w, L"xor")) return 0;
-    if (Eq(w, L"==") || Eq(w, L"~=") || Eq(w, L"<=") || Eq(w, L">=") || Eq(w, L"<") || Eq(w, L">")) return 1;
-    if (Eq(w, L"+") || Eq(w, L"-")) return 2;
-    if (Eq(w, L"*") || Eq(w, L"/") || Eq(w, L"%")) return 3;
-    if (Eq(w, L"not")) return 4;
+    // Classified by length first: this runs for every operator read and reduced.
+    switch (w.size()) {
+        case 1:
+            switch (w[0]) {
+                case L'<': case L'>': return 1;
+                case L'+': case L'-': return 2;
+                case L'*': case L'/': case L'%': return 3;
+                default: break;
+            }
+            break;
+        case 2:
+            if (w[1] == L'=' && (w[0] == L'=' || w[0] == L'~' || w[0] == L'<' || w[0] == L'>')) return 1;
+            if (Eq(w, L"or")) return 0;
+            break;
+        case 3:
+            if (Eq(w, L"and") || Eq(w, L"xor")) return 0;
+            if (Eq(w, L"not")) return 4;
+            break;
+        default:
+            break;
+    }
     Assert(37);
 }
 
@@ -59,6 +75,11 @@ int HeadPriority(const StackComponent& stack) {
 void PushValue(const Token& v) {
     StackComponent& stack = CurrentScope().stack;
     if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, v);
+}
+
+void PushValue(Token&& v) {
+    StackComponent& stack = CurrentScope().stack;
+    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, std::move(v));
 }
 
 bool PushOperator(const Token& t) {

@@ -15,16 +15,24 @@ using namespace ContainerControl;
 namespace {
 int braceDepth = 0;
 
-bool IsKeyword(const Token& t, const wchar_t* text) { return t.kind == Kind::KEYWORD && t.text == text; }
 
 
-void DispatchTokenName(Token t, StepRequest& step) {
+void DispatchName(const Token& t, StepRequest& step);
+
+void DispatchTokenName(const Token& record, StepRequest& step) {
     StackComponent& stack = CurrentScope().stack;
     // 1. Group qualifier waiting for its name.
     if (stack.HeadIs(STK_GROUP)) {
+        Token t = record;
         t.text = stack.Top().Head().token.text + L"::" + t.text;
         stack.DeleteLastStacks();
+        DispatchName(t, step);
+        return;
     }
+    DispatchName(record, step);
+}
+
+void DispatchName(const Token& t, StepRequest& step) {
     // 2. Parameter of a definition being bound.
     if (CurrentScope().stack.HeadIs(STK_PARAMS)) {
         Engine::BindParameter(t);

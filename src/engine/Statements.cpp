@@ -14,7 +14,6 @@ using namespace ContainerControl;
 namespace {
 
 bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STATEMENT && t.text == w; }
-bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
 
 Token PositionToken() { return Token(Kind::NUMBER, IntText(GetPosition())); }
 

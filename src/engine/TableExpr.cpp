@@ -12,8 +12,6 @@
 using namespace ContainerControl;
 
 namespace {
-bool IsKeyword(const Token& t, const wchar_t* w) { return t.kind == Kind::KEYWORD && t.text == w; }
-bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
 }  // namespace
 
 namespace Engine {

@@ -6,12 +6,18 @@ std::wstring sourceText;
 SrcArray loadBuffer;
 int loadRow = 0;
 
-namespace {
+namespace ComponentsDetail {
 std::vector<Component> components;
 int current = -1;
+const Token nilRecord{};
+}  // namespace ComponentsDetail
+using ComponentsDetail::components;
+using ComponentsDetail::current;
+using ComponentsDetail::nilRecord;
+
+namespace {
 std::vector<Component> savedComponents;
 int savedCurrent = -1;
-const Token nilRecord{};
 }  // namespace
 
 int& currentComponent = current;
@@ -30,14 +36,6 @@ namespace Components {
 std::vector<Component>& List() { return components; }
 int Current() { return current; }
 void SetCurrent(int index) { current = index; }
-bool HasCurrent() { return current >= 0 && current < static_cast<int>(components.size()); }
-Component& CurrentComponent() { return components[static_cast<size_t>(current)]; }
-const Token& CurrentRecordRef() {
-    if (!HasCurrent()) return nilRecord;
-    const Component& c = CurrentComponent();
-    if (c.startPosition < 0 || c.startPosition >= c.records.Count()) return nilRecord;
-    return c.records[c.startPosition];
-}
 }  // namespace Components
 
 using Components::CurrentComponent;
@@ -73,14 +71,6 @@ void TruncateRecords(int n) {
 
 int GetPosition() { return HasCurrent() ? CurrentComponent().startPosition : 0; }
 void SetPosition(int n) { if (HasCurrent()) CurrentComponent().startPosition = n; }
-void Advance(int n) { if (HasCurrent()) CurrentComponent().startPosition += n; }
-void StepBack() { if (HasCurrent()) CurrentComponent().startPosition -= 1; }
-
-bool AtEnd() {
-    if (!HasCurrent()) return true;
-    const Component& c = CurrentComponent();
-    return c.startPosition >= c.records.Count();
-}
 
 Token CurrentRecord() { return Components::CurrentRecordRef(); }
 
@@ -91,13 +81,6 @@ Token RecordAt(int i) {
     return c.records[i];
 }
 
-const Token& Peek(int n) {
-    if (!HasCurrent()) return nilRecord;
-    const Component& c = CurrentComponent();
-    long long i = static_cast<long long>(c.startPosition) + n;
-    if (i < 0 || i >= c.records.Count()) return nilRecord;
-    return c.records[static_cast<int>(i)];
-}
 
 int LastRow() {
     if (!HasCurrent()) return 0;

@@ -35,14 +35,32 @@ extern std::wstring sourceText;
 extern SrcArray loadBuffer;
 extern int loadRow;
 
+// The loaded components; the functions below are inline because the
+// interpreter calls them for every record it reads.
+namespace ComponentsDetail {
+extern std::vector<Component> components;
+extern int current;
+extern const Token nilRecord;
+}  // namespace ComponentsDetail
+
 namespace Components {
 std::vector<Component>& List();
 int Current();
 void SetCurrent(int index);
-bool HasCurrent();
-Component& CurrentComponent();
+inline bool HasCurrent() {
+    return ComponentsDetail::current >= 0 &&
+           ComponentsDetail::current < static_cast<int>(ComponentsDetail::components.size());
+}
+inline Component& CurrentComponent() {
+    return ComponentsDetail::components[static_cast<size_t>(ComponentsDetail::current)];
+}
 // The record at the current position; a NIL record when the position is off the end.
-const Token& CurrentRecordRef();
+inline const Token& CurrentRecordRef() {
+    if (!HasCurrent()) return ComponentsDetail::nilRecord;
+    const Component& c = CurrentComponent();
+    if (c.startPosition < 0 || c.startPosition >= c.records.Count()) return ComponentsDetail::nilRecord;
+    return c.records[c.startPosition];
+}
 }  // namespace Components
 
 extern int& currentComponent;
@@ -54,13 +72,27 @@ void AppendRecords(const SrcArray& records);
 void TruncateRecords(int n);
 int GetPosition();
 void SetPosition(int n);
-void Advance(int n);
-void StepBack();
-bool AtEnd();
+inline void Advance(int n) {
+    if (Components::HasCurrent()) Components::CurrentComponent().startPosition += n;
+}
+inline void StepBack() {
+    if (Components::HasCurrent()) Components::CurrentComponent().startPosition -= 1;
+}
+inline bool AtEnd() {
+    if (!Components::HasCurrent()) return true;
+    const Component& c = Components::CurrentComponent();
+    return c.startPosition >= c.records.Count();
+}
 Token CurrentRecord();
 Token RecordAt(int i);
 // Record at position + n, or a NIL record (empty text, row 0) beyond the end.
-const Token& Peek(int n);
+inline const Token& Peek(int n) {
+    if (!Components::HasCurrent()) return ComponentsDetail::nilRecord;
+    const Component& c = Components::CurrentComponent();
+    long long i = static_cast<long long>(c.startPosition) + n;
+    if (i < 0 || i >= c.records.Count()) return ComponentsDetail::nilRecord;
+    return c.records[static_cast<int>(i)];
+}
 int LastRow();
 int GetRunMode();
 void SetRunMode(int m);

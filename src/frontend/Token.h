@@ -34,8 +34,18 @@ struct Token {
 // most mismatches cost one size check.
 template <size_t N>
 inline bool Eq(const std::wstring& s, const wchar_t (&lit)[N]) {
-    return s.size() == N - 1 && std::wmemcmp(s.data(), lit, N - 1) == 0;
+    if (s.size() != N - 1) return false;
+    // Word literals are short: an unrolled compare beats a library call.
+    const wchar_t* d = s.data();
+    for (size_t i = 0; i < N - 1; ++i)
+        if (d[i] != lit[i]) return false;
+    return true;
 }
 
 // Name of a token kind ("OPERATOR", "NUMBER", ...); empty for unknown kinds.
 const std::wstring& KindName(int kind);
+
+template <size_t N>
+inline bool IsKeyword(const Token& t, const wchar_t (&w)[N]) { return t.kind == Kind::KEYWORD && Eq(t.text, w); }
+template <size_t N>
+inline bool IsOperator(const Token& t, const wchar_t (&w)[N]) { return t.kind == Kind::OPERATOR && Eq(t.text, w); }

@@ -77,11 +77,17 @@ Container& Container::operator=(const Container& other) {
 
 namespace ContainerControl {
 
-namespace {
-FieldArray globals;
+namespace Detail {
 std::vector<std::unique_ptr<Container>> containers;
 int currentContainer = -1;
 int currentGroup = -1;
+}  // namespace Detail
+using Detail::containers;
+using Detail::currentContainer;
+using Detail::currentGroup;
+
+namespace {
+FieldArray globals;
 std::vector<ScriptScope> scriptScopes;
 std::vector<std::wstring> callNames;
 std::vector<int> callBaseDepths;
@@ -169,23 +175,24 @@ Scope& ScopeAt(int index) {
     return *c.scopes[static_cast<size_t>(index)];
 }
 
-Scope& CurrentScope() {
-    if (currentGroup < 0 && currentContainer >= 0 &&
-        currentContainer < static_cast<int>(containers.size())) {
-        Container& c = *containers[static_cast<size_t>(currentContainer)];
-        return *c.scopes[static_cast<size_t>(c.depth)];
-    }
-    return ScopeAt(CurrentDepth());
-}
+Scope& CurrentScopeSlow() { return ScopeAt(CurrentDepth()); }
 
 void DumpScopes(int level) {
     if (!TraceOn(level) || !HasContainer()) return;
     Container& c = CurrentContainer();
     for (size_t i = 0; i < c.scopes.size(); ++i) {
         const Scope& s = *c.scopes[i];
-        std::wstring line = L"scope " + IntText(static_cast<long long>(i)) + L":";
-        for (const Field& f : s.vars->Items()) line += L" " + f.name + L"=" + f.value.text;
-        TraceDetail(level, 2, line);
+        TraceText::Begin(2);
+        TraceText::Put(L"scope ");
+        TraceText::PutInt(static_cast<long long>(i));
+        TraceText::Put(L":");
+        for (const Field& f : s.vars->Items()) {
+            TraceText::Put(L" ");
+            TraceText::Put(f.name);
+            TraceText::Put(L"=");
+            TraceText::Put(f.value.text);
+        }
+        TraceText::End();
     }
 }
 

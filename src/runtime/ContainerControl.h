@@ -70,7 +70,23 @@ const std::vector<std::wstring>& CallNames();
 const std::vector<int>& CallBaseDepths();
 
 int CurrentDepth();
-Scope& CurrentScope();
+
+namespace Detail {
+extern std::vector<std::unique_ptr<Container>> containers;
+extern int currentContainer;
+extern int currentGroup;
+}  // namespace Detail
+Scope& CurrentScopeSlow();
+// The working scope: the top scope of the current container, or the saved
+// top level of the group being read. Inline: the interpreter asks on every step.
+inline Scope& CurrentScope() {
+    if (Detail::currentGroup < 0 && Detail::currentContainer >= 0 &&
+        Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
+        Container& c = *Detail::containers[static_cast<size_t>(Detail::currentContainer)];
+        return *c.scopes[static_cast<size_t>(c.depth)];
+    }
+    return CurrentScopeSlow();
+}
 Scope& ScopeAt(int index);
 Scope& AddScope();
 void DelScope();

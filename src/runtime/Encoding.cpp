@@ -11,29 +11,35 @@ std::string ToUtf8(const std::wstring& text) {
 }
 
 void AppendUtf8(std::string& out, const wchar_t* text, size_t n) {
-    out.reserve(out.size() + n);
+    // Room for the worst case, written through a pointer, then trimmed: trace
+    // lines go through here by the million.
+    const size_t start = out.size();
+    out.resize(start + 4 * n);
+    char* p = &out[start];
     for (size_t k = 0; k < n; ++k) {
-        const wchar_t wc = text[k];
-        uint32_t c = static_cast<uint32_t>(wc);
+        uint32_t c = static_cast<uint32_t>(text[k]);
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            *p++ = static_cast<char>(c);
         } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c <= 0x10FFFF) {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out += "\xEF\xBF\xBD";
+            *p++ = '\xEF';
+            *p++ = '\xBF';
+            *p++ = '\xBD';
         }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // Decodes one UTF-8 sequence at bytes[i]; returns its length or 0 when invalid.

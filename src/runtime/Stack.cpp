@@ -63,14 +63,23 @@ void StackComponent::DumpTop(int level, int indent) const {
         TraceDetail(level, indent, L"(no frame)");
         return;
     }
-    std::wstring s;
     const StackArray& f = Top();
+    TraceText::Begin(indent);
     for (int i = 0; i < f.Count(); ++i) {
-        s += L"\u3000si: " + IntText(i) + L" kind: " + StackKindName(f[i].kind) + L" [" +
-             KindName(f[i].token.kind) + L"] " + f[i].token.text;
-        if (i + 1 < f.Count()) s += L"\n" + std::wstring(static_cast<size_t>(indent), L'\t');
+        TraceText::Put(L"\u3000si: ");
+        TraceText::PutInt(i);
+        TraceText::Put(L" kind: ");
+        TraceText::Put(StackKindName(f[i].kind));
+        TraceText::Put(L" [");
+        TraceText::Put(KindName(f[i].token.kind));
+        TraceText::Put(L"] ");
+        TraceText::Put(f[i].token.text);
+        if (i + 1 < f.Count()) {
+            TraceText::Put(L"\n");
+            for (int k = 0; k < indent; ++k) TraceText::Put(L"\t");
+        }
     }
-    TraceDetail(level, indent, s);
+    TraceText::End();
 }
 
 void StackComponent::RegistStack(int kind, Token t) {
