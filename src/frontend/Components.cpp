@@ -103,8 +103,9 @@ const std::wstring& GetPath() {
     return HasCurrent() ? CurrentComponent().filePath : none;
 }
 
-std::wstring GetPathAt(int i) {
-    if (i < 0 || i >= static_cast<int>(components.size())) return std::wstring();
+const std::wstring& GetPathAt(int i) {
+    static const std::wstring none;
+    if (i < 0 || i >= static_cast<int>(components.size())) return none;
     return components[static_cast<size_t>(i)].filePath;
 }
 

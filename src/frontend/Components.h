@@ -98,7 +98,8 @@ int GetRunMode();
 void SetRunMode(int m);
 bool RunModeIn(const std::vector<int>& modes);
 const std::wstring& GetPath();
-std::wstring GetPathAt(int i);
+// The path of component i (empty when there is none); valid until components change.
+const std::wstring& GetPathAt(int i);
 int FindComponent(const std::wstring& path);
 void SelectComponent(const std::wstring& path);
 void SaveComponents();

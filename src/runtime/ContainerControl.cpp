@@ -257,7 +257,7 @@ void RemoveContainer() {
 }
 
 void SaveScriptScope(int componentIndex) {
-    const std::wstring path = GetPathAt(componentIndex);
+    const std::wstring& path = GetPathAt(componentIndex);
     int i = FindScriptScope(path);
     if (i < 0) {
         scriptScopes.push_back(ScriptScope{path, Scope()});

@@ -11,35 +11,38 @@ std::string ToUtf8(const std::wstring& text) {
 }
 
 void AppendUtf8(std::string& out, const wchar_t* text, size_t n) {
-    // Room for the worst case, written through a pointer, then trimmed: trace
-    // lines go through here by the million.
-    const size_t start = out.size();
-    out.resize(start + 4 * n);
-    char* p = &out[start];
+    // Encoded through a small local buffer and appended in pieces: trace lines
+    // come through here by the million.
+    char buf[512];
+    size_t b = 0;
     for (size_t k = 0; k < n; ++k) {
+        if (b > sizeof buf - 4) {
+            out.append(buf, b);
+            b = 0;
+        }
         uint32_t c = static_cast<uint32_t>(text[k]);
         if (c < 0x80) {
-            *p++ = static_cast<char>(c);
+            buf[b++] = static_cast<char>(c);
         } else if (c < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (c >> 6));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            buf[b++] = static_cast<char>(0xC0 | (c >> 6));
+            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            *p++ = static_cast<char>(0xE0 | (c >> 12));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            buf[b++] = static_cast<char>(0xE0 | (c >> 12));
+            buf[b++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c <= 0x10FFFF) {
-            *p++ = static_cast<char>(0xF0 | (c >> 18));
-            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            buf[b++] = static_cast<char>(0xF0 | (c >> 18));
+            buf[b++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            buf[b++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            *p++ = '\xEF';
-            *p++ = '\xBF';
-            *p++ = '\xBD';
+            buf[b++] = '\xEF';
+            buf[b++] = '\xBF';
+            buf[b++] = '\xBD';
         }
     }
-    out.resize(static_cast<size_t>(p - out.data()));
+    out.append(buf, b);
 }
 
 // Decodes one UTF-8 sequence at bytes[i]; returns its length or 0 when invalid.

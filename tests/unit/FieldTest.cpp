@@ -174,6 +174,8 @@ TEST(IntegerTextTest, TextToInt) {
         {L"\t\n 3", 3},    {L"2147483647", INT32_MAX},               {L"-2147483648", INT32_MIN},
         {L"2147483648", INT32_MAX},             {L"-2147483649", INT32_MIN},
         {L"99999999999999999999", INT32_MAX},   {L"-99999999999999999999", INT32_MIN},
+        {L"-", 0},         {L"-0", 0},          {L"999999999", 999999999}, {L"-999999999", -999999999},
+        {L"1000000000", 1000000000},            {L"-12a", -12},      {L"1-2", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << testing::PrintToString(std::wstring(c.text));
 }
