@@ -125,7 +125,7 @@ void RunLoop() {
                 }
                 case 1:
                     LoadInto(false);
-                    ReplaceRecords(loadBuffer);
+                    ReplaceRecords(std::move(loadBuffer));
                     SetPosition(0);
                     WrapInterpreter();
                     break;

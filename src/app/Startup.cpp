@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <wx/cmdline.h>
 #include <wx/filename.h>
@@ -49,6 +52,12 @@ int RunFileHeadless(const wxString& value) {
 }  // namespace
 
 int QuenloftMain(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Grow the heap in large steps: loading a big script otherwise extends the
+    // worker's arena a page run at a time, and the system calls cost more
+    // than the work.
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     // Wide character classes (word characters of the tokenizer) follow Unicode.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     InitTraceThreshold();

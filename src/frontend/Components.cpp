@@ -55,8 +55,9 @@ void PushComponent(int runMode, const std::wstring& path) {
     current = static_cast<int>(components.size()) - 1;
 }
 
-void ReplaceRecords(const SrcArray& records) {
-    if (HasCurrent()) CurrentComponent().records = records;
+void ReplaceRecords(SrcArray&& records) {
+    if (HasCurrent()) CurrentComponent().records = std::move(records);
+    records.Clear();
 }
 
 void AppendRecords(const SrcArray& records) {

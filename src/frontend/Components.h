@@ -67,7 +67,8 @@ extern int& currentComponent;
 
 void ResetComponents();
 void PushComponent(int runMode, const std::wstring& path);
-void ReplaceRecords(const SrcArray& records);
+// Takes the records over; the source is left empty.
+void ReplaceRecords(SrcArray&& records);
 void AppendRecords(const SrcArray& records);
 void TruncateRecords(int n);
 int GetPosition();

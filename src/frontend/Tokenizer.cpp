@@ -135,7 +135,15 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
             return;
         }
         size_t len;
-        if ((len = MatchLength(Pattern::LongCommentOpener, line, pos)) != 0) {
+        const wchar_t c = line[pos];
+        // Blanks match no other pattern: skip them first.
+        if (c == L' ' || c == L'\t') {
+            pos += MatchLength(Pattern::Blank, line, pos);
+            continue;
+        }
+        // Comments, long strings and quoted strings all start with one of these.
+        const bool opener = c == L'-' || c == L'[' || c == L'"';
+        if (opener && (len = MatchLength(Pattern::LongCommentOpener, line, pos)) != 0) {
             std::wstring rest = line.substr(pos + len);
             if (CloseLongComment(rest)) {
                 // Continue with what follows the closer.
@@ -146,7 +154,7 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
             st.longCommentOpen = true;
             return;
         }
-        if ((len = MatchLength(Pattern::LongStringOpener, line, pos)) != 0) {
+        if (opener && (len = MatchLength(Pattern::LongStringOpener, line, pos)) != 0) {
             std::wstring rest = line.substr(pos + len);
             if (CloseLongString(row, rest)) {
                 TokenLoop(rest, row, st);
@@ -157,14 +165,14 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
             st.longStringOpen = true;
             return;
         }
-        if (MatchLength(Pattern::Quote, line, pos) != 0) {
+        if (opener && MatchLength(Pattern::Quote, line, pos) != 0) {
             size_t consumed = 0;
             std::wstring s = ReadStringLiteral(line, pos, consumed);
             AppendRecord(Token(Kind::STRING, std::move(s), row));
             pos += consumed;
             continue;
         }
-        if (MatchLength(Pattern::LineComment, line, pos) != 0) {
+        if (opener && MatchLength(Pattern::LineComment, line, pos) != 0) {
             pos = n;
             continue;
         }

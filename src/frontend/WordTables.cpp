@@ -51,6 +51,11 @@ bool IsWordChar(wchar_t c) {
 static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 static bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
+// The two-character openers, checked in place (no temporary, no library call).
+static bool PairAt(const std::wstring& t, size_t pos, wchar_t c) {
+    return pos + 1 < t.size() && t[pos] == c && t[pos + 1] == c;
+}
+
 size_t MatchLength(Pattern p, const std::wstring& t, size_t pos) {
     const size_t n = t.size();
     if (pos >= n) return 0;
@@ -63,7 +68,7 @@ size_t MatchLength(Pattern p, const std::wstring& t, size_t pos) {
             return close == std::wstring::npos ? 0 : close - pos + 1;
         }
         case Pattern::LongStringOpener:
-            return t.compare(pos, 2, L"[[") == 0 ? 2 : 0;
+            return PairAt(t, pos, L'[') ? 2 : 0;
         case Pattern::LongStringBody:
         case Pattern::LongCommentCloser: {
             // Greedy: up to and including the last "]]" of the text.
@@ -72,13 +77,13 @@ size_t MatchLength(Pattern p, const std::wstring& t, size_t pos) {
             return last + 2 - pos;
         }
         case Pattern::LongCommentOpener: {
-            if (t.compare(pos, 2, L"--") != 0) return 0;
+            if (!PairAt(t, pos, L'-')) return 0;
             size_t i = pos + 2;
             while (i < n && IsBlank(t[i])) ++i;
-            return t.compare(i, 2, L"[[") == 0 ? i + 2 - pos : 0;
+            return PairAt(t, i, L'[') ? i + 2 - pos : 0;
         }
         case Pattern::LineComment:
-            return t.compare(pos, 2, L"--") == 0 ? n - pos : 0;
+            return PairAt(t, pos, L'-') ? n - pos : 0;
         case Pattern::Word: {
             size_t i = pos;
             while (i < n && IsWordChar(t[i])) ++i;

@@ -17,7 +17,7 @@ protected:
         loadBuffer.Clear();
         loadRow = 0;
         Load(text);
-        ReplaceRecords(loadBuffer);
+        ReplaceRecords(std::move(loadBuffer));
         SetPosition(0);
     }
     // The record the position stands on, as "text@row".

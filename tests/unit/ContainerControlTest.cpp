@@ -176,7 +176,7 @@ TEST_F(ContainerControlTest, UndefinedNames) {
 
     // The error names the row of the record being executed.
     Load(L"a = 1\n\nnothing = 2");
-    ReplaceRecords(loadBuffer);
+    ReplaceRecords(std::move(loadBuffer));
     SetPosition(5);
     ASSERT_EQ(CurrentRecord().row, 3);
     CapturedOutput out;

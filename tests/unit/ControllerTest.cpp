@@ -52,7 +52,7 @@ protected:
         loadBuffer.Clear();
         loadRow = 0;
         Load(text);
-        ReplaceRecords(loadBuffer);
+        ReplaceRecords(std::move(loadBuffer));
         loadBuffer.Clear();
     }
 
