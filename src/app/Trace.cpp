@@ -1,5 +1,6 @@
 #include "app/Trace.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -48,8 +49,34 @@ void Trace(int level, int indent, const std::wstring& text) {
     TraceLine(level, indent, text.data(), text.size());
 }
 
-void Trace(int level, int indent, const wchar_t* text) {
-    TraceLine(level, indent, text, std::wcslen(text));
+void TraceFixed(int level, int indent, const wchar_t* text, size_t length) {
+    if (!TraceOn(level)) return;
+    // A small direct-mapped cache of encoded lines, keyed by the text's
+    // address and checked against the text itself.
+    struct Entry {
+        const wchar_t* key = nullptr;
+        int level = 0;
+        int indent = 0;
+        std::wstring text;
+        std::string line;
+    };
+    static thread_local Entry cache[256];
+    const size_t slot = (reinterpret_cast<uintptr_t>(text) >> 2) % 256;
+    Entry& e = cache[slot];
+    if (e.key != text || e.level != level || e.indent != indent || e.text.size() != length ||
+        std::wmemcmp(e.text.data(), text, length) != 0) {
+        e.key = text;
+        e.level = level;
+        e.indent = indent;
+        e.text.assign(text, length);
+        scratch.clear();
+        Indent(indent);
+        if (level >= 0 && level <= 3) Put(kPrefixes[level]);
+        Encoding::AppendUtf8(scratch, text, length);
+        scratch.push_back('\n');
+        e.line = scratch;
+    }
+    Output::WriteRaw(e.line);
 }
 
 void TraceDetail(int level, int indent, const std::wstring& text) {

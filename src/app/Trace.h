@@ -17,7 +17,13 @@ inline bool EchoOn() { return traceThreshold >= 0; }
 
 // indent tabs, the level's prefix, the text and a line feed.
 void Trace(int level, int indent, const std::wstring& text);
-void Trace(int level, int indent, const wchar_t* text);
+// Fixed texts (the entry lines of the engine's functions) are encoded once
+// and the encoded line is reused.
+void TraceFixed(int level, int indent, const wchar_t* text, size_t length);
+template <size_t N>
+inline void Trace(int level, int indent, const wchar_t (&text)[N]) {
+    if (TraceOn(level)) TraceFixed(level, indent, text, N - 1);
+}
 // The three token dump lines ("attribute: ", "src: ", "row: "), each indented.
 void TraceTokenDump(int level, int indent, const Token& t);
 // A detail line without prefix: indent tabs, text, line feed.
