@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/Output.h"
 #include "runtime/Encoding.h"
@@ -90,10 +91,15 @@ void TraceDetail(int level, int indent, const std::wstring& text) {
 
 void TraceTokenDump(int level, int indent, const Token& t) {
     if (!TraceOn(level)) return;
+    static const auto kinds = [] {
+        std::vector<std::string> v;
+        for (int k = 0; k < Kind::COUNT; ++k) v.push_back(Encoding::ToUtf8(KindName(k)));
+        return v;
+    }();
     scratch.clear();
     Indent(indent);
     scratch += "attribute: ";
-    Put(KindName(t.kind));
+    if (t.kind >= 0 && t.kind < Kind::COUNT) scratch += kinds[static_cast<size_t>(t.kind)];
     scratch.push_back('\n');
     Indent(indent);
     scratch += "src: ";
@@ -114,6 +120,7 @@ void Begin(int indent) {
 void Put(const std::wstring& s) { ::Put(s); }
 void Put(const wchar_t* s) { ::Put(s); }
 void PutInt(long long v) { scratch += std::to_string(v); }
+void PutUtf8(const char* s, size_t length) { scratch.append(s, length); }
 void End() {
     scratch.push_back('\n');
     Flush();

@@ -37,5 +37,9 @@ void Begin(int indent);
 void Put(const std::wstring& s);
 void Put(const wchar_t* s);
 void PutInt(long long v);
+// ASCII or already encoded text.
+void PutUtf8(const char* s, size_t length);
+template <size_t N>
+inline void PutUtf8(const char (&s)[N]) { PutUtf8(s, N - 1); }
 void End();
 }  // namespace TraceText

@@ -183,13 +183,13 @@ void DumpScopes(int level) {
     for (size_t i = 0; i < c.scopes.size(); ++i) {
         const Scope& s = *c.scopes[i];
         TraceText::Begin(2);
-        TraceText::Put(L"scope ");
+        TraceText::PutUtf8("scope ");
         TraceText::PutInt(static_cast<long long>(i));
-        TraceText::Put(L":");
+        TraceText::PutUtf8(":");
         for (const Field& f : s.vars->Items()) {
-            TraceText::Put(L" ");
+            TraceText::PutUtf8(" ");
             TraceText::Put(f.name);
-            TraceText::Put(L"=");
+            TraceText::PutUtf8("=");
             TraceText::Put(f.value.text);
         }
         TraceText::End();

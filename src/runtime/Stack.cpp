@@ -2,6 +2,7 @@
 
 #include "app/Errors.h"
 #include "app/Trace.h"
+#include "runtime/Encoding.h"
 #include "runtime/Field.h"
 
 unsigned long long stackEpoch = 0;
@@ -63,20 +64,34 @@ void StackComponent::DumpTop(int level, int indent) const {
         TraceDetail(level, indent, L"(no frame)");
         return;
     }
+    // Kind names are ASCII; encoded once.
+    static const auto names = [] {
+        std::vector<std::string> v;
+        for (int k = 0; k <= STK_GROUP; ++k) v.push_back(Encoding::ToUtf8(StackKindName(k)));
+        return v;
+    }();
+    static const auto kinds = [] {
+        std::vector<std::string> v;
+        for (int k = 0; k < Kind::COUNT; ++k) v.push_back(Encoding::ToUtf8(KindName(k)));
+        return v;
+    }();
     const StackArray& f = Top();
     TraceText::Begin(indent);
     for (int i = 0; i < f.Count(); ++i) {
-        TraceText::Put(L"\u3000si: ");
+        const int sk = f[i].kind;
+        const int tk = f[i].token.kind;
+        TraceText::PutUtf8("\xE3\x80\x80si: ");  // U+3000 ideographic space
         TraceText::PutInt(i);
-        TraceText::Put(L" kind: ");
-        TraceText::Put(StackKindName(f[i].kind));
-        TraceText::Put(L" [");
-        TraceText::Put(KindName(f[i].token.kind));
-        TraceText::Put(L"] ");
+        TraceText::PutUtf8(" kind: ");
+        if (sk >= 0 && sk <= STK_GROUP) TraceText::PutUtf8(names[static_cast<size_t>(sk)].data(), names[static_cast<size_t>(sk)].size());
+        else TraceText::Put(StackKindName(sk));
+        TraceText::PutUtf8(" [");
+        if (tk >= 0 && tk < Kind::COUNT) TraceText::PutUtf8(kinds[static_cast<size_t>(tk)].data(), kinds[static_cast<size_t>(tk)].size());
+        TraceText::PutUtf8("] ");
         TraceText::Put(f[i].token.text);
         if (i + 1 < f.Count()) {
-            TraceText::Put(L"\n");
-            for (int k = 0; k < indent; ++k) TraceText::Put(L"\t");
+            TraceText::PutUtf8("\n");
+            for (int k = 0; k < indent; ++k) TraceText::PutUtf8("\t");
         }
     }
     TraceText::End();
