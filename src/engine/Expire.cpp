@@ -184,14 +184,17 @@ void CloseParenFrame(Scope* scope) {
 
 void CallBuiltin(Scope* scope) {
     StackComponent& stack = scope->stack;
-    StackArray args = stack.Top();
-    const bool resume = Eq(args.Head().token.text, L"Resume");
+    const bool resume = Eq(stack.Top().Head().token.text, L"Resume");
+    // Resume leaves its frame in place; every other built-in's frame is
+    // removed after the call, so its entries move out instead of being copied
+    // (Run and the like remove the emptied frame themselves and do not return).
+    StackArray args;
+    if (resume) args = stack.Top();
+    else args.Items().swap(stack.Top().Items());
     Token result = Internals::InternalSwitch(args);
     if (resume) return;
-    // The built-in may have replaced the current scope's contents (Run and the
-    // like do not return); the frame reduced here is still on this scope.
     stack.DeleteLastStacks();
-    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, result);
+    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ void ExecuteAssign(Scope* scope) {
     const int row = f.Head().token.row;
     Field field(std::move(f.Head().token.text), f.Count() >= 2 ? std::move(f.At(1).token) : Token());
     stack.DeleteLastStacks();
-    AssignVariable(field, row);
+    AssignVariable(std::move(field), row);
 }
 
 int WhileTest(StackArray& frame) {

@@ -357,7 +357,9 @@ Field GetVariable(const std::wstring& name) {
     return result;
 }
 
-static void StoreInScope(Scope& s, int index, const Field& field, int row) {
+// movable: the caller's own copy of the value text, taken instead of copied.
+static void StoreInScope(Scope& s, int index, const Field& field, int row,
+                         std::wstring* movable = nullptr) {
     const Field& stored = s.vars.get()[index];
     if (stored.value.kind == Kind::FILE) {
         WriteTextFile(stored.value.text, field.value.text, false);
@@ -368,7 +370,8 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row) {
     // The stored field keeps its row, aux and source; only kind and text change.
     Field& target = s.vars.mut().At(index);
     target.value.kind = field.value.kind;
-    target.value.text = field.value.text;
+    if (movable) target.value.text.swap(*movable);
+    else target.value.text = field.value.text;
     if (TraceOn(3))
         Trace(3, 1, L"FieldArray::SetTraced() " + target.name + L" = " + target.value.text + L" [" +
                         KindName(target.value.kind) + L"] row " + IntText(row));
@@ -410,6 +413,21 @@ void AssignVariable(const Field& field, int row) {
         return;
     }
     SyntaxErrorAtCurrent(29);
+}
+
+void AssignVariable(Field&& field, int row) {
+    if (field.name.find(L"::") == std::wstring::npos) {
+        for (int level = CurrentDepth(); level >= 0; --level) {
+            Scope& s = ScopeAt(level);
+            int i = s.vars.get().Find(field.name);
+            if (i >= 0) {
+                // The value's text moves into the variable (long texts are not copied).
+                StoreInScope(s, i, field, row, &field.value.text);
+                return;
+            }
+        }
+    }
+    AssignVariable(static_cast<const Field&>(field), row);
 }
 
 void DeclareLocal(const Field& field, int row) {

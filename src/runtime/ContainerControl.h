@@ -105,6 +105,8 @@ int LookupLocal(const std::wstring& name, Field& out);
 int LookupGlobal(const std::wstring& name, Field& out);
 // Stores into an existing variable; error 29 when there is none.
 void AssignVariable(const Field& field, int row);
+// The same; the value's text is taken from field.
+void AssignVariable(Field&& field, int row);
 // local NAME = value in the current scope (the value's tables move there).
 void DeclareLocal(const Field& field, int row);
 // global NAME = value.
