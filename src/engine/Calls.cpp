@@ -56,7 +56,9 @@ void CompleteCall() {
     StackComponent& stack = CurrentScope().stack;
     stack.RegistStack(STK_FRAME, Token(Kind::NUMBER, IntText(GetPosition())));
     stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
-    StackArray frame = stack.Top();
+    // The frame is removed right away: its entries move out.
+    StackArray frame;
+    frame.Items().swap(stack.Top().Items());
     stack.DeleteLastStacks();
 
     // Trees of the TABLE arguments, collected where the caller sees them.
@@ -131,8 +133,10 @@ void EndParameterList() {
 
 // Reduction of a STK_RETURN head: back to the caller with the returned values.
 void FinishCall(Scope* scope) {
-    StackArray f = scope->stack.Top();
-    if (f.Count() < 2) Assert(45);
+    if (scope->stack.Top().Count() < 2) Assert(45);
+    // The callee's scope closes below: its return frame's entries move out.
+    StackArray f;
+    f.Items().swap(scope->stack.Top().Items());
     const std::wstring calleePath = GetPath();  // a copy: the current component changes below
     const std::wstring callerPath = f[1].token.text;
     SelectComponent(callerPath);
@@ -154,7 +158,8 @@ void FinishCall(Scope* scope) {
             Tables::RenumberTableTree(returned, map);
         }
         std::vector<StackEntry> values;
-        for (const StackEntry& e : f.Items()) values.emplace_back(STK_VALUE, e.token);
+        values.reserve(f.Items().size());
+        for (StackEntry& e : f.Items()) values.emplace_back(STK_VALUE, std::move(e.token));
         caller.stack.RegistStack(std::move(values));
         if (returned.Count() > 0) {
             TableArray& tables = caller.tables.mut();

@@ -174,9 +174,12 @@ void CloseParenFrame(Scope* scope) {
     StackComponent& stack = scope->stack;
     stack.DeleteStacks(0, 1, stack.Top());
     if (stack.Top().Count() > 0) {
-        std::vector<StackEntry> rest = std::move(stack.Top().Items());
+        // Swapped through a kept buffer so the pooled frame keeps its storage.
+        static thread_local std::vector<StackEntry> rest;
+        rest.clear();
+        rest.swap(stack.Top().Items());
         stack.DeleteLastStacks();
-        stack.RegistStack(std::move(rest));
+        stack.RegistStackFrom(rest);
     } else {
         stack.DeleteLastStacks();
     }

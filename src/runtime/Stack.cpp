@@ -105,6 +105,15 @@ void StackComponent::RegistStack(int kind, Token t) {
     Top().Append(kind, std::move(t));
 }
 
+void StackComponent::RegistStackFrom(std::vector<StackEntry>& list) {
+    ++stackEpoch;
+    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
+    if (count_ == 0) PushFrame();
+    auto& items = Top().Items();
+    for (auto& e : list) items.push_back(std::move(e));
+    list.clear();
+}
+
 void StackComponent::RegistStack(std::vector<StackEntry> list) {
     ++stackEpoch;
     if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");

@@ -101,6 +101,8 @@ public:
 
     void RegistStack(int kind, Token t);
     void RegistStack(std::vector<StackEntry> list);
+    // The same, moving the entries out of list (which keeps its storage).
+    void RegistStackFrom(std::vector<StackEntry>& list);
     void RaiseLastStacks(StackEntry e);
     void RaiseLastStacks2(StackEntry e);
     void DecreaseLastStacks();
