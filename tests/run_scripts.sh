@@ -5,6 +5,8 @@
 # (default 0 when the .out has no "エラー"/"アサート" line, else 1).
 # NAME.check, when present, is a shell snippet run afterwards in the scratch
 # folder (for files the script writes).
+# Every script runs twice: with the expression shortcut (the default) and with
+# QUENLOFT_SHORTCUT=0, token by token; both must give the golden output.
 set -u
 BIN="$(realpath "$1")"
 SRC="$(cd "$(dirname "$0")/scripts" && pwd)"
@@ -13,10 +15,11 @@ trap 'rm -rf "$WORK"' EXIT
 fail=0
 count=0
 for out in "$SRC"/*.out; do
+for shortcut in 1 0; do
   name="$(basename "$out" .out)"
   rm -rf "$WORK/run" && cp -r "$SRC" "$WORK/run"
   cd "$WORK/run"
-  got="$(QUENLOFT_TRACE=-1 timeout 60 "$BIN" -s "$name.txt" 2>"$WORK/stderr"; echo "rc=$?")"
+  got="$(QUENLOFT_TRACE=-1 QUENLOFT_SHORTCUT=$shortcut timeout 60 "$BIN" -s "$name.txt" 2>"$WORK/stderr"; echo "rc=$?")"
   rc="${got##*rc=}"
   got="${got%rc=*}"
   expected="$(cat "$out")"
@@ -29,17 +32,18 @@ for out in "$SRC"/*.out; do
   fi
   count=$((count + 1))
   if [ "${got%$'\n'}" != "$expected" ]; then
-    echo "FAIL $name: output differs"
+    echo "FAIL $name (shortcut=$shortcut): output differs"
     diff <(printf '%s' "${got%$'\n'}") <(printf '%s' "$expected") | head -20
     fail=1
   elif [ "$rc" != "$want_rc" ]; then
-    echo "FAIL $name: exit status $rc, expected $want_rc"
+    echo "FAIL $name (shortcut=$shortcut): exit status $rc, expected $want_rc"
     fail=1
   elif [ -f "$SRC/$name.check" ] && ! bash "$SRC/$name.check"; then
-    echo "FAIL $name: check failed"
+    echo "FAIL $name (shortcut=$shortcut): check failed"
     fail=1
   fi
   cd /
 done
-echo "golden scripts run: $count"
+done
+echo "golden script runs: $count"
 exit $fail

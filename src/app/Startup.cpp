@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -16,6 +18,7 @@
 #include "app/Globals.h"
 #include "app/Output.h"
 #include "app/Trace.h"
+#include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 
@@ -61,6 +64,7 @@ int QuenloftMain(int argc, char** argv) {
     // Wide character classes (word characters of the tokenizer) follow Unicode.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     InitTraceThreshold();
+    if (const char* e = std::getenv("QUENLOFT_SHORTCUT")) Engine::AllowExpressionShortcut(std::strcmp(e, "0") != 0);
 
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {

@@ -53,6 +53,13 @@ int ForTest(StackArray& frame);
 int ForeachStep(StackArray& frame, bool first);
 int WhileTest(StackArray& frame);
 
+// The expression shortcut (FastExpr.cpp): evaluates the expression that
+// starts at the current record in one step when that is exactly what reading
+// it token by token would do; returns false (changing nothing) otherwise.
+bool TryExpressionShortcut();
+// On by default; QUENLOFT_SHORTCUT=0 turns it off (to compare the two readings).
+void AllowExpressionShortcut(bool allowed);
+
 // Calls and groups.
 bool RecogniseCall(const Token& t);
 void CompleteCall();

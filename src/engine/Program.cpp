@@ -219,6 +219,23 @@ void DispatchKeyword(const Token& t, StepRequest& step) {
 
 void Dispatch(const Token& t, StepRequest& step) {
     switch (t.kind) {
+        case Kind::NUMBER:
+        case Kind::STRING:
+        case Kind::NIL:
+        case Kind::BOOL:
+        case Kind::TOKEN:
+            if (Engine::TryExpressionShortcut()) return;
+            break;
+        case Kind::KEYWORD:
+            if (Eq(t.text, L"(") && Engine::TryExpressionShortcut()) return;
+            break;
+        case Kind::OPERATOR:
+            if (Eq(t.text, L"not") && Engine::TryExpressionShortcut()) return;
+            break;
+        default:
+            break;
+    }
+    switch (t.kind) {
         case Kind::OPERATOR:
             if (Engine::PushOperator(t)) {
                 step.stepBack = true;

@@ -1,0 +1,377 @@
+// The expression shortcut: an arithmetic, comparison or logical expression
+// made only of literals, plain variable reads, operators and parentheses is
+// evaluated in one step instead of token by token through the frames.
+//
+// It is taken only where the token-by-token reading provably ends in the same
+// state: the expression's value appended to the frame that receives it, and
+// the position on the word that ends the expression, read next as usual.
+// Anything else (a call, a table access, an error on the way, a shape the
+// frames would read differently) declines, and the ordinary reading runs from
+// the same token. Nothing is changed before the shortcut knows it succeeds.
+// Only with the detailed trace off (the trace describes every token) and in
+// runs that are not observed (run modes 1 and 3 record every step).
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+bool shortcutAllowed = true;
+
+enum Op : int {
+    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
+    OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
+    OP_AND, OP_OR, OP_XOR, OP_NOT,
+    OP_PAREN,  // an open parenthesis on the operator stack
+    OP_NONE
+};
+
+// Binary and unary operators as the tokenizer writes them; OP_NONE otherwise.
+int OperatorCode(const Token& t) {
+    if (t.kind != Kind::OPERATOR) return OP_NONE;
+    const std::wstring& w = t.text;
+    switch (w.size()) {
+        case 1:
+            switch (w[0]) {
+                case L'+': return OP_ADD;
+                case L'-': return OP_SUB;
+                case L'*': return OP_MUL;
+                case L'/': return OP_DIV;
+                case L'%': return OP_MOD;
+                case L'<': return OP_LT;
+                case L'>': return OP_GT;
+                default: return OP_NONE;  // "=" is an assignment
+            }
+        case 2:
+            if (Eq(w, L"<=")) return OP_LE;
+            if (Eq(w, L">=")) return OP_GE;
+            if (Eq(w, L"==")) return OP_EQ;
+            if (Eq(w, L"~=")) return OP_NE;
+            if (Eq(w, L"or")) return OP_OR;
+            return OP_NONE;
+        case 3:
+            if (Eq(w, L"and")) return OP_AND;
+            if (Eq(w, L"xor")) return OP_XOR;
+            if (Eq(w, L"not")) return OP_NOT;
+            return OP_NONE;
+        default:
+            return OP_NONE;
+    }
+}
+
+// The reduction priorities: logic 5, comparison 6, additive 7, multiplicative 8, not 9.
+int OpPriority(int op) {
+    switch (op) {
+        case OP_AND: case OP_OR: case OP_XOR: return 5;
+        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 6;
+        case OP_ADD: case OP_SUB: return 7;
+        case OP_MUL: case OP_DIV: case OP_MOD: return 8;
+        case OP_NOT: return 9;
+        default: return 0;
+    }
+}
+
+// One item of the postfix program: an operand (a record or a variable's
+// value) or an operator.
+struct Item {
+    int op = OP_NONE;           // OP_NONE: operand
+    const Token* value = nullptr;
+};
+
+// An operand during evaluation: a token as read, or a computed number.
+struct Val {
+    const Token* token = nullptr;
+    long long number = 0;
+};
+
+// The number an arithmetic operand stands for; false where the frames would
+// report a type error.
+bool NumberOf(const Val& v, int32_t& out) {
+    if (!v.token) {
+        out = static_cast<int32_t>(v.number);
+        return true;
+    }
+    if (v.token->kind != Kind::NUMBER) return false;
+    out = TextToInt(v.token->text);
+    return true;
+}
+
+bool LogicOf(const Val& v, int32_t& out) {
+    if (!v.token || v.token->kind == Kind::NUMBER) return NumberOf(v, out);
+    if (v.token->kind == Kind::BOOL) {
+        out = Eq(v.token->text, L"true") ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+// Text equality of two operands, as the frames compare them (computed
+// numbers are written in their canonical form).
+bool SameText(const Val& a, const Val& b) {
+    if (!a.token && !b.token) return a.number == b.number;
+    if (a.token && b.token) return a.token->text == b.token->text;
+    const Val& computed = a.token ? b : a;
+    const Val& read = a.token ? a : b;
+    return IntText(computed.number) == read.token->text;
+}
+
+int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
+
+// Applies one operator; false where the frames would stop with an error.
+bool Apply(int op, std::vector<Val>& st) {
+    if (st.size() < (op == OP_NOT ? 1u : 2u)) return false;
+    if (op == OP_NOT) {
+        int32_t x;
+        if (!LogicOf(st.back(), x)) return false;
+        st.back() = Val{nullptr, x == 0 ? 1 : 0};
+        return true;
+    }
+    Val b = st.back();
+    st.pop_back();
+    Val a = st.back();
+    long long r = 0;
+    switch (op) {
+        case OP_EQ: r = SameText(a, b); break;
+        case OP_NE: r = !SameText(a, b); break;
+        case OP_AND: case OP_OR: case OP_XOR: {
+            int32_t x, y;
+            if (!LogicOf(a, x) || !LogicOf(b, y)) return false;
+            r = op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
+            break;
+        }
+        default: {
+            int32_t x, y;
+            if (!NumberOf(a, x) || !NumberOf(b, y)) return false;
+            switch (op) {
+                case OP_ADD: r = Wrap(static_cast<long long>(x) + y); break;
+                case OP_SUB: r = Wrap(static_cast<long long>(x) - y); break;
+                case OP_MUL: r = Wrap(static_cast<long long>(x) * y); break;
+                case OP_DIV:
+                case OP_MOD:
+                    if (y == 0) return false;
+                    if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
+                    else r = op == OP_DIV ? x / y : x % y;
+                    break;
+                case OP_LT: r = x < y; break;
+                case OP_GT: r = x > y; break;
+                case OP_LE: r = x <= y; break;
+                case OP_GE: r = x >= y; break;
+                default: return false;
+            }
+        }
+    }
+    st.back() = Val{nullptr, r};
+    return true;
+}
+
+// A name followed by one of these is not a plain variable read.
+bool NameIsPlainRead(const Token& next) {
+    switch (next.kind) {
+        case Kind::KEYWORD:
+            return !(Eq(next.text, L"(") || Eq(next.text, L".") || Eq(next.text, L"[") ||
+                     Eq(next.text, L"::"));
+        case Kind::STATEMENT:
+            return !Eq(next.text, L"in");
+        case Kind::OPERATOR:
+            return !Eq(next.text, L"=");
+        default:
+            return true;
+    }
+}
+
+// The frames that receive an expression's value, and the word that must end it there.
+enum Receiver { R_NONE, R_ASSIGN, R_RETURN, R_IF, R_WHILE, R_ARGS };
+
+Receiver ReceiverOf(const StackEntry& head) {
+    switch (head.kind) {
+        case STK_ASSIGN:
+        case STK_LOCAL:
+            return R_ASSIGN;
+        case STK_CALL_ARGS:
+        case STK_BUILTIN_ARGS:
+            return R_ARGS;
+        case STK_STATEMENT: {
+            const std::wstring& w = head.token.text;
+            if (Eq(w, L"if") || Eq(w, L"elseif")) return R_IF;
+            if (Eq(w, L"while")) return R_WHILE;
+            if (Eq(w, L"return")) return R_RETURN;
+            return R_NONE;
+        }
+        default:
+            return R_NONE;
+    }
+}
+
+bool EndsExpression(Receiver r, const Token& t, const Token& after, bool topLevelOperator) {
+    switch (r) {
+        case R_ASSIGN:
+        case R_RETURN:
+            return t.kind == Kind::EOL;
+        case R_IF:
+            return t.kind == Kind::STATEMENT && Eq(t.text, L"then");
+        case R_WHILE:
+            // "do" takes the loop frame as it is: an operator still pending
+            // there is an error the ordinary reading reports.
+            return t.kind == Kind::STATEMENT && Eq(t.text, L"do") && !topLevelOperator;
+        case R_ARGS:
+            return IsKeyword(t, L")") || (IsKeyword(t, L",") && !IsKeyword(after, L")"));
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+namespace Engine {
+
+void AllowExpressionShortcut(bool allowed) { shortcutAllowed = allowed; }
+
+bool TryExpressionShortcut() {
+    if (!shortcutAllowed || TraceOn(3)) return false;
+    const int runMode = GetRunMode();
+    if (runMode == 1 || runMode == 3) return false;
+    StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame() || stack.Top().Empty()) return false;
+    const Receiver receiver = ReceiverOf(stack.Top().Head());
+    if (receiver == R_NONE) return false;
+
+    const Component& comp = Components::CurrentComponent();
+    const std::vector<Token>& records = comp.records.Items();
+    const int start = comp.startPosition;
+    const int n = static_cast<int>(records.size());
+    static const Token nil{};
+
+    // Shunting-yard over the records, with the frames' priorities: an
+    // operator first reduces every pending operator of equal or higher
+    // priority, a parenthesis reduces up to its opener.
+    static thread_local std::vector<Item> program;
+    static thread_local std::vector<int> ops;
+    program.clear();
+    ops.clear();
+    bool expectOperand = true;
+    bool previousNot = false;
+    bool topLevelOperator = false;
+    int depth = 0;
+    int operators = 0;
+    int pos = start;
+    for (;; ++pos) {
+        if (pos >= n) return false;
+        const Token& t = records[static_cast<size_t>(pos)];
+        if (expectOperand) {
+            switch (t.kind) {
+                case Kind::NUMBER:
+                case Kind::STRING:
+                case Kind::NIL:
+                case Kind::BOOL:
+                    program.push_back(Item{OP_NONE, &t});
+                    break;
+                case Kind::TOKEN: {
+                    const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+                    if (!NameIsPlainRead(next)) return false;
+                    const Field* f = FindVariable(t.text);
+                    const Token* v = &nil;
+                    if (f) {
+                        // Reading a file or a text box may report a problem:
+                        // left to the ordinary reading, which reads once.
+                        if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+                        v = &f->value;
+                    }
+                    program.push_back(Item{OP_NONE, v});
+                    break;
+                }
+                case Kind::KEYWORD:
+                    if (!Eq(t.text, L"(")) return false;
+                    ops.push_back(OP_PAREN);
+                    ++depth;
+                    previousNot = false;
+                    continue;
+                case Kind::OPERATOR:
+                    // "not not" makes the frames re-read the second "not" forever.
+                    if (OperatorCode(t) != OP_NOT || previousNot) return false;
+                    ops.push_back(OP_NOT);
+                    ++operators;
+                    if (depth == 0) topLevelOperator = true;
+                    previousNot = true;
+                    continue;
+                default:
+                    return false;
+            }
+            expectOperand = false;
+            previousNot = false;
+            continue;
+        }
+        // After an operand: a binary operator, a closing parenthesis, or the end.
+        const int op = OperatorCode(t);
+        if (op != OP_NONE && op != OP_NOT) {
+            const int p = OpPriority(op);
+            while (!ops.empty() && ops.back() != OP_PAREN && OpPriority(ops.back()) >= p) {
+                program.push_back(Item{ops.back(), nullptr});
+                ops.pop_back();
+            }
+            ops.push_back(op);
+            ++operators;
+            if (depth == 0) topLevelOperator = true;
+            expectOperand = true;
+            continue;
+        }
+        if (depth > 0 && IsKeyword(t, L")")) {
+            while (ops.back() != OP_PAREN) {
+                program.push_back(Item{ops.back(), nullptr});
+                ops.pop_back();
+            }
+            ops.pop_back();
+            --depth;
+            continue;
+        }
+        if (depth > 0) return false;
+        break;
+    }
+    // A lone operand gains nothing.
+    if (operators == 0 && pos - start < 3) return false;
+    const Token& end = records[static_cast<size_t>(pos)];
+    const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+    if (!EndsExpression(receiver, end, after, topLevelOperator)) return false;
+    while (!ops.empty()) {
+        program.push_back(Item{ops.back(), nullptr});
+        ops.pop_back();
+    }
+
+    static thread_local std::vector<Val> values;
+    values.clear();
+    for (const Item& it : program) {
+        if (it.op == OP_NONE) {
+            values.push_back(Val{it.value, 0});
+        } else if (!Apply(it.op, values)) {
+            return false;
+        }
+    }
+    if (values.size() != 1) return false;
+    Token result = values[0].token ? *values[0].token : Token(Kind::NUMBER, IntText(values[0].number));
+
+    // Committed: the rows read are recorded as the token-by-token reading would.
+    Scope& scope = CurrentScope();
+    for (int k = start; k < pos; ++k) {
+        const int row = records[static_cast<size_t>(k)].row;
+        if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+    }
+    stack.RegistStack(STK_VALUE, std::move(result));
+    if (receiver == R_ASSIGN && topLevelOperator) {
+        // The line end meets a pending operator there: it reduces the whole
+        // line at once and is not read again.
+        SetPosition(pos);
+        Reduce(0);
+        return true;
+    }
+    // Everywhere else the word that ends the expression is read next.
+    SetPosition(pos - 1);
+    return true;
+}
+
+}  // namespace Engine
