@@ -12,6 +12,10 @@
 //   mention of Execute; a path-taking built-in together with anything that can
 //   produce a path separator; writing a file together with loading a script
 //   (the written file could hold an assembled Execute call).
+// - Differential check: an input whose run depends on nothing outside the
+//   script (no time, randomness, files, clipboard or other scripts) and that
+//   ended within its budget runs a second time with the expression shortcut
+//   off; output and exit status must be identical, else the target aborts.
 // - Inputs run one after another in one process, like runs at the IDE prompt,
 //   so a fault may need the inputs before it. With QUENLOFT_FUZZ_HISTORY set to
 //   a folder, the last 64 inputs are kept there as h00.txt ... h63.txt and
@@ -39,6 +43,7 @@
 #include "app/Output.h"
 #include "app/Startup.h"
 #include "app/Trace.h"
+#include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 
@@ -59,6 +64,7 @@ struct WatchState {
     std::mutex mutex;
     std::condition_variable wake;
     bool active = false;
+    bool fired = false;  // the budget ran out during the current run
     std::chrono::steady_clock::time_point deadline;
 };
 WatchState* watch = new WatchState;
@@ -71,6 +77,7 @@ void Watchdog() {
         } else if (std::chrono::steady_clock::now() >= watch->deadline) {
             // Every run of a (child) script clears the flag when it starts: repeat.
             stopRequested.store(true);
+            watch->fired = true;
             watch->wake.wait_for(lock, std::chrono::milliseconds(2));
         } else {
             watch->wake.wait_until(lock, watch->deadline);
@@ -81,14 +88,17 @@ void Watchdog() {
 void Arm() {
     std::lock_guard<std::mutex> lock(watch->mutex);
     watch->active = true;
+    watch->fired = false;
     watch->deadline = std::chrono::steady_clock::now() + budget;
     watch->wake.notify_one();
 }
 
-void Disarm() {
+// Returns true when the budget ran out during the run.
+bool Disarm() {
     std::lock_guard<std::mutex> lock(watch->mutex);
     watch->active = false;
     stopRequested.store(false);
+    return watch->fired;
 }
 
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
@@ -108,6 +118,13 @@ bool Unsafe(const std::string& text) {
     const bool writesFiles = HasAny(text, {"File", "Out"});
     const bool loadsScripts = HasAny(text, {"Run", "Require", "Inspect", "Resume"});
     return writesFiles && loadsScripts;
+}
+
+// Scripts whose output depends only on their own text.
+bool SelfContained(const std::string& text) {
+    return !HasAny(text, {"Random", "GetTime", "GetDate", "Wait", "Sleep", "Clip", "File", "Folder", "Run",
+                          "Require", "Inspect", "Resume", "Out", "Debug", "Specification", "Execute",
+                          "GetCurrentDir"});
 }
 
 // The program's worker runs with 512 MB of reserved stack (deep tables recurse).
@@ -154,6 +171,24 @@ void EmptyScratch() {
     for (const auto& entry : fs::directory_iterator(scratchDir, ec)) fs::remove_all(entry.path(), ec);
 }
 
+// One run of the script file; returns true when the budget stopped it.
+bool RunScript(const std::wstring& path) {
+    captured.clear();
+    mode = 2;
+    consoleOnly = true;
+    scriptRun = true;
+    runFailed = false;
+    ResetProgram();
+    PushComponent(0, path);
+    ContainerControl::AddContainer(currentComponent);
+    Arm();
+    RunOnWorker();
+    const bool stopped = Disarm();
+    Output::Flush();
+    ResetProgram();
+    return stopped;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -195,20 +230,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    captured.clear();
-    mode = 2;
-    consoleOnly = true;
-    scriptRun = true;
-    runFailed = false;
-    ResetProgram();
-    PushComponent(0, std::wstring(scriptPath.begin(), scriptPath.end()));
-    ContainerControl::AddContainer(currentComponent);
-    Arm();
-    RunOnWorker();
-    Disarm();
-    Output::Flush();
-    ResetProgram();
+    const std::wstring path(scriptPath.begin(), scriptPath.end());
+    bool stopped = RunScript(path);
     if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+    if (!stopped && SelfContained(text)) {
+        const std::string first = captured;
+        const bool firstFailed = runFailed;
+        Engine::AllowExpressionShortcut(false);
+        stopped = RunScript(path);
+        Engine::AllowExpressionShortcut(true);
+        if (!stopped && (captured != first || runFailed != firstFailed)) {
+            std::fprintf(stderr, "expression shortcut changed the run\n--- with:\n%s[status %d]\n--- without:\n%s[status %d]\n",
+                         first.c_str(), firstFailed ? 1 : 0, captured.c_str(), runFailed ? 1 : 0);
+            std::abort();
+        }
+    }
 
     if (chdir(originalDir.c_str()) != 0) std::abort();
     EmptyScratch();
