@@ -1,6 +1,7 @@
 // Shared declarations of the execution engine: the interpreter loop, the
 // reduction, statements, calls and table expressions.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "frontend/Token.h"
@@ -29,6 +30,22 @@ namespace Engine {
 void Reduce(int threshold);
 
 int OperatorClass(const std::wstring& word);
+
+// Operator codes, shared by the frame reduction and the expression shortcut.
+enum OperatorCode : int {
+    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
+    OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
+    OP_AND, OP_OR, OP_XOR, OP_NOT,
+    OP_NONE
+};
+// The code of an operator word; OP_NONE for anything else (including "=").
+int OperatorCodeOf(const std::wstring& word);
+// The result of an arithmetic or ordering operator (OP_ADD .. OP_GE) on two
+// numbers: 32-bit wrap-around, the smallest number divided by -1 gives itself
+// and leaves 0. False on division or remainder by zero.
+bool NumericResult(int op, int32_t x, int32_t y, long long& r);
+// The result of and, or, xor on two logic operands.
+long long LogicResult(int op, int32_t x, int32_t y);
 int Priority(const StackArray& frame);
 int HeadPriority(const StackComponent& stack);
 

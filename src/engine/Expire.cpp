@@ -37,6 +37,61 @@ int OperatorClass(const std::wstring& w) {
     Assert(37);
 }
 
+int OperatorCodeOf(const std::wstring& w) {
+    switch (w.size()) {
+        case 1:
+            switch (w[0]) {
+                case L'+': return OP_ADD;
+                case L'-': return OP_SUB;
+                case L'*': return OP_MUL;
+                case L'/': return OP_DIV;
+                case L'%': return OP_MOD;
+                case L'<': return OP_LT;
+                case L'>': return OP_GT;
+                default: return OP_NONE;
+            }
+        case 2:
+            if (Eq(w, L"<=")) return OP_LE;
+            if (Eq(w, L">=")) return OP_GE;
+            if (Eq(w, L"==")) return OP_EQ;
+            if (Eq(w, L"~=")) return OP_NE;
+            if (Eq(w, L"or")) return OP_OR;
+            return OP_NONE;
+        case 3:
+            if (Eq(w, L"and")) return OP_AND;
+            if (Eq(w, L"xor")) return OP_XOR;
+            if (Eq(w, L"not")) return OP_NOT;
+            return OP_NONE;
+        default:
+            return OP_NONE;
+    }
+}
+
+static int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
+
+bool NumericResult(int op, int32_t x, int32_t y, long long& r) {
+    switch (op) {
+        case OP_ADD: r = Wrap(static_cast<long long>(x) + y); return true;
+        case OP_SUB: r = Wrap(static_cast<long long>(x) - y); return true;
+        case OP_MUL: r = Wrap(static_cast<long long>(x) * y); return true;
+        case OP_DIV:
+        case OP_MOD:
+            if (y == 0) return false;
+            if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
+            else r = op == OP_DIV ? x / y : x % y;
+            return true;
+        case OP_LT: r = x < y; return true;
+        case OP_GT: r = x > y; return true;
+        case OP_LE: r = x <= y; return true;
+        case OP_GE: r = x >= y; return true;
+        default: Assert(23);
+    }
+}
+
+long long LogicResult(int op, int32_t x, int32_t y) {
+    return op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
+}
+
 static int KindPriority(int kind, const Token& head) {
     switch (kind) {
         case STK_FRAME:
@@ -123,46 +178,33 @@ int32_t LogicOperand(const Token& t) {
     SyntaxErrorAtCurrent(10);
 }
 
-int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
-
 // Returns false when the operator frame is still waiting for operands.
 bool ComputeOperator(Scope* scope) {
+    using namespace Engine;
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
-    const std::wstring w = f.Head().token.text;
-    const bool unary = Eq(w, L"not");
-    if (!unary && Engine::OperatorClass(w) < 0) Assert(23);
-    const int arity = unary ? 2 : 3;
+    const int op = Engine::OperatorCodeOf(f.Head().token.text);
+    if (op == OP_NONE) Assert(23);
+    const int arity = op == OP_NOT ? 2 : 3;
     if (f.Count() != arity) return false;
     long long r = 0;
-    if (unary) {
+    if (op == OP_NOT) {
         r = LogicOperand(f[1].token) == 0 ? 1 : 0;
     } else {
         const Token& a = f[1].token;
         const Token& b = f[2].token;
-        if (Eq(w, L"==")) {
+        if (op == OP_EQ) {
             r = a.text == b.text;
-        } else if (Eq(w, L"~=")) {
+        } else if (op == OP_NE) {
             r = a.text != b.text;
-        } else if (Eq(w, L"and") || Eq(w, L"or") || Eq(w, L"xor")) {
+        } else if (op == OP_AND || op == OP_OR || op == OP_XOR) {
             int32_t x = LogicOperand(a);
             int32_t y = LogicOperand(b);
-            r = Eq(w, L"and") ? (x & y) : Eq(w, L"or") ? (x | y) : (x ^ y);
+            r = Engine::LogicResult(op, x, y);
         } else {
             int32_t x = NumberOperand(a);
             int32_t y = NumberOperand(b);
-            if (Eq(w, L"+")) r = Wrap(static_cast<long long>(x) + y);
-            else if (Eq(w, L"-")) r = Wrap(static_cast<long long>(x) - y);
-            else if (Eq(w, L"*")) r = Wrap(static_cast<long long>(x) * y);
-            else if (Eq(w, L"/") || Eq(w, L"%")) {
-                if (y == 0) SyntaxErrorAtCurrent(41);
-                if (x == INT32_MIN && y == -1) r = Eq(w, L"/") ? INT32_MIN : 0;
-                else r = Eq(w, L"/") ? x / y : x % y;
-            } else if (Eq(w, L"<")) r = x < y;
-            else if (Eq(w, L">")) r = x > y;
-            else if (Eq(w, L"<=")) r = x <= y;
-            else if (Eq(w, L">=")) r = x >= y;
-            else Assert(23);
+            if (!Engine::NumericResult(op, x, y, r)) SyntaxErrorAtCurrent(41);
         }
     }
     stack.DeleteLastStacks();

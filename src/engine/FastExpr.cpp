@@ -20,51 +20,15 @@
 #include "frontend/Components.h"
 
 using namespace ContainerControl;
+using namespace Engine;
 
 namespace {
 
 bool shortcutAllowed = true;
 
-enum Op : int {
-    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
-    OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
-    OP_AND, OP_OR, OP_XOR, OP_NOT,
-    OP_PAREN,  // an open parenthesis on the operator stack
-    OP_NONE
-};
+constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
 
-// Binary and unary operators as the tokenizer writes them; OP_NONE otherwise.
-int OperatorCode(const Token& t) {
-    if (t.kind != Kind::OPERATOR) return OP_NONE;
-    const std::wstring& w = t.text;
-    switch (w.size()) {
-        case 1:
-            switch (w[0]) {
-                case L'+': return OP_ADD;
-                case L'-': return OP_SUB;
-                case L'*': return OP_MUL;
-                case L'/': return OP_DIV;
-                case L'%': return OP_MOD;
-                case L'<': return OP_LT;
-                case L'>': return OP_GT;
-                default: return OP_NONE;  // "=" is an assignment
-            }
-        case 2:
-            if (Eq(w, L"<=")) return OP_LE;
-            if (Eq(w, L">=")) return OP_GE;
-            if (Eq(w, L"==")) return OP_EQ;
-            if (Eq(w, L"~=")) return OP_NE;
-            if (Eq(w, L"or")) return OP_OR;
-            return OP_NONE;
-        case 3:
-            if (Eq(w, L"and")) return OP_AND;
-            if (Eq(w, L"xor")) return OP_XOR;
-            if (Eq(w, L"not")) return OP_NOT;
-            return OP_NONE;
-        default:
-            return OP_NONE;
-    }
-}
+int TokenOperator(const Token& t) { return t.kind == Kind::OPERATOR ? OperatorCodeOf(t.text) : OP_NONE; }
 
 // The reduction priorities: logic 5, comparison 6, additive 7, multiplicative 8, not 9.
 int OpPriority(int op) {
@@ -122,8 +86,6 @@ bool SameText(const Val& a, const Val& b) {
     return IntText(computed.number) == read.token->text;
 }
 
-int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
-
 // Applies one operator; false where the frames would stop with an error.
 bool Apply(int op, std::vector<Val>& st) {
     if (st.size() < (op == OP_NOT ? 1u : 2u)) return false;
@@ -137,35 +99,16 @@ bool Apply(int op, std::vector<Val>& st) {
     st.pop_back();
     Val a = st.back();
     long long r = 0;
+    int32_t x, y;
     switch (op) {
         case OP_EQ: r = SameText(a, b); break;
         case OP_NE: r = !SameText(a, b); break;
-        case OP_AND: case OP_OR: case OP_XOR: {
-            int32_t x, y;
+        case OP_AND: case OP_OR: case OP_XOR:
             if (!LogicOf(a, x) || !LogicOf(b, y)) return false;
-            r = op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
+            r = LogicResult(op, x, y);
             break;
-        }
-        default: {
-            int32_t x, y;
-            if (!NumberOf(a, x) || !NumberOf(b, y)) return false;
-            switch (op) {
-                case OP_ADD: r = Wrap(static_cast<long long>(x) + y); break;
-                case OP_SUB: r = Wrap(static_cast<long long>(x) - y); break;
-                case OP_MUL: r = Wrap(static_cast<long long>(x) * y); break;
-                case OP_DIV:
-                case OP_MOD:
-                    if (y == 0) return false;
-                    if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
-                    else r = op == OP_DIV ? x / y : x % y;
-                    break;
-                case OP_LT: r = x < y; break;
-                case OP_GT: r = x > y; break;
-                case OP_LE: r = x <= y; break;
-                case OP_GE: r = x >= y; break;
-                default: return false;
-            }
-        }
+        default:
+            if (!NumberOf(a, x) || !NumberOf(b, y) || !NumericResult(op, x, y, r)) return false;
     }
     st.back() = Val{nullptr, r};
     return true;
@@ -294,7 +237,7 @@ bool TryExpressionShortcut() {
                     continue;
                 case Kind::OPERATOR:
                     // "not not" makes the frames re-read the second "not" forever.
-                    if (OperatorCode(t) != OP_NOT || previousNot) return false;
+                    if (TokenOperator(t) != OP_NOT || previousNot) return false;
                     ops.push_back(OP_NOT);
                     ++operators;
                     if (depth == 0) topLevelOperator = true;
@@ -308,7 +251,7 @@ bool TryExpressionShortcut() {
             continue;
         }
         // After an operand: a binary operator, a closing parenthesis, or the end.
-        const int op = OperatorCode(t);
+        const int op = TokenOperator(t);
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OpPriority(op);
             while (!ops.empty() && ops.back() != OP_PAREN && OpPriority(ops.back()) >= p) {
