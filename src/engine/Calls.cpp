@@ -137,8 +137,10 @@ void FinishCall(Scope* scope) {
     // The callee's scope closes below: its return frame's entries move out.
     StackArray f;
     f.Items().swap(scope->stack.Top().Items());
-    const std::wstring calleePath = GetPath();  // a copy: the current component changes below
-    const std::wstring callerPath = f[1].token.text;
+    // Both are read before the frame changes; the callee's component stays
+    // where it is when the current one changes.
+    const std::wstring& calleePath = GetPath();
+    const std::wstring& callerPath = f[1].token.text;
     SelectComponent(callerPath);
     const bool crossScript = calleePath != callerPath;
     SetPosition(TextToInt(f.Head().token.text));
@@ -157,10 +159,8 @@ void FinishCall(Scope* scope) {
             for (int k = 0; k < returned.Count(); ++k) MapTableId(returned[k].id, map);
             Tables::RenumberTableTree(returned, map);
         }
-        std::vector<StackEntry> values;
-        values.reserve(f.Items().size());
-        for (StackEntry& e : f.Items()) values.emplace_back(STK_VALUE, std::move(e.token));
-        caller.stack.RegistStack(std::move(values));
+        for (StackEntry& e : f.Items()) e.kind = STK_VALUE;
+        caller.stack.RegistStackFrom(f.Items());
         if (returned.Count() > 0) {
             TableArray& tables = caller.tables.mut();
             for (int k = 0; k < returned.Count(); ++k) tables.AppendShared(returned, k);

@@ -317,14 +317,16 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
 static bool IsLoopWord(const std::wstring& w) { return Eq(w, L"while") || Eq(w, L"for") || Eq(w, L"foreach"); }
 
 static int ExecuteReturn(Scope*& scope) {
-    StackArray values = scope->stack.Top();
+    // The return frame is deleted below: its entries move out first.
+    StackArray values;
+    values.Items().swap(scope->stack.Top().Items());
     StackComponent* stack = &scope->stack;
     while (stack->HasFrame() && stack->HeadKind() != STK_FRAME) stack->DeleteLastStacks();
     for (;;) {
         if (stack->HeadKind() == STK_FRAME) {
             values.RemoveAt(0, 1);
             auto& items = stack->Top().Items();
-            for (auto& e : values.Items()) items.push_back(e);
+            for (auto& e : values.Items()) items.push_back(std::move(e));
             stack->Top().Head().kind = STK_RETURN;
             ++stackEpoch;
             return 3;
@@ -344,7 +346,8 @@ static int ExecuteReturn(Scope*& scope) {
 
 int ExecuteStatement(Scope*& scope, bool& incomplete) {
     StackArray& f = scope->stack.Top();
-    const std::wstring word = f.Head().token.text;
+    // Only compared before the frame changes.
+    const std::wstring& word = f.Head().token.text;
     const int n = f.Count();
     incomplete = false;
     if (Eq(word, L"if") || Eq(word, L"elseif")) {
