@@ -10,6 +10,7 @@
 
 #include "app/Errors.h"
 #include "app/Globals.h"
+#include "app/Memory.h"
 #include "app/Output.h"
 #include "app/Trace.h"
 #include "app/WindowBridge.h"
@@ -201,6 +202,7 @@ public:
 
 protected:
     ExitCode Entry() override {
+        Memory::AdviseThreadHeap();
         // Without a window the framework's messages (failed folder creation and
         // the like) go straight to standard error from this thread.
         std::unique_ptr<wxLogStderr> stderrLog;

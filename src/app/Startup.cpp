@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <wx/cmdline.h>
 #include <wx/filename.h>
@@ -16,6 +13,7 @@
 #include "app/Controller.h"
 #include "app/Errors.h"
 #include "app/Globals.h"
+#include "app/Memory.h"
 #include "app/Output.h"
 #include "app/Trace.h"
 #include "engine/Engine.h"
@@ -55,12 +53,7 @@ int RunFileHeadless(const wxString& value) {
 }  // namespace
 
 int QuenloftMain(int argc, char** argv) {
-#if defined(__GLIBC__)
-    // Grow the heap in large steps: loading a big script otherwise extends the
-    // worker's arena a page run at a time, and the system calls cost more
-    // than the work.
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
+    Memory::TuneProcessHeap();
     // Wide character classes (word characters of the tokenizer) follow Unicode.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     InitTraceThreshold();

@@ -159,7 +159,7 @@ static bool Apply(Scope* scope, bool continueAfterRead) {
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
     const bool access = f.Head().kind == STK_TABLE_REF_READY;
-    TableProgramResult r = RunTableProgram(f.Items());
+    TableProgramResult r = RunTableProgramTaking(f.Items());
     switch (r.code) {
         case 1:
             if (access) Assert(39);

@@ -106,19 +106,22 @@ void FieldArray::Rehash(size_t buckets) {
     }
 }
 
-void FieldArray::Append(const Field& field) {
+void FieldArray::Append(const Field& field) { Append(Field(field)); }
+
+void FieldArray::Append(Field&& field) {
     if (count_ % kChunk == 0) {
         chunks_.push_back(std::make_shared<Chunk>());
     } else if (chunks_.back().use_count() > 1) {
         chunks_.back() = std::make_shared<Chunk>(*chunks_.back());
     }
-    chunks_.back()->push_back(field);
+    chunks_.back()->push_back(std::move(field));
     ++count_;
+    const Field& added = chunks_.back()->back();
     if (!buckets_.empty()) {
         if (count_ > buckets_.size() * 32) {
             Rehash(buckets_.size() * 2);
         } else {
-            IndexAdd(Hash(field.name), static_cast<int>(count_ - 1));
+            IndexAdd(Hash(added.name), static_cast<int>(count_ - 1));
         }
     } else if (count_ >= kIndexFrom) {
         Rehash(16);
@@ -134,6 +137,16 @@ int FieldArray::Set(const Field& field) {
         return i;
     }
     Append(field);
+    return Count() - 1;
+}
+
+int FieldArray::SetWhole(Field&& field) {
+    int i = Find(field.name);
+    if (i >= 0) {
+        At(i).value = std::move(field.value);
+        return i;
+    }
+    Append(std::move(field));
     return Count() - 1;
 }
 

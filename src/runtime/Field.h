@@ -70,8 +70,10 @@ public:
     int SetTraced(const Field& field, int row);
     // Replaces row, aux, kind and text of an existing entry (tables), or appends.
     int SetWhole(const Field& field);
+    int SetWhole(Field&& field);
     void Add(const Field& field, int count);
     void Append(const Field& field);
+    void Append(Field&& field);
     // Removes the field at index; a bad index is reported and changes nothing.
     void RemoveAt(int index);
     void Clear();

@@ -17,8 +17,12 @@ static void AdoptTempTable(int targetId, const Token& value) {
     Tables::MoveTableTree(target.ArrayMut(), id);
 }
 
-TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
+// movable: the same entries, whose assigned name and value may be moved out
+// (the caller deletes the entries the result says were consumed).
+static TableProgramResult Run(const std::vector<StackEntry>& program, std::vector<StackEntry>* movable) {
     TableProgramResult r;
+    // The dotted path is only written to the trace.
+    const bool tracing = TraceOn(3);
     if (program.empty()) return r;
     int current = -1;
     std::wstring path;
@@ -30,14 +34,14 @@ TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
                 Field f = ContainerControl::GetVariable(e.token.text);
                 if (f.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(11);
                 current = TextToInt(f.value.text);
-                path = e.token.text + L".";
+                if (tracing) path = e.token.text + L".";
                 r.code = 1;
                 break;
             }
             case STK_TABLE_NEW_READY:
                 if (e.token.kind != Kind::TABLE) Assert(48);
                 current = TextToInt(e.token.text);
-                path = e.token.text + L".";
+                if (tracing) path = e.token.text + L".";
                 r.code = 1;
                 break;
             case STK_TABLE_NEW_KEY:
@@ -64,14 +68,21 @@ TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
                     if (TraceOn(3)) Trace(3, 1, L"SetEntry " + path + e.token.text + L" = {}");
                     current = id;
                 }
-                path += e.token.text + L".";
+                if (tracing) path += e.token.text + L".";
                 r.code = 1;
                 break;
             }
             case STK_ASSIGN: {
-                Token value = i + 1 < n ? program[static_cast<size_t>(i + 1)].token : Token();
-                AdoptTempTable(current, value);
-                Tables::SetEntry(current, Field(e.token.text, value), path);
+                if (movable && !tracing) {
+                    auto& items = *movable;
+                    Token value = i + 1 < n ? std::move(items[static_cast<size_t>(i + 1)].token) : Token();
+                    AdoptTempTable(current, value);
+                    Tables::SetEntry(current, Field(std::move(items[static_cast<size_t>(i)].token.text), std::move(value)));
+                } else {
+                    Token value = i + 1 < n ? program[static_cast<size_t>(i + 1)].token : Token();
+                    AdoptTempTable(current, value);
+                    Tables::SetEntry(current, Field(e.token.text, value), path);
+                }
                 r.code = 2;
                 r.consumedFrom = i;
                 r.consumedCount = i + 1 < n ? 2 : 1;
@@ -96,3 +107,7 @@ TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
     }
     return r;
 }
+
+TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) { return Run(program, nullptr); }
+
+TableProgramResult RunTableProgramTaking(std::vector<StackEntry>& program) { return Run(program, &program); }

@@ -80,6 +80,19 @@ Token GetEntry(int id, const std::wstring& key) {
     return ResolveValue(t.entries[i]);
 }
 
+void SetEntry(int id, Field&& field) {
+    if (TraceOn(3)) {
+        SetEntry(id, static_cast<const Field&>(field));
+        return;
+    }
+    TableLoc loc = FindTable(id);
+    if (!loc) Assert(27);
+    Table& t = loc.Mut();
+    int before = t.entries.Count();
+    const int i = t.entries.SetWhole(std::move(field));
+    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries[i].name);
+}
+
 void SetEntry(int id, const Field& field, const std::wstring& tracePath) {
     TableLoc loc = FindTable(id);
     if (!loc) Assert(27);

@@ -1,0 +1,13 @@
+// Heap tuning for the interpreter: the worker allocates and frees small
+// blocks by the million and, for a big script, touches megabytes of fresh
+// memory, whose page faults cost more than the work on a virtual machine.
+#pragma once
+
+namespace Memory {
+// At start-up, before any thread: grow the heap in large steps.
+void TuneProcessHeap();
+// On the worker thread, before it works: ask for transparent huge pages on
+// the heap the allocator gave this thread. Only a hint; no effect where the
+// system or the allocator does not allow it.
+void AdviseThreadHeap();
+}  // namespace Memory
