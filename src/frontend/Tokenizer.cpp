@@ -1,5 +1,7 @@
 #include "frontend/Tokenizer.h"
 
+#include <unordered_map>
+
 #include "app/Errors.h"
 #include "app/Output.h"
 #include "app/Trace.h"
@@ -126,6 +128,24 @@ bool CloseLongComment(std::wstring& rest) {
     return true;
 }
 
+// The kind a word takes from the word tables (nil, truth values, statement
+// words, built-in names, logical operators; the tables share no word), or
+// TOKEN. One hashed lookup instead of a scan of every table.
+int WordKind(const std::wstring& word) {
+    static const std::unordered_map<std::wstring, int> kinds = [] {
+        std::unordered_map<std::wstring, int> m;
+        const std::pair<const std::vector<std::wstring>*, int> tables[] = {
+            {&Words::nils, Kind::NIL},           {&Words::truths, Kind::BOOL},
+            {&Words::statements, Kind::STATEMENT}, {&Words::internals, Kind::INTERNALS},
+            {&Words::logicals, Kind::OPERATOR}};
+        for (const auto& t : tables)
+            for (const std::wstring& w : *t.first) m.emplace(w, t.second);  // the first table wins
+        return m;
+    }();
+    auto it = kinds.find(word);
+    return it == kinds.end() ? Kind::TOKEN : it->second;
+}
+
 void TokenLoop(const std::wstring& line, int row, LoadState& st) {
     size_t pos = 0;
     const size_t n = line.size();
@@ -195,21 +215,8 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
         if ((len = MatchLength(Pattern::Word, line, pos)) != 0) {
             std::wstring word = line.substr(pos, len);
             pos += len;
-            int kind;
-            if (ExactLookup(Words::nils, word) >= 0) {
-                kind = Kind::NIL;
-                word.clear();
-            } else if (ExactLookup(Words::truths, word) >= 0) {
-                kind = Kind::BOOL;
-            } else if (ExactLookup(Words::statements, word) >= 0) {
-                kind = Kind::STATEMENT;
-            } else if (ExactLookup(Words::internals, word) >= 0) {
-                kind = Kind::INTERNALS;
-            } else if (ExactLookup(Words::logicals, word) >= 0) {
-                kind = Kind::OPERATOR;
-            } else {
-                kind = Kind::TOKEN;
-            }
+            const int kind = WordKind(word);
+            if (kind == Kind::NIL) word.clear();
             AppendRecord(Token(kind, std::move(word), row));
             continue;
         }
