@@ -47,7 +47,17 @@ int RunFileHeadless(const wxString& value) {
     runFailed = false;
     ControllerThreadHandle::RunAndWait();
     Output::Flush();
-    return runFailed ? 1 : 0;
+    const int code = runFailed ? 1 : 0;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The run is over and everything is written: end the process without
+    // tearing down the interpreter's structures one block at a time (for a
+    // big script that took longer than loading it). Sanitizer builds go the
+    // long way so that their leak check still runs.
+    wxLog::FlushActive();
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+    return code;
 }
 
 }  // namespace

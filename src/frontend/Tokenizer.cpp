@@ -15,7 +15,22 @@ std::vector<std::wstring> SplitText(const std::wstring& text,
     const size_t n = text.size();
     size_t lineStart = 0;
     size_t i = 0;
+    // The separators' first characters, to pass over ordinary text quickly.
+    wchar_t firsts[8];
+    size_t firstCount = 0;
+    bool fewSeparators = separators.size() <= 8;
+    for (const std::wstring& sep : separators)
+        if (!sep.empty() && fewSeparators) firsts[firstCount++] = sep[0];
     while (i < n) {
+        if (fewSeparators) {
+            const wchar_t c = text[i];
+            bool candidate = false;
+            for (size_t k = 0; k < firstCount; ++k) candidate |= c == firsts[k];
+            if (!candidate) {
+                ++i;
+                continue;
+            }
+        }
         size_t matched = 0;
         for (const std::wstring& sep : separators) {
             if (!sep.empty() && text[i] == sep[0] && text.compare(i, sep.size(), sep) == 0) {
@@ -233,6 +248,9 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
 
 void Load(const std::wstring& text) {
     const int first = loadBuffer.Count();
+    // Room for about one record per three characters: the records vector
+    // then rarely moves while it grows.
+    loadBuffer.Items().reserve(loadBuffer.Items().size() + text.size() / 3 + 16);
     LoadState st;
     std::vector<std::wstring> lines = SplitText(text, Words::lineSeparators);
     for (const std::wstring& line : lines) {
