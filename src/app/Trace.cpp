@@ -89,17 +89,22 @@ void TraceDetail(int level, int indent, const std::wstring& text) {
     Flush();
 }
 
-void TraceTokenDump(int level, int indent, const Token& t) {
-    if (!TraceOn(level)) return;
+const std::string& KindNameUtf8(int kind) {
     static const auto kinds = [] {
         std::vector<std::string> v;
         for (int k = 0; k < Kind::COUNT; ++k) v.push_back(Encoding::ToUtf8(KindName(k)));
         return v;
     }();
+    static const std::string empty;
+    return kind >= 0 && kind < Kind::COUNT ? kinds[static_cast<size_t>(kind)] : empty;
+}
+
+void TraceTokenDump(int level, int indent, const Token& t) {
+    if (!TraceOn(level)) return;
     scratch.clear();
     Indent(indent);
     scratch += "attribute: ";
-    if (t.kind >= 0 && t.kind < Kind::COUNT) scratch += kinds[static_cast<size_t>(t.kind)];
+    scratch += KindNameUtf8(t.kind);
     scratch.push_back('\n');
     Indent(indent);
     scratch += "src: ";

@@ -32,6 +32,9 @@ void TraceDetail(int level, int indent, const std::wstring& text);
 // A detail line assembled in pieces and encoded as it goes (the dumps of
 // frames and scopes would otherwise build a wide string per line). Use only
 // when TraceOn(level): Begin writes the indent, End the line feed.
+// KindName encoded as UTF-8 (empty for unknown kinds).
+const std::string& KindNameUtf8(int kind);
+
 namespace TraceText {
 void Begin(int indent);
 void Put(const std::wstring& s);

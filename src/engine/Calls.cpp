@@ -57,8 +57,7 @@ void CompleteCall() {
     stack.RegistStack(STK_FRAME, Token(Kind::NUMBER, IntText(GetPosition())));
     stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
     // The frame is removed right away: its entries move out.
-    StackArray frame;
-    frame.Items().swap(stack.Top().Items());
+    StackArray frame = stack.TakeTopEntries();
     stack.DeleteLastStacks();
 
     // Trees of the TABLE arguments, collected where the caller sees them.
@@ -135,8 +134,7 @@ void EndParameterList() {
 void FinishCall(Scope* scope) {
     if (scope->stack.Top().Count() < 2) Assert(45);
     // The callee's scope closes below: its return frame's entries move out.
-    StackArray f;
-    f.Items().swap(scope->stack.Top().Items());
+    StackArray f = scope->stack.TakeTopEntries();
     // Both are read before the frame changes; the callee's component stays
     // where it is when the current one changes.
     const std::wstring& calleePath = GetPath();

@@ -40,6 +40,9 @@ enum OperatorCode : int {
 };
 // The code of an operator word; OP_NONE for anything else (including "=").
 int OperatorCodeOf(const std::wstring& word);
+// 0 logic, 1 comparison, 2 additive, 3 multiplicative, 4 not (the reduction
+// priority is the class plus 5); an internal error for OP_NONE.
+int OperatorClassOf(int op);
 // The result of an arithmetic or ordering operator (OP_ADD .. OP_GE) on two
 // numbers: 32-bit wrap-around, the smallest number divided by -1 gives itself
 // and leaves 0. False on division or remainder by zero.

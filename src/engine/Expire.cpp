@@ -12,30 +12,18 @@ using namespace ContainerControl;
 
 namespace Engine {
 
-int OperatorClass(const std::wstring& w) {
-    // Classified by length first: this runs for every operator read and reduced.
-    switch (w.size()) {
-        case 1:
-            switch (w[0]) {
-                case L'<': case L'>': return 1;
-                case L'+': case L'-': return 2;
-                case L'*': case L'/': case L'%': return 3;
-                default: break;
-            }
-            break;
-        case 2:
-            if (w[1] == L'=' && (w[0] == L'=' || w[0] == L'~' || w[0] == L'<' || w[0] == L'>')) return 1;
-            if (Eq(w, L"or")) return 0;
-            break;
-        case 3:
-            if (Eq(w, L"and") || Eq(w, L"xor")) return 0;
-            if (Eq(w, L"not")) return 4;
-            break;
-        default:
-            break;
+int OperatorClassOf(int op) {
+    switch (op) {
+        case OP_AND: case OP_OR: case OP_XOR: return 0;
+        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 1;
+        case OP_ADD: case OP_SUB: return 2;
+        case OP_MUL: case OP_DIV: case OP_MOD: return 3;
+        case OP_NOT: return 4;
+        default: Assert(37);
     }
-    Assert(37);
 }
+
+int OperatorClass(const std::wstring& w) { return OperatorClassOf(OperatorCodeOf(w)); }
 
 int OperatorCodeOf(const std::wstring& w) {
     switch (w.size()) {
@@ -233,9 +221,7 @@ void CallBuiltin(Scope* scope) {
     // Resume leaves its frame in place; every other built-in's frame is
     // removed after the call, so its entries move out instead of being copied
     // (Run and the like remove the emptied frame themselves and do not return).
-    StackArray args;
-    if (resume) args = stack.Top();
-    else args.Items().swap(stack.Top().Items());
+    StackArray args = resume ? stack.Top() : stack.TakeTopEntries();
     Token result = Internals::InternalSwitch(args);
     if (resume) return;
     stack.DeleteLastStacks();

@@ -30,17 +30,6 @@ constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator st
 
 int TokenOperator(const Token& t) { return t.kind == Kind::OPERATOR ? OperatorCodeOf(t.text) : OP_NONE; }
 
-// The reduction priorities: logic 5, comparison 6, additive 7, multiplicative 8, not 9.
-int OpPriority(int op) {
-    switch (op) {
-        case OP_AND: case OP_OR: case OP_XOR: return 5;
-        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 6;
-        case OP_ADD: case OP_SUB: return 7;
-        case OP_MUL: case OP_DIV: case OP_MOD: return 8;
-        case OP_NOT: return 9;
-        default: return 0;
-    }
-}
 
 // One item of the postfix program: an operand (a record or a variable's
 // value) or an operator.
@@ -189,7 +178,7 @@ bool TryExpressionShortcut() {
     const std::vector<Token>& records = comp.records.Items();
     const int start = comp.startPosition;
     const int n = static_cast<int>(records.size());
-    static const Token nil{};
+    const Token& nil = ComponentsDetail::nilRecord;
 
     // Shunting-yard over the records, with the frames' priorities: an
     // operator first reduces every pending operator of equal or higher
@@ -253,8 +242,8 @@ bool TryExpressionShortcut() {
         // After an operand: a binary operator, a closing parenthesis, or the end.
         const int op = TokenOperator(t);
         if (op != OP_NONE && op != OP_NOT) {
-            const int p = OpPriority(op);
-            while (!ops.empty() && ops.back() != OP_PAREN && OpPriority(ops.back()) >= p) {
+            const int p = OperatorClassOf(op);
+            while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
                 program.push_back(Item{ops.back(), nullptr});
                 ops.pop_back();
             }

@@ -318,8 +318,7 @@ static bool IsLoopWord(const std::wstring& w) { return Eq(w, L"while") || Eq(w, 
 
 static int ExecuteReturn(Scope*& scope) {
     // The return frame is deleted below: its entries move out first.
-    StackArray values;
-    values.Items().swap(scope->stack.Top().Items());
+    StackArray values = scope->stack.TakeTopEntries();
     StackComponent* stack = &scope->stack;
     while (stack->HasFrame() && stack->HeadKind() != STK_FRAME) stack->DeleteLastStacks();
     for (;;) {

@@ -377,14 +377,15 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row,
                         KindName(target.value.kind) + L"] row " + IntText(row));
 }
 
-void AssignVariable(const Field& field, int row) {
+// movable: as for StoreInScope.
+static void Assign(const Field& field, int row, std::wstring* movable) {
     if (field.name.find(L"::") == std::wstring::npos) {
         // Bare name: the nearest variable of that name, then the global.
         for (int level = CurrentDepth(); level >= 0; --level) {
             Scope& s = ScopeAt(level);
             int i = s.vars.get().Find(field.name);
             if (i >= 0) {
-                StoreInScope(s, i, field, row);
+                StoreInScope(s, i, field, row, movable);
                 return;
             }
         }
@@ -415,20 +416,10 @@ void AssignVariable(const Field& field, int row) {
     SyntaxErrorAtCurrent(29);
 }
 
-void AssignVariable(Field&& field, int row) {
-    if (field.name.find(L"::") == std::wstring::npos) {
-        for (int level = CurrentDepth(); level >= 0; --level) {
-            Scope& s = ScopeAt(level);
-            int i = s.vars.get().Find(field.name);
-            if (i >= 0) {
-                // The value's text moves into the variable (long texts are not copied).
-                StoreInScope(s, i, field, row, &field.value.text);
-                return;
-            }
-        }
-    }
-    AssignVariable(static_cast<const Field&>(field), row);
-}
+void AssignVariable(const Field& field, int row) { Assign(field, row, nullptr); }
+
+// The value's text moves into a local variable (long texts are not copied).
+void AssignVariable(Field&& field, int row) { Assign(field, row, &field.value.text); }
 
 void DeclareLocal(const Field& field, int row) {
     Scope& s = CurrentScope();

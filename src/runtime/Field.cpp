@@ -150,15 +150,7 @@ int FieldArray::SetWhole(Field&& field) {
     return Count() - 1;
 }
 
-int FieldArray::SetWhole(const Field& field) {
-    int i = Find(field.name);
-    if (i >= 0) {
-        At(i).value = field.value;
-        return i;
-    }
-    Append(field);
-    return Count() - 1;
-}
+int FieldArray::SetWhole(const Field& field) { return SetWhole(Field(field)); }
 
 int FieldArray::SetTraced(const Field& field, int row) {
     int i = Set(field);

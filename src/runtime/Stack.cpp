@@ -70,11 +70,6 @@ void StackComponent::DumpTop(int level, int indent) const {
         for (int k = 0; k <= STK_GROUP; ++k) v.push_back(Encoding::ToUtf8(StackKindName(k)));
         return v;
     }();
-    static const auto kinds = [] {
-        std::vector<std::string> v;
-        for (int k = 0; k < Kind::COUNT; ++k) v.push_back(Encoding::ToUtf8(KindName(k)));
-        return v;
-    }();
     const StackArray& f = Top();
     TraceText::Begin(indent);
     for (int i = 0; i < f.Count(); ++i) {
@@ -86,7 +81,8 @@ void StackComponent::DumpTop(int level, int indent) const {
         if (sk >= 0 && sk <= STK_GROUP) TraceText::PutUtf8(names[static_cast<size_t>(sk)].data(), names[static_cast<size_t>(sk)].size());
         else TraceText::Put(StackKindName(sk));
         TraceText::PutUtf8(" [");
-        if (tk >= 0 && tk < Kind::COUNT) TraceText::PutUtf8(kinds[static_cast<size_t>(tk)].data(), kinds[static_cast<size_t>(tk)].size());
+        const std::string& kindName = KindNameUtf8(tk);
+        TraceText::PutUtf8(kindName.data(), kindName.size());
         TraceText::PutUtf8("] ");
         TraceText::Put(f[i].token.text);
         if (i + 1 < f.Count()) {

@@ -101,6 +101,13 @@ public:
 
     void RegistStack(int kind, Token t);
     void RegistStack(std::vector<StackEntry> list);
+    // The top frame's entries, moved out; the frame stays, empty (with
+    // storage), for the caller to delete.
+    StackArray TakeTopEntries() {
+        StackArray out;
+        out.Items().swap(Top().Items());
+        return out;
+    }
     // The same, moving the entries out of list (which keeps its storage).
     void RegistStackFrom(std::vector<StackEntry>& list);
     void RaiseLastStacks(StackEntry e);

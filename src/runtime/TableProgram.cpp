@@ -73,16 +73,17 @@ static TableProgramResult Run(const std::vector<StackEntry>& program, std::vecto
                 break;
             }
             case STK_ASSIGN: {
-                if (movable && !tracing) {
+                Field field;
+                if (movable) {
                     auto& items = *movable;
-                    Token value = i + 1 < n ? std::move(items[static_cast<size_t>(i + 1)].token) : Token();
-                    AdoptTempTable(current, value);
-                    Tables::SetEntry(current, Field(std::move(items[static_cast<size_t>(i)].token.text), std::move(value)));
+                    field.name = std::move(items[static_cast<size_t>(i)].token.text);
+                    if (i + 1 < n) field.value = std::move(items[static_cast<size_t>(i + 1)].token);
                 } else {
-                    Token value = i + 1 < n ? program[static_cast<size_t>(i + 1)].token : Token();
-                    AdoptTempTable(current, value);
-                    Tables::SetEntry(current, Field(e.token.text, value), path);
+                    field.name = e.token.text;
+                    if (i + 1 < n) field.value = program[static_cast<size_t>(i + 1)].token;
                 }
+                AdoptTempTable(current, field.value);
+                Tables::SetEntry(current, std::move(field), path);
                 r.code = 2;
                 r.consumedFrom = i;
                 r.consumedCount = i + 1 < n ? 2 : 1;

@@ -80,29 +80,18 @@ Token GetEntry(int id, const std::wstring& key) {
     return ResolveValue(t.entries[i]);
 }
 
-void SetEntry(int id, Field&& field) {
-    if (TraceOn(3)) {
-        SetEntry(id, static_cast<const Field&>(field));
-        return;
-    }
+void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
     TableLoc loc = FindTable(id);
     if (!loc) Assert(27);
     Table& t = loc.Mut();
+    if (TraceOn(3))
+        Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.entries.SetWhole(std::move(field));
     if (t.entries.Count() != before) t.NoteKeyAdded(t.entries[i].name);
 }
 
-void SetEntry(int id, const Field& field, const std::wstring& tracePath) {
-    TableLoc loc = FindTable(id);
-    if (!loc) Assert(27);
-    Table& t = loc.Mut();
-    int before = t.entries.Count();
-    t.entries.SetWhole(field);
-    if (t.entries.Count() != before) t.NoteKeyAdded(field.name);
-    if (TraceOn(3))
-        Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
-}
+void SetEntry(int id, const Field& field, const std::wstring& tracePath) { SetEntry(id, Field(field), tracePath); }
 
 void AppendEntry(int id, const Token& value) {
     TableLoc loc = FindTable(id);

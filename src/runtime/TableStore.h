@@ -28,8 +28,8 @@ void CreateTempTable(int id);
 void CreateTableIn(TableArray& array, int id);
 Token GetEntry(int id, const std::wstring& key);
 void SetEntry(int id, const Field& field, const std::wstring& tracePath = std::wstring());
-// The same, taking the field's texts (with the trace on, as above).
-void SetEntry(int id, Field&& field);
+// The same, taking the field's texts.
+void SetEntry(int id, Field&& field, const std::wstring& tracePath = std::wstring());
 void AppendEntry(int id, const Token& value);
 void DeleteEntry(int id, const std::wstring& key);
 int TableSize(int id);
