@@ -79,6 +79,12 @@ int WhileTest(StackArray& frame);
 bool TryExpressionShortcut();
 // On by default; QUENLOFT_SHORTCUT=0 turns it off (to compare the two readings).
 void AllowExpressionShortcut(bool allowed);
+// The one gate of every fast path: true when no one watches the run step by
+// step (switched on, detailed trace not written, run not observed by an
+// inspection, no debug file loaded). Fast paths ask only this.
+bool FastPathsAllowed();
+// A loaded debug file observes every step; the debug tool sets this.
+void SetDebugObserving(bool observing);
 
 // Calls and groups.
 bool RecogniseCall(const Token& t);

@@ -25,6 +25,7 @@ using namespace Engine;
 namespace {
 
 bool shortcutAllowed = true;
+bool debugObserving = false;
 
 constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
 
@@ -165,10 +166,16 @@ namespace Engine {
 
 void AllowExpressionShortcut(bool allowed) { shortcutAllowed = allowed; }
 
-bool TryExpressionShortcut() {
-    if (!shortcutAllowed || TraceOn(3)) return false;
+void SetDebugObserving(bool observing) { debugObserving = observing; }
+
+bool FastPathsAllowed() {
+    if (!shortcutAllowed || debugObserving || TraceOn(3)) return false;
     const int runMode = GetRunMode();
-    if (runMode == 1 || runMode == 3) return false;
+    return runMode != 1 && runMode != 3;
+}
+
+bool TryExpressionShortcut() {
+    if (!FastPathsAllowed()) return false;
     StackComponent& stack = CurrentScope().stack;
     if (!stack.HasFrame() || stack.Top().Empty()) return false;
     const Receiver receiver = ReceiverOf(stack.Top().Head());
