@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev googletest
   libwxbase3.2-1 libwxgtk3.2-dev wx3.2-headers
   xvfb xauth x11-apps imagemagick xdotool
+  fonts-ipafont-gothic fontconfig
   libc6 locales
   clang-14 libclang-rt-14-dev
 )

@@ -16,14 +16,15 @@ public:
     virtual void CloseMainWindow() = 0;
     virtual int ExecuteOnGuiThread(const std::wstring& command) = 0;
     virtual void RefreshConsole() = 0;
-    virtual void CreateTextBox(const std::wstring& name, int x, int y, int w, int h) = 0;
+    // A text box on the console at (x, y + 32): y is relative to the text area.
+    virtual void CreateTextBox(const std::wstring& name, int x, int y, int w, int h, bool multiLine) = 0;
+    // Destroys every text box of the console.
+    virtual void RemoveTextBoxes() = 0;
     virtual std::wstring GetTextBoxValue(const std::wstring& name) = 0;
     virtual void SetTextBoxValue(const std::wstring& name, const std::wstring& value) = 0;
     virtual bool HasFrame() = 0;
     virtual void ClipCopy(const std::wstring& text) = 0;
     virtual std::wstring ClipPaste() = 0;
-    virtual void TextoutClear() = 0;
-    virtual void LayoutClear() = 0;
 };
 
 // The installed bridge, or nullptr in the headless mode.

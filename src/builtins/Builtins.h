@@ -30,6 +30,13 @@ Token Wait();
 Token List(const StackArray& a);
 [[noreturn]] void OutTemplate(const StackArray& a, int runMode);
 
+// The console: text layer, layouts and their text boxes.
+Token Textout(const StackArray& a);
+Token Location(const StackArray& a);
+Token TextoutClear();
+Token Layout(const StackArray& a);
+Token LayoutClear();
+
 // Files, folders, clipboard, programs.
 Token File(const StackArray& a);
 Token FileExist(const StackArray& a);

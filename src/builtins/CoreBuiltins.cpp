@@ -72,12 +72,10 @@ void OutTemplate(const StackArray& a, int runMode) {
 }
 
 void Exit() {
+    TextoutClear();
+    LayoutClear();
     WindowBridge* w = Window();
-    if (w) {
-        w->TextoutClear();
-        w->LayoutClear();
-        if (!consoleOnly.load()) w->HideConsole();
-    }
+    if (w && !consoleOnly.load()) w->HideConsole();
     throw InterpreterException{0};
 }
 

@@ -107,18 +107,18 @@ Token InternalSwitch(const StackArray& a) {
             return Token();
         case kLayout:
             CheckArgument(a, 1, {S});
-            return Token();
+            return Builtins::Layout(a);
         case kLayoutClear:
-            return Token();
+            return Builtins::LayoutClear();
         case kLocation:
             CheckArgument(a, 1, {N});
             CheckArgument(a, 2, {N});
-            return Token();
+            return Builtins::Location(a);
         case kTextout:
             CheckArgument(a, 1, {S});
-            return Token();
+            return Builtins::Textout(a);
         case kTextoutClear:
-            return Token();
+            return Builtins::TextoutClear();
         case kWait:
             return Builtins::Wait();
         case kSleep:

@@ -1,0 +1,162 @@
+#include "console/WindowSettings.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "console/ConsoleText.h"
+#include "runtime/Encoding.h"
+#include "runtime/Field.h"
+#include "runtime/TextFile.h"
+
+namespace {
+
+// The integer reading of a value: leading sign and digits, 0 without digits.
+int ValueOf(const std::wstring& v) { return TextToInt(v); }
+
+bool SetPaneKey(PaneRecord& r, const std::wstring& key, int v) {
+    if (key == L"\tx") r.x = v;
+    else if (key == L"\ty") r.y = v;
+    else if (key == L"\tw") r.w = v;
+    else if (key == L"\th") r.h = v;
+    else if (key == L"\td") r.d = v;
+    else if (key == L"\tl") r.l = v;
+    else if (key == L"\tp") r.p = v;
+    else if (key == L"\trx") r.rx = v;
+    else if (key == L"\try") r.ry = v;
+    else if (key == L"\trw") r.rw = v;
+    else if (key == L"\trh") r.rh = v;
+    else if (key == L"\tf") {
+        if (v != 0) r.floating = true;  // 0 leaves the default
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Key(std::wstring& out, const wchar_t* key, int v) {
+    out += L'\t';
+    out += key;
+    out += L'[';
+    out += IntText(v);
+    out += L"]\n";
+}
+
+void FormatPane(std::wstring& out, const wchar_t* section, const PaneRecord& r) {
+    out += L'[';
+    out += section;
+    out += L"]\n";
+    Key(out, L"x", r.x);
+    Key(out, L"y", r.y);
+    Key(out, L"w", r.w);
+    Key(out, L"h", r.h);
+    Key(out, L"d", r.d);
+    Key(out, L"l", r.l);
+    Key(out, L"p", r.p);
+    Key(out, L"rx", r.rx);
+    Key(out, L"ry", r.ry);
+    Key(out, L"rw", r.rw);
+    Key(out, L"rh", r.rh);
+    Key(out, L"f", r.floating ? 1 : 0);
+}
+
+}  // namespace
+
+namespace WindowSettingsFile {
+
+const wchar_t* const kFileName = L"config.ini";
+
+WindowSettings Defaults() {
+    WindowSettings s;
+    s.w = 750;
+    s.h = 500;
+    s.history.d = 4;
+    s.history.l = 1;
+    s.history.p = 0;
+    s.history.rw = 400;
+    s.history.rh = 200;
+    s.input.d = 4;
+    s.input.l = 1;
+    s.input.p = 1;
+    s.input.x = 0;
+    s.input.y = 0;
+    s.input.w = 400;
+    s.input.h = 50;
+    s.output.d = 3;
+    s.output.l = 1;
+    s.output.p = 0;
+    s.output.rw = 400;
+    s.output.rh = 200;
+    return s;
+}
+
+void Parse(const std::wstring& text, WindowSettings& s) {
+    std::wstring section;
+    for (const std::wstring& line : ConsoleText::SplitLines(text)) {
+        std::wstring key = line, value;
+        const size_t open = line.find(L'[');
+        if (open != std::wstring::npos) {
+            key = line.substr(0, open);
+            const size_t close = line.find(L']', open + 1);
+            value = line.substr(open + 1, close == std::wstring::npos ? std::wstring::npos : close - open - 1);
+        }
+        if (key.empty()) {
+            section = value;
+            continue;
+        }
+        const int v = ValueOf(value);
+        if (section == L"Window") {
+            if (key == L"\tx") s.x = v;
+            else if (key == L"\ty") s.y = v;
+            else if (key == L"\tw") s.w = v;
+            else if (key == L"\th") s.h = v;
+        } else if (section == L"PromptHistory") {
+            SetPaneKey(s.history, key, v);
+        } else if (section == L"PromptInput") {
+            SetPaneKey(s.input, key, v);
+        } else if (section == L"PromptOutput") {
+            SetPaneKey(s.output, key, v);
+        } else if (section == L"Capture") {
+            if (key == L"\tv" && v != 0) s.capture = true;
+        }
+    }
+    s.loaded = true;
+}
+
+std::wstring Format(const WindowSettings& s) {
+    std::wstring out = L"[Window]\n";
+    Key(out, L"x", s.x);
+    Key(out, L"y", s.y);
+    Key(out, L"w", s.w);
+    Key(out, L"h", s.h);
+    FormatPane(out, L"PromptHistory", s.history);
+    FormatPane(out, L"PromptInput", s.input);
+    FormatPane(out, L"PromptOutput", s.output);
+    out += L"[Capture]\n";
+    Key(out, L"v", s.capture ? 1 : 0);
+    return out;
+}
+
+bool Read(const std::wstring& path, WindowSettings& s) {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!in) {
+        s.loaded = false;
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    std::wstring text;
+    if (!Encoding::FromUtf8Strict(bytes, text) && !Encoding::FromCp932(bytes, text))
+        text = Encoding::FromUtf8Lenient(bytes);
+    Parse(text, s);
+    return true;
+}
+
+void Write(const std::wstring& path, const WindowSettings& s) { WriteTextFile(path, Format(s), true); }
+
+}  // namespace WindowSettingsFile
+
+WindowSettings& CurrentWindowSettings() {
+    static WindowSettings settings;
+    return settings;
+}
