@@ -22,6 +22,7 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     Advance(2);
     const Token nameToken = Components::CurrentRecordRef();
     Token value(Kind::FUNCTION, IntText(GetPosition()), nameToken.row);
+    value.aux = ScriptId(GetPath());
     Field f(nameToken.text, value, GetPath());
     if (Eq(t.text, L"local")) {
         Scope& s = CurrentScope();
@@ -41,8 +42,14 @@ bool RecogniseCall(const Token& t) {
         f = &qualified;
     }
     if (!f || f->value.kind != Kind::FUNCTION) SyntaxErrorAtCurrent(2);
+    // The value knows its defining script; a field that was only assigned a
+    // copy of the value has no source of its own.
+    const std::wstring* path = ScriptPath(f->value.aux);
+    if (!path) path = &f->source;
+    // A definition whose script is no longer loaded cannot be reached.
+    if (FindComponent(*path) < 0) SyntaxErrorAtCurrent(2);
     Token position(Kind::NUMBER, f->value.text);
-    Token source(Kind::STRING, f->source);
+    Token source(Kind::STRING, *path);
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(StackEntry(STK_CALL, std::move(position)));
     stack.RegistStack(STK_CALL, std::move(source));

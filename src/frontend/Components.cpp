@@ -118,6 +118,22 @@ int FindComponent(const std::wstring& path) {
 
 void SelectComponent(const std::wstring& path) { current = FindComponent(path); }
 
+namespace {
+std::vector<std::wstring> scriptPaths;  // identity - 1 -> path
+}
+
+int ScriptId(const std::wstring& path) {
+    for (size_t i = 0; i < scriptPaths.size(); ++i)
+        if (scriptPaths[i] == path) return static_cast<int>(i) + 1;
+    scriptPaths.push_back(path);
+    return static_cast<int>(scriptPaths.size());
+}
+
+const std::wstring* ScriptPath(int id) {
+    if (id <= 0 || id > static_cast<int>(scriptPaths.size())) return nullptr;
+    return &scriptPaths[static_cast<size_t>(id) - 1];
+}
+
 void SaveComponents() {
     savedComponents = components;
     savedCurrent = current;

@@ -105,3 +105,10 @@ int FindComponent(const std::wstring& path);
 void SelectComponent(const std::wstring& path);
 void SaveComponents();
 void RestoreComponents();
+// A FUNCTION value carries in its aux the identity of the script that defined
+// it, so a copy of the value (another variable, an argument, a table field, a
+// returned value) still calls into that script. Identities live as long as
+// the process: a global FUNCTION outlives the run that defined it.
+int ScriptId(const std::wstring& path);
+// The path of a script identity; nullptr for 0 or an unknown identity.
+const std::wstring* ScriptPath(int id);

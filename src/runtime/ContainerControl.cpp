@@ -367,9 +367,11 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row,
     }
     if (field.value.kind == Kind::TABLE)
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
-    // The stored field keeps its row, aux and source; only kind and text change.
+    // The stored field keeps its row, aux and source; only kind and text
+    // change (and a FUNCTION value's script identity, which lives in aux).
     Field& target = s.vars.mut().At(index);
     target.value.kind = field.value.kind;
+    if (field.value.kind == Kind::FUNCTION) target.value.aux = field.value.aux;
     if (movable) target.value.text.swap(*movable);
     else target.value.text = field.value.text;
     if (TraceOn(3))

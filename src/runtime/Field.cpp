@@ -134,6 +134,8 @@ int FieldArray::Set(const Field& field) {
         Field& f = At(i);
         f.value.kind = field.value.kind;
         f.value.text = field.value.text;
+        // A FUNCTION value's script identity travels with it.
+        if (field.value.kind == Kind::FUNCTION) f.value.aux = field.value.aux;
         return i;
     }
     Append(field);
