@@ -56,6 +56,23 @@ printed=$(grep -n '^"hello"$' <<<"$out" | head -1 | cut -d: -f1)
 out="$(QUENLOFT_TRACE=-1 "$BIN" -s quote.txt)"
 grep -q 'lines = ' <<<"$out" && { echo "FAIL quiet: echo present"; fail=1; }
 
+# QUENLOFT_TRACE is a whole number saturated to -1..3; anything else is ignored
+# with a warning and the default (everything) applies.
+for v in -1 -2 -2147483649 -99999999999999999999; do
+  out="$(QUENLOFT_TRACE=$v "$BIN" -s hello.txt 2>"$WORK/err")"
+  [ "$out" = '"hello"' ] && [ ! -s "$WORK/err" ] || { echo "FAIL QUENLOFT_TRACE=$v: not silent"; fail=1; }
+done
+for v in 3 4 2147483648 4294967295 99999999999999999999 abc 2abc + ' 1' ''; do
+  out="$(QUENLOFT_TRACE=$v "$BIN" -s hello.txt 2>"$WORK/err")"
+  grep -q '^lines = ' <<<"$out" && grep -q '□□□□' <<<"$out" || { echo "FAIL QUENLOFT_TRACE='$v': not the whole trace"; fail=1; }
+  case "$v" in
+    abc|2abc|+|' 1') grep -q "QUENLOFT_TRACE=$v は整数ではない" "$WORK/err" || { echo "FAIL QUENLOFT_TRACE='$v': no warning"; fail=1; } ;;
+    *) [ -s "$WORK/err" ] && { echo "FAIL QUENLOFT_TRACE='$v': unexpected warning"; fail=1; } ;;
+  esac
+done
+out="$(QUENLOFT_TRACE=0 "$BIN" -s hello.txt)"
+grep -q '^lines = ' <<<"$out" && ! grep -q '□□□□' <<<"$out" || { echo "FAIL QUENLOFT_TRACE=0: levels above 0 written"; fail=1; }
+
 # Every run starts with an empty output folder.
 mkdir -p output && echo stale > output/old.txt
 QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null

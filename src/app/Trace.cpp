@@ -1,6 +1,7 @@
 #include "app/Trace.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,10 +13,29 @@
 
 int traceThreshold = 3;
 
+bool ParseTraceThreshold(const char* text, int& threshold) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p == '\0') return false;
+    // Whole number, saturated: every level below -1 is as silent as -1 and
+    // every level above 3 writes everything, so the digits need not fit.
+    long long magnitude = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        if (magnitude < 100) magnitude = magnitude * 10 + (*p - '0');
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    threshold = value < -1 ? -1 : value > 3 ? 3 : static_cast<int>(value);
+    return true;
+}
+
 void InitTraceThreshold() {
     traceThreshold = 3;
     const char* env = std::getenv("QUENLOFT_TRACE");
-    if (env && *env) traceThreshold = static_cast<int>(std::strtol(env, nullptr, 10));
+    if (!env || !*env) return;
+    if (!ParseTraceThreshold(env, traceThreshold))
+        std::fprintf(stderr, "QUENLOFT_TRACE=%s は整数ではないため無視します（既定の 3 で実行します）\n", env);
 }
 
 static const wchar_t* const kPrefixes[] = {L"■", L"□□", L"■■■", L"□□□□"};

@@ -9,8 +9,12 @@
 
 extern int traceThreshold;
 
-// Reads QUENLOFT_TRACE (unset or empty: 3).
+// Reads QUENLOFT_TRACE (unset or empty: 3). A value that is not a whole
+// number is ignored with a warning on standard error.
 void InitTraceThreshold();
+// A whole number (optional sign, digits), saturated to -1..3; false for
+// anything else.
+bool ParseTraceThreshold(const char* text, int& threshold);
 
 inline bool TraceOn(int level) { return level <= traceThreshold; }
 inline bool EchoOn() { return traceThreshold >= 0; }
