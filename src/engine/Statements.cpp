@@ -248,8 +248,11 @@ static int ForStep(StackArray& frame) {
     const std::wstring name = frame[1].token.text;
     Field v = GetVariable(name);
     if (v.value.kind != Kind::NUMBER) Assert(24);
-    long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
-    next = static_cast<int32_t>(static_cast<uint32_t>(next));
+    const long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
+    // A step past the 32-bit range would wrap the counter back inside the
+    // limit and loop forever: the loop ends there, as at its normal end,
+    // and the counter keeps the value it had in the body.
+    if (next > INT32_MAX || next < INT32_MIN) return 0;
     AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), frame[1].token.row);
     return ForTest(frame);
 }
