@@ -56,6 +56,13 @@ printed=$(grep -n '^"hello"$' <<<"$out" | head -1 | cut -d: -f1)
 out="$(QUENLOFT_TRACE=-1 "$BIN" -s quote.txt)"
 grep -q 'lines = ' <<<"$out" && { echo "FAIL quiet: echo present"; fail=1; }
 
+# A command-line script that is neither UTF-8 nor Shift-JIS is not run as an
+# empty script: the read failure and the path are written and the run fails.
+printf 'Print("caf\xe9")\n' > latin1.txt
+check "undecodable script" 1 $'読み込み失敗\nlatin1.txt' "" $T "$BIN" -s latin1.txt
+: > empty.txt
+check "empty script" 0 "" "" $T "$BIN" -s empty.txt
+
 # QUENLOFT_TRACE is a whole number saturated to -1..3; anything else is ignored
 # with a warning and the default (everything) applies.
 for v in -1 -2 -2147483649 -99999999999999999999; do

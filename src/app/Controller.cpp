@@ -121,7 +121,22 @@ void RunLoop() {
                 case 2: {
                     const std::wstring path = GetPath();
                     if (!Components::HasCurrent() || !wxFileExists(wxString(path.c_str()))) throw InterpreterAssert{50};
-                    sourceText = ReadTextFile(path);
+                    bool undecodable = false;
+                    sourceText = ReadTextFile(path, &undecodable);
+                    if (undecodable) {
+                        // The designed reading makes such a script empty; the
+                        // user is told which file it was. The script given on
+                        // the command line then fails instead of "succeeding"
+                        // with nothing run; a script started by another one
+                        // runs as empty and its caller goes on.
+                        ReportFileProblem(L"読み込み失敗");
+                        ReportFileProblem(path);
+                        if (Components::CurrentComponent().parent < 0) {
+                            runFailed = true;
+                            mode = 0;
+                            break;
+                        }
+                    }
                     [[fallthrough]];
                 }
                 case 1:

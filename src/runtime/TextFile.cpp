@@ -11,7 +11,10 @@ std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path)
 
 void ReportFileProblem(const std::wstring& message) { Output::Write(message + L"\n"); }
 
-std::wstring ReadTextFile(const std::wstring& path) {
+std::wstring ReadTextFile(const std::wstring& path) { return ReadTextFile(path, nullptr); }
+
+std::wstring ReadTextFile(const std::wstring& path, bool* undecodable) {
+    if (undecodable) *undecodable = false;
     FILE* f = std::fopen(NativePath(path).c_str(), "rb");
     if (!f) {
         ReportFileProblem(L"ファイルオープン失敗");
@@ -42,6 +45,7 @@ std::wstring ReadTextFile(const std::wstring& path) {
     std::wstring text;
     if (Encoding::FromUtf8Strict(bytes, text) && !text.empty()) return text;
     if (Encoding::FromCp932(bytes, text) && !text.empty()) return text;
+    if (undecodable && !bytes.empty()) *undecodable = true;
     return std::wstring();
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 
 std::wstring ReadTextFile(const std::wstring& path);
+// The same; *undecodable is set when the file has bytes that are neither
+// UTF-8 nor Shift-JIS (the text is then empty, as for ReadTextFile).
+std::wstring ReadTextFile(const std::wstring& path, bool* undecodable);
 void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void ReportFileProblem(const std::wstring& message);
