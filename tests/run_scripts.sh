@@ -4,7 +4,8 @@
 # equal NAME.out. NAME.rc, when present, holds the expected exit status
 # (default 0 when the .out has no "エラー"/"アサート" line, else 1).
 # NAME.check, when present, is a shell snippet run afterwards in the scratch
-# folder (for files the script writes).
+# folder (for files the script writes). NAME.env, when present, holds extra
+# environment assignments for the run (e.g. QUENLOFT_TRACE=3 to pin the trace).
 # Every script runs twice: with the expression shortcut (the default) and with
 # QUENLOFT_SHORTCUT=0, token by token; both must give the golden output.
 set -u
@@ -19,7 +20,9 @@ for shortcut in 1 0; do
   name="$(basename "$out" .out)"
   rm -rf "$WORK/run" && cp -r "$SRC" "$WORK/run"
   cd "$WORK/run"
-  got="$(QUENLOFT_TRACE=-1 QUENLOFT_SHORTCUT=$shortcut timeout 60 "$BIN" -s "$name.txt" 2>"$WORK/stderr"; echo "rc=$?")"
+  extra=()
+  [ -f "$SRC/$name.env" ] && read -r -a extra < "$SRC/$name.env"
+  got="$(env QUENLOFT_TRACE=-1 QUENLOFT_SHORTCUT=$shortcut "${extra[@]}" timeout 60 "$BIN" -s "$name.txt" 2>"$WORK/stderr"; echo "rc=$?")"
   rc="${got##*rc=}"
   got="${got%rc=*}"
   expected="$(cat "$out")"

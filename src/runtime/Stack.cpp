@@ -64,13 +64,17 @@ void StackComponent::DumpTop(int level, int indent) const {
         TraceDetail(level, indent, L"(no frame)");
         return;
     }
+    DumpFrame(Top(), level, indent);
+}
+
+void StackComponent::DumpFrame(const StackArray& f, int level, int indent) {
+    if (!TraceOn(level) || f.Empty()) return;
     // Kind names are ASCII; encoded once.
     static const auto names = [] {
         std::vector<std::string> v;
         for (int k = 0; k <= STK_GROUP; ++k) v.push_back(Encoding::ToUtf8(StackKindName(k)));
         return v;
     }();
-    const StackArray& f = Top();
     TraceText::Begin(indent);
     for (int i = 0; i < f.Count(); ++i) {
         const int sk = f[i].kind;
@@ -93,43 +97,52 @@ void StackComponent::DumpTop(int level, int indent) const {
     TraceText::End();
 }
 
+// The level-3 trace of a stack operation: its name, then the frame it changed
+// (when one remains). Nothing is formatted when the level is not written.
+#define TRACE_OP(name, frame)                                   \
+    do {                                                        \
+        if (TraceOn(3)) {                                       \
+            Trace(3, 1, name);                                  \
+            DumpFrame(frame, 3, 1);                             \
+        }                                                       \
+    } while (0)
+
 void StackComponent::RegistStack(int kind, Token t) {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
     // The engine guarantees a top frame; be safe and open one.
     if (count_ == 0) PushFrame();
     Top().Append(kind, std::move(t));
+    TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
 void StackComponent::RegistStackFrom(std::vector<StackEntry>& list) {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
     if (count_ == 0) PushFrame();
     auto& items = Top().Items();
     for (auto& e : list) items.push_back(std::move(e));
     list.clear();
+    TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
 void StackComponent::RegistStack(std::vector<StackEntry> list) {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RegistStack()");
     if (count_ == 0) {
         PushFrame().Items() = std::move(list);
-        return;
+    } else {
+        auto& items = Top().Items();
+        for (auto& e : list) items.push_back(std::move(e));
     }
-    auto& items = Top().Items();
-    for (auto& e : list) items.push_back(std::move(e));
+    TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
 void StackComponent::RaiseLastStacks(StackEntry e) {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RaiseLastStacks()");
     PushFrame().Append(std::move(e));
+    TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
 }
 
 void StackComponent::RaiseLastStacks2(StackEntry e) {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::RaiseLastStacks2()");
     StackEntry last;
     bool moved = false;
     if (count_ > 0 && !Top().Empty()) {
@@ -140,31 +153,39 @@ void StackComponent::RaiseLastStacks2(StackEntry e) {
     StackArray& f = PushFrame();
     f.Append(std::move(e));
     if (moved) f.Append(std::move(last));
+    TRACE_OP(L"StackComponent::RaiseLastStacks2()", f);
 }
 
 void StackComponent::DecreaseLastStacks() {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::DecreaseLastStacks()");
-    if (count_ == 0) return;
-    if (count_ >= 2 && !frames_[count_ - 2].Empty() && frames_[count_ - 2].Head().kind != STK_FRAME) {
+    if (count_ == 0) {
+        if (TraceOn(3)) Trace(3, 1, L"StackComponent::DecreaseLastStacks()");
+        return;
+    }
+    bool joined = false;
+    if (count_ >= 2 && (frames_[count_ - 2].Empty() || frames_[count_ - 2].Head().kind != STK_FRAME)) {
         auto& below = frames_[count_ - 2].Items();
         for (auto& e : Top().Items()) below.push_back(std::move(e));
-    } else if (count_ >= 2 && frames_[count_ - 2].Empty()) {
-        auto& below = frames_[count_ - 2].Items();
-        for (auto& e : Top().Items()) below.push_back(std::move(e));
+        joined = true;
     }
     PopFrame();
+    // The frame below changed only when it received the entries.
+    if (TraceOn(3)) {
+        Trace(3, 1, L"StackComponent::DecreaseLastStacks()");
+        if (joined) DumpFrame(Top(), 3, 1);
+    }
 }
 
 void StackComponent::DeleteLastStack() {
     ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::DeleteLastStack()");
-    if (count_ == 0) return;
-    if (Top().Count() >= 2) {
+    if (count_ > 0 && Top().Count() >= 2) {
         Top().PopLast();
-    } else {
-        PopFrame();
+        TRACE_OP(L"StackComponent::DeleteLastStack()", Top());
+        return;
     }
+    // The whole frame goes: nothing changed is left to show.
+    if (TraceOn(3)) Trace(3, 1, L"StackComponent::DeleteLastStack()");
+    if (count_ > 0) PopFrame();
 }
 
 void StackComponent::DeleteLastStacks() {
@@ -184,6 +205,7 @@ void StackComponent::RemoveStack(int n) {
         return;
     }
     Top().RemoveAt(0, n);
+    if (TraceOn(3)) DumpFrame(Top(), 3, 1);
 }
 
 void StackComponent::DeleteStacks(int start, int count, StackArray& frame) {
@@ -193,4 +215,5 @@ void StackComponent::DeleteStacks(int start, int count, StackArray& frame) {
         TraceDetail(3, 1, IntText(start) + L" < " + IntText(count) + L" >");
     }
     frame.RemoveAt(start, count);
+    if (TraceOn(3)) DumpFrame(frame, 3, 1);
 }

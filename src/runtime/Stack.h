@@ -121,6 +121,9 @@ public:
 
     // Trace dump of the top frame.
     void DumpTop(int level, int indent) const;
+    // One line per entry ("si: i kind: K [TOKENKIND] text"), the layout of
+    // the reduction's dumps.
+    static void DumpFrame(const StackArray& f, int level, int indent);
 
 private:
     // Frames beyond count_ are kept, emptied, so their storage is reused.
