@@ -75,10 +75,11 @@ gen_self_table() {
 }
 
 # Bytes that are neither UTF-8 nor Shift-JIS (0x81 0x20 is a lead byte without a
-# trail byte, 0xFF is no character in either): the file reads as empty, nothing runs.
+# trail byte, 0xFF is no character in either): nothing runs, the read failure
+# and the path are written and the run fails.
 gen_invalid_encoding() {
     printf 'Print("before")\n\x81\x20\xff\nPrint("after")\n' > script.txt
-    : > want.out
+    printf '読み込み失敗\nscript.txt\n' > want.out
 }
 
 # Not UTF-8 but valid Shift-JIS: read as Shift-JIS, printed as UTF-8.
@@ -167,7 +168,7 @@ run_case nested_blocks 0 60
 run_case nested_constructor 0 60
 run_case deep_chain 0 240
 run_case self_table 0 30
-run_case invalid_encoding 0 30
+run_case invalid_encoding 1 30
 run_case shift_jis 0 30
 run_case nul_byte 1 30
 run_case int_limits 0 30
