@@ -8,7 +8,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= 2
 FUZZ_TIME ?= 1800
-FUZZ_JOBS ?= 1
+FUZZ_JOBS ?= 2
 
 # Sanitizer reports go to files under the build folder's reports/; any file there fails the run.
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$(abspath $(ASAN_BUILD))/reports/asan \
@@ -51,15 +51,18 @@ tsan: deps
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft
 	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli)$$')
 
-# libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds.
+# libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds,
+# in FUZZ_JOBS processes (fork mode; 1 runs in this process). The smaller ASan
+# quarantine keeps the fuzzer's memory flat and its pages warm.
 # New inputs go to $(FUZZ_BUILD)/corpus, findings to $(FUZZ_BUILD)/artifacts.
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_script
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
-	cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(FUZZ_BUILD) && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64:malloc_context_size=10 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ./fuzz_script -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=4096 -max_len=8192 \
-	  $(if $(filter-out 1,$(FUZZ_JOBS)),-jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS)) -print_final_stats=1 \
+	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS)) -print_final_stats=1 \
 	  -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/ \
 	  $(abspath $(FUZZ_BUILD))/corpus $(abspath fuzz/corpus)
 

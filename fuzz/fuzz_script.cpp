@@ -5,9 +5,14 @@
 //
 // - Each input runs inside a scratch folder that is emptied afterwards, so
 //   scripts that create, move or delete files only touch that folder.
-// - A watchdog thread sets stopRequested once the input has run for its budget
-//   (QUENLOFT_FUZZ_BUDGET_MS, default 200 ms) and keeps setting it until the
-//   run ends, so scripts that loop forever by design stop at the next statement.
+// - Each input has a budget of interpreter steps (QUENLOFT_FUZZ_STEPS, default
+//   5000) shared by its runs: scripts that loop forever by design stop at the
+//   same statement every time, so a finding replays exactly. A watchdog is
+//   only a backstop for a step that never ends: it sets stopRequested after
+//   QUENLOFT_FUZZ_BUDGET_MS (default 3000 ms) and says so on stderr.
+// - Inputs that sleep are skipped: sleeping explores nothing.
+// - One worker thread, started once, runs every input (creating a thread
+//   with the program's large stack per input cost more than most runs).
 // - Inputs that could reach outside the scratch folder are skipped: any
 //   mention of Execute; a path-taking built-in together with anything that can
 //   produce a path separator; writing a file together with loading a script
@@ -55,7 +60,8 @@ std::string originalDir;
 std::string scratchDir;
 std::string scriptPath;
 std::string captured;
-std::chrono::milliseconds budget{200};
+std::chrono::milliseconds budget{3000};
+long long stepBudget = 5000;
 bool echo = false;  // QUENLOFT_FUZZ_ECHO: copy each run's standard output to stderr
 
 // Watchdog state. Never destroyed: the watchdog thread still waits on it when
@@ -111,6 +117,7 @@ bool HasAny(const std::string& text, std::initializer_list<const char*> words) {
 
 bool Unsafe(const std::string& text) {
     if (Has(text, "Execute")) return true;
+    if (Has(text, "Sleep")) return true;
     const bool usesPaths = HasAny(text, {"File", "Folder", "Run", "Require", "Inspect", "Out"});
     const bool makesPaths = HasAny(text, {"/", "\\", "~", "GetCurrentDir", "GetDate", "GetTime", "List",
                                           "Clip", "Help", "Specification", "Debug"});
@@ -127,22 +134,51 @@ bool SelfContained(const std::string& text) {
                           "GetCurrentDir"});
 }
 
-// The program's worker runs with 512 MB of reserved stack (deep tables recurse).
+// The program's worker runs with 512 MB of reserved stack (deep tables
+// recurse). One such thread serves every input.
 constexpr size_t kWorkerStack = 512u * 1024u * 1024u;
 
-void* RunLoopThread(void*) {
-    Controller::RunLoop();
+struct WorkerState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool job = false;   // a run is asked for
+    bool done = false;  // the run asked for has ended
+};
+WorkerState* worker = new WorkerState;  // never destroyed, like the watchdog's
+
+void* WorkerLoop(void*) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(worker->mutex);
+            worker->wake.wait(lock, [] { return worker->job; });
+            worker->job = false;
+        }
+        Controller::RunLoop();
+        {
+            std::lock_guard<std::mutex> lock(worker->mutex);
+            worker->done = true;
+        }
+        worker->wake.notify_all();
+    }
     return nullptr;
 }
 
-void RunOnWorker() {
+void StartWorker() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kWorkerStack);
-    pthread_t worker;
-    if (pthread_create(&worker, &attr, RunLoopThread, nullptr) != 0) std::abort();
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, WorkerLoop, nullptr) != 0) std::abort();
     pthread_attr_destroy(&attr);
-    pthread_join(worker, nullptr);
+    pthread_detach(thread);
+}
+
+void RunOnWorker() {
+    std::unique_lock<std::mutex> lock(worker->mutex);
+    worker->done = false;
+    worker->job = true;
+    worker->wake.notify_all();
+    worker->wake.wait(lock, [] { return worker->done; });
 }
 
 std::string historyDir;
@@ -166,12 +202,14 @@ void Remember(const uint8_t* data, size_t size) {
     }
 }
 
+// Everything but the input file goes (the next input overwrites that).
 void EmptyScratch() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(scratchDir, ec)) fs::remove_all(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(scratchDir, ec))
+        if (entry.path() != scriptPath) fs::remove_all(entry.path(), ec);
 }
 
-// One run of the script file; returns true when the budget stopped it.
+// One run of the script file; returns true when a budget stopped it.
 bool RunScript(const std::wstring& path) {
     captured.clear();
     mode = 2;
@@ -181,9 +219,13 @@ bool RunScript(const std::wstring& path) {
     ResetProgram();
     PushComponent(0, path);
     ContainerControl::AddContainer(currentComponent);
+    Program::SetStepBudget(stepBudget);
     Arm();
     RunOnWorker();
-    const bool stopped = Disarm();
+    const bool timedOut = Disarm();
+    if (timedOut) std::fprintf(stderr, "fuzz: a run was stopped by the time backstop (a step that does not end?)\n");
+    const bool stopped = timedOut || Program::StepBudgetExhausted();
+    Program::SetStepBudget(-1);
     Output::Flush();
     ResetProgram();
     return stopped;
@@ -194,6 +236,7 @@ bool RunScript(const std::wstring& path) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (const char* ms = std::getenv("QUENLOFT_FUZZ_BUDGET_MS")) budget = std::chrono::milliseconds(std::atoi(ms));
+    if (const char* n = std::getenv("QUENLOFT_FUZZ_STEPS")) stepBudget = std::atoll(n);
     echo = std::getenv("QUENLOFT_FUZZ_ECHO") != nullptr;
     if (const char* h = std::getenv("QUENLOFT_FUZZ_HISTORY")) {
         historyDir = h;
@@ -212,6 +255,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     traceThreshold = -1;
     Output::CaptureTo(&captured);
     std::thread(Watchdog).detach();
+    StartWorker();
     std::atexit([] {
         std::error_code ec;
         fs::remove_all(scratchDir, ec);

@@ -13,6 +13,13 @@ namespace Program {
 void Interpreter(bool resume = false);
 // Called before a run ends at the end of the records, a stop or a top-level return.
 void EndOfRunHook();
+// A budget of interpreter steps shared by every run until it is set again:
+// when it is used up, runs stop at their next step as if stopped by the user.
+// Negative: no budget (the default). The fuzz target uses it so that an input
+// always stops at the same statement.
+void SetStepBudget(long long steps);
+// True when a budget was set and a run stopped because it was used up.
+bool StepBudgetExhausted();
 }  // namespace Program
 
 // What the dispatch of one token asks of the interpreter loop.

@@ -282,6 +282,18 @@ void EndOfRunHook() {
     // the tools; ordinary runs have nothing to do here.
 }
 
+namespace {
+bool stepLimited = false;
+long long stepsLeft = 0;
+}  // namespace
+
+void SetStepBudget(long long steps) {
+    stepLimited = steps >= 0;
+    stepsLeft = steps;
+}
+
+bool StepBudgetExhausted() { return stepLimited && stepsLeft < 0; }
+
 void Interpreter(bool resume) {
     if (TraceOn(2)) Trace(2, 0, L"Program::Interpreter()");
     if (!resume) PushCall(L"main");
@@ -294,7 +306,7 @@ void Interpreter(bool resume) {
     unsigned long long lastBackEpoch = ~0ULL;
 
     for (;;) {
-        if (stopRequested.load(std::memory_order_relaxed)) {
+        if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && --stepsLeft < 0)) {
             EndOfRunHook();
             throw InterpreterException{0};
         }
