@@ -76,7 +76,7 @@ awk_path=$(readlink -f "$(command -v awk)")
 hf_version=$(hyperfine --version | awk '{ print $2 }')
 
 mkdir -p "$json_dir"
-for f in loop fib tables tables_2k concat toplevel trace; do rm -f "$json_dir/$f.json"; done
+for f in loop fib tables tables_2k concat toplevel trace scale empty; do rm -f "$json_dir/$f.json"; done
 rm -f "$json_dir/hyperfine.log"
 # Quenloft empties the folder "output" of its current directory at every start:
 # run everything in a scratch directory, not in the repository.
@@ -93,7 +93,11 @@ declare -A expect=(
     [loop]=1000001 [fib]=75025 [tables]=9400 [tables_2k]=994 [concat]=10000
     [toplevel_big]=105000 [toplevel_small]=105000
     [toplevel_big_build]=10 [toplevel_small_build]=10
+    [tables_200k]=40000 [tables_200k_func]=40000
+    [recursion_1000]=16000 [recursion_16000]=16000
+    [empty]=""
 )
+scale_programs=(tables_200k tables_200k_func recursion_1000 recursion_16000)
 
 qcmd() { printf "QUENLOFT_TRACE=-1 '%s' -s '%s'" "$q" "$bench/quenloft/$1.txt"; }
 
@@ -151,6 +155,12 @@ done
 for p in toplevel_big toplevel_small toplevel_big_build toplevel_small_build; do
     check toplevel "$p" "$(qcmd "$p")" "${expect[$p]}"
 done
+for p in "${scale_programs[@]}"; do
+    check scale "$p" "$(qcmd "$p")" "${expect[$p]}"
+done
+for l in quenloft lua tcl; do
+    check empty "$l" "$(command_for "$l" empty)" ""
+done
 # With the trace on, the script's own line is one line of the trace output.
 check trace trace_off "$(qcmd fib)" 75025
 check trace trace_on "env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' | grep -c -x -F 75025" 1
@@ -199,6 +209,11 @@ bench_program toplevel \
     toplevel_big_build "$(qcmd toplevel_big_build)" \
     toplevel_small_build "$(qcmd toplevel_small_build)"
 bench_program trace trace_on "$trace_on_cmd" trace_off "$trace_off_cmd"
+scale_cmds=()
+for p in "${scale_programs[@]}"; do scale_cmds+=("$p" "$(qcmd "$p")"); done
+bench_program scale "${scale_cmds[@]}"
+bench_program empty quenloft "$(command_for quenloft empty)" lua "$(command_for lua empty)" \
+    tcl "$(command_for tcl empty)"
 
 # --- report ------------------------------------------------------------------
 # time KEY: the median as text ("> CAP s" for a capped command, "–" if absent).
@@ -263,31 +278,37 @@ echo "| toplevel_small_build (table only) | $(time_of toplevel/toplevel_small_bu
 echo "| toplevel_big_build (table only) | $(time_of toplevel/toplevel_big_build) | – | – | – | – | – | – |"
 echo "| fib(25), trace off | $(time_of trace/trace_off) | – | – | – | – | – | – |"
 echo "| fib(25), default trace to /dev/null | $(time_of trace/trace_on) | – | – | – | – | – | – |"
+echo "| tables, 200 000 writes at the top level | $(time_of scale/tables_200k) | – | – | – | – | – | – |"
+echo "| tables, 200 000 writes inside a function | $(time_of scale/tables_200k_func) | – | – | – | – | – | – |"
+echo "| recursion 1 000 deep, 16 times | $(time_of scale/recursion_1000) | – | – | – | – | – | – |"
+echo "| recursion 16 000 deep, once | $(time_of scale/recursion_16000) | – | – | – | – | – | – |"
+echo "| empty script (start-up) | $(time_of empty/quenloft) | $(time_of empty/lua) | $(time_of empty/tcl) | – |" \
+    "$(ratio_of empty/quenloft empty/lua) | $(ratio_of empty/quenloft empty/tcl) | – |"
 echo
 
 # Targets.
-r_loop_tcl=$(ratio_num loop/quenloft loop/tcl)
-r_fib_tcl=$(ratio_num fib/quenloft fib/tcl)
-worst_lua=0; worst_lua_prog=""
-for p in "${main_programs[@]}"; do
-    r=$(ratio_num "$p/quenloft" "$p/lua")
-    if awk -v a="$r" -v b="$worst_lua" 'BEGIN { exit !(a > b) }'; then worst_lua=$r; worst_lua_prog=$p; fi
-done
-lua_capped=""
-for p in "${main_programs[@]}"; do [ -n "${capped[$p/quenloft]:-}" ] && lua_capped=$p/quenloft; done
 r_top=$(ratio_num toplevel/toplevel_big toplevel/toplevel_small)
 r_top_loop=$(awk -v b="${med[toplevel/toplevel_big]:-0}" -v bb="${med[toplevel/toplevel_big_build]:-0}" \
     -v s="${med[toplevel/toplevel_small]:-0}" -v sb="${med[toplevel/toplevel_small_build]:-0}" \
     'BEGIN { if (s - sb > 0) printf "%.2f", (b - bb) / (s - sb); else print "n/a" }')
 r_tables=$(ratio_num tables/quenloft tables_2k/quenloft)
-r_trace=$(ratio_num trace/trace_on trace/trace_off)
 
 echo "Targets (Quenloft, same run):"
-echo "- no slower than tclsh on loop: Quenloft/tcl = $(ratio_of loop/quenloft loop/tcl) → $(holds "$r_loop_tcl" 1 loop/quenloft)"
-echo "- no slower than tclsh on fib: Quenloft/tcl = $(ratio_of fib/quenloft fib/tcl) → $(holds "$r_fib_tcl" 1 fib/quenloft)"
-echo "- within 30x of lua5.4 on every program: worst Quenloft/lua = $(ratio_of "$worst_lua_prog/quenloft" "$worst_lua_prog/lua") ($worst_lua_prog) → $(holds "$worst_lua" 30 "$lua_capped")"
+for p in "${main_programs[@]}"; do
+    echo "- $p: Quenloft/tcl = $(ratio_of "$p/quenloft" "$p/tcl") (≤ 1.5 → $(holds "$(ratio_num "$p/quenloft" "$p/tcl")" 1.5 "$p/quenloft")), Quenloft/lua = $(ratio_of "$p/quenloft" "$p/lua") (≤ 10 → $(holds "$(ratio_num "$p/quenloft" "$p/lua")" 10 "$p/quenloft"))"
+done
+r_scale_top=$(ratio_num scale/tables_200k scale/tables_200k_func)
+r_scale_size=$(ratio_num scale/tables_200k tables/quenloft)
+r_scale_rec=$(ratio_num scale/recursion_16000 scale/recursion_1000)
+r_empty=$(ratio_num empty/quenloft empty/tcl)
+r_trace_tcl=$(ratio_num trace/trace_on fib/tcl)
+echo "- tables 200 000 at the top level / inside a function ≤ 1.3: $(ratio_of scale/tables_200k scale/tables_200k_func) → $(holds "$r_scale_top" 1.3 scale/tables_200k)"
+echo "- tables 200 000 / 20 000 at the top level ≤ 12: $(ratio_of scale/tables_200k tables/quenloft) → $(holds "$r_scale_size" 12 scale/tables_200k)"
+echo "- recursion 16 000 deep / 1 000 deep, per call (same number of calls) ≤ 1.5: $(ratio_of scale/recursion_16000 scale/recursion_1000) → $(holds "$r_scale_rec" 1.5 scale/recursion_16000)"
+echo "- empty script against tclsh's start-up ≤ 1: $(ratio_of empty/quenloft empty/tcl) → $(holds "$r_empty" 1 empty/quenloft)"
+echo "- fib(25) with the default trace against tclsh's fib ≤ 50 (no slower than before): $(ratio_of trace/trace_on fib/tcl) → $(holds "$r_trace_tcl" 50 trace/trace_on)"
 echo "- toplevel big/small ≤ 1.2: $(ratio_of toplevel/toplevel_big toplevel/toplevel_small) → $(holds "$r_top" 1.2 toplevel/toplevel_big) (loop alone, table-only runs subtracted: ${r_top_loop}x)"
 echo "- tables 20k/2k ≤ 25: $(ratio_of tables/quenloft tables_2k/quenloft) → $(holds "$r_tables" 25 tables/quenloft)" \
     "(lua $(ratio_of tables/lua tables_2k/lua), tcl $(ratio_of tables/tcl tables_2k/tcl), awk $(ratio_of tables/awk tables_2k/awk))"
-echo "- trace/no-trace ≤ 10: $(ratio_of trace/trace_on trace/trace_off) → $(holds "$r_trace" 10 trace/trace_on)"
+echo "- trace on/off (for information; a faster path without trace raises it): $(ratio_of trace/trace_on trace/trace_off)"
 say "hyperfine JSON exports and log: $json_dir"

@@ -58,6 +58,11 @@ std::vector<int> GroupRegistry::RowsOf(const std::wstring& name) const {
     return {};
 }
 
+unsigned long long NextScopeSerial() {
+    static unsigned long long next = 0;
+    return ++next;
+}
+
 // ---- Container ----
 
 Container::Container(const Container& other)
@@ -91,6 +96,19 @@ FieldArray globals;
 std::vector<ScriptScope> scriptScopes;
 std::vector<std::wstring> callNames;
 std::vector<int> callBaseDepths;
+// Beside each call entry: the highest level below its base whose scope holds
+// a variable named like the callee (its definition level), once found, and
+// what makes that answer still true: the container and the scope object at
+// the base. The levels below a running call's base cannot gain or lose a name
+// while its base scope stays (names are declared only in the innermost
+// scope), so the answer holds as long as that scope is the same object.
+struct CallInfo {
+    int defLevel = kUnknownLevel;
+    const Container* container = nullptr;
+    unsigned long long baseSerial = 0;
+    static constexpr int kUnknownLevel = -2;
+};
+std::vector<CallInfo> callInfo;
 TableArray tempTables;
 TableArray globalTables;
 // Closed scopes, emptied, kept for the next block to open.
@@ -100,6 +118,7 @@ std::unique_ptr<Scope> NewScope() {
     if (scopePool.empty()) return std::make_unique<Scope>();
     std::unique_ptr<Scope> s = std::move(scopePool.back());
     scopePool.pop_back();
+    s->serial = NextScopeSerial();
     return s;
 }
 
@@ -277,11 +296,44 @@ void Reset() {
     scriptScopes.clear();
     callNames.clear();
     callBaseDepths.clear();
+    callInfo.clear();
     globals.Clear();
     tempTables.Clear();
     globalTables.Clear();
     currentContainer = -1;
     currentGroup = -1;
+}
+
+// The entry's record still describes the running state.
+static bool CallInfoHolds(size_t k, const Container& c) {
+    const CallInfo& info = callInfo[k];
+    const int base = callBaseDepths[k];
+    return info.container == &c && base >= 0 && base <= c.depth &&
+           c.scopes[static_cast<size_t>(base)]->serial == info.baseSerial;
+}
+
+// Highest level below call k's base whose scope holds a variable named like
+// its callee, or -1. Walks back through the calls below it: the scopes of
+// each are searched until a call of the same name whose answer is known,
+// which is then the answer. A recursion therefore looks at its caller's own
+// scopes only, whatever its depth.
+static int DefinitionLevel(size_t k, const Container& c) {
+    CallInfo& info = callInfo[k];
+    if (info.defLevel != CallInfo::kUnknownLevel) return info.defLevel;
+    const std::wstring& callee = callNames[k];
+    int level = callBaseDepths[k] - 1;
+    auto holds = [&](int l) { return c.scopes[static_cast<size_t>(l)]->vars->Find(callee) >= 0; };
+    for (size_t j = k; j-- > 0;) {
+        const int bj = callBaseDepths[j];
+        if (bj > level + 1 || !CallInfoHolds(j, c)) break;
+        for (; level >= bj; --level)
+            if (holds(level)) return info.defLevel = level;
+        if (callInfo[j].defLevel != CallInfo::kUnknownLevel && callNames[j] == callee)
+            return info.defLevel = callInfo[j].defLevel;
+    }
+    for (; level >= 0; --level)
+        if (holds(level)) return info.defLevel = level;
+    return info.defLevel = -1;
 }
 
 // The scoping rule: a body sees its own scopes (from its base depth up), then
@@ -292,6 +344,28 @@ static const Field* FindLocal(const std::wstring& name, int& index) {
     const int start = CurrentDepth();
     const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
     const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
+    if (currentGroup < 0 && callee && start >= base && callInfo.size() == callNames.size()) {
+        const Container& c = CurrentContainer();
+        const size_t k = callNames.size() - 1;
+        if (CallInfoHolds(k, c)) {
+            bool reached = false;
+            for (int level = start; level >= base; --level) {
+                const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
+                if (vars.Empty()) continue;
+                if (!reached && vars.Find(*callee) >= 0) reached = true;
+                index = vars.Find(name);
+                if (index >= 0) return &vars[index];
+            }
+            // Below the base: everything from the definition level down.
+            for (int level = reached ? base - 1 : DefinitionLevel(k, c); level >= 0; --level) {
+                const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
+                index = vars.Find(name);
+                if (index >= 0) return &vars[index];
+            }
+            index = -1;
+            return nullptr;
+        }
+    }
     bool reached = false;
     Container* plain = currentGroup < 0 ? &CurrentContainer() : nullptr;
     for (int level = start; level >= 0; --level) {
@@ -442,12 +516,22 @@ void DeclareGlobal(const Field& field, int row) {
 
 void PushCall(const std::wstring& name) {
     callNames.push_back(name);
-    callBaseDepths.push_back(CurrentDepth());
+    const int base = CurrentDepth();
+    callBaseDepths.push_back(base);
+    CallInfo info;
+    if (currentGroup < 0 && HasContainer()) {
+        const Container& c = CurrentContainer();
+        info.container = &c;
+        info.baseSerial = c.scopes[static_cast<size_t>(base)]->serial;
+    }
+    callInfo.resize(callNames.size() - 1);
+    callInfo.push_back(info);
 }
 
 void PopCall() {
     if (!callNames.empty()) callNames.pop_back();
     if (!callBaseDepths.empty()) callBaseDepths.pop_back();
+    if (callInfo.size() > callNames.size()) callInfo.resize(callNames.size());
 }
 
 int CallDepth() { return static_cast<int>(callNames.size()); }
@@ -516,6 +600,8 @@ void RestoreState() {
     scriptScopes = saved.scriptScopes;
     callNames = saved.callNames;
     callBaseDepths = saved.callBaseDepths;
+    // The restored containers are new objects: no remembered level holds.
+    callInfo.assign(callNames.size(), CallInfo());
     currentContainer = saved.currentContainer;
     currentGroup = saved.currentGroup;
 }

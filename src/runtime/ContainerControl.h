@@ -31,11 +31,26 @@ public:
     std::vector<int> RowsOf(const std::wstring& name) const;
 };
 
+// A number no other scope object has had (copies and reused scopes get a new one).
+unsigned long long NextScopeSerial();
+
 struct Scope {
     Cow<FieldArray> vars;
     StackComponent stack;
     Cow<TableArray> tables;
     Cow<GroupRegistry> groups;
+    unsigned long long serial = NextScopeSerial();
+
+    Scope() = default;
+    Scope(const Scope& o) : vars(o.vars), stack(o.stack), tables(o.tables), groups(o.groups) {}
+    Scope& operator=(const Scope& o) {
+        vars = o.vars;
+        stack = o.stack;
+        tables = o.tables;
+        groups = o.groups;
+        serial = NextScopeSerial();
+        return *this;
+    }
 };
 
 struct Container {

@@ -178,6 +178,24 @@ void FieldArray::RemoveAt(int index) {
     for (const Field& f : all) Append(f);
 }
 
+void FieldArray::Truncate(int n) {
+    if (n < 0) n = 0;
+    const size_t keep = static_cast<size_t>(n);
+    if (keep >= count_) return;
+    const size_t full = keep / kChunk, rest = keep % kChunk;
+    chunks_.resize(full + (rest ? 1 : 0));
+    if (rest) {
+        std::shared_ptr<Chunk>& c = chunks_.back();
+        if (c.use_count() > 1) c = std::make_shared<Chunk>(*c);
+        c->resize(rest);
+    }
+    count_ = keep;
+    if (!buckets_.empty()) {
+        if (count_ >= kIndexFrom) Rehash(buckets_.size());
+        else buckets_.clear();
+    }
+}
+
 void FieldArray::Clear() {
     chunks_.clear();
     buckets_.clear();

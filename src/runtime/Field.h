@@ -76,6 +76,8 @@ public:
     void Append(Field&& field);
     // Removes the field at index; a bad index is reported and changes nothing.
     void RemoveAt(int index);
+    // Keeps the first n fields.
+    void Truncate(int n);
     void Clear();
 
 private:

@@ -1,6 +1,33 @@
 #include "runtime/Table.h"
 
+#include <algorithm>
+
 #include "app/Errors.h"
+
+Table::Table(const Table& other) : id(other.id) {
+    Table& src = const_cast<Table&>(other);
+    if (src.IsOldVersion()) src.Resolve();
+    entries = src.entries;
+    maxKey = src.maxKey;
+    maxKeyValid = src.maxKeyValid;
+}
+
+Table::Table(Table&& other) noexcept : id(other.id) {
+    if (other.IsOldVersion()) other.Resolve();
+    // Old versions that depend on other stay with it: take a copy then.
+    if (other.olders_.empty()) entries = std::move(other.entries);
+    else entries = other.entries;
+    maxKey = other.maxKey;
+    maxKeyValid = other.maxKeyValid;
+}
+
+Table::~Table() {
+    if (newer_) {
+        auto& o = newer_->olders_;
+        o.erase(std::remove(o.begin(), o.end(), this), o.end());
+    }
+    // Old versions hold a reference to their newer table: none is left here.
+}
 
 long long Table::MaxKey() const {
     if (!maxKeyValid) {
@@ -25,9 +52,84 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
     if (maxKeyValid && TextToInt(key) >= maxKey) maxKeyValid = false;
 }
 
+// Before entry i changes: every old version that has not kept it yet keeps
+// its present value (entries added after a version was taken need nothing).
+void Table::Record(int i) {
+    for (Table* o : olders_) {
+        if (static_cast<size_t>(i) >= o->baseCount_) continue;
+        if (!o->recorded_.insert(i).second) continue;
+        o->undo_.emplace_back(i, entries[i]);
+    }
+}
+
+// Old versions rebuild their entries now and stop depending on this table
+// (used before a change that moves entries, which the undo list cannot describe).
+void Table::DetachOlders() {
+    while (!olders_.empty()) olders_.back()->Resolve();
+}
+
+int Table::SetWhole(Field&& field) {
+    int i = entries.Find(field.name);
+    if (i >= 0) {
+        if (!olders_.empty()) Record(i);
+        entries.At(i).value = std::move(field.value);
+        return i;
+    }
+    entries.Append(std::move(field));
+    return entries.Count() - 1;
+}
+
+Field& Table::EntryAt(int i) {
+    if (!olders_.empty()) Record(i);
+    return entries.At(i);
+}
+
+void Table::RemoveEntryAt(int i) {
+    DetachOlders();
+    entries.RemoveAt(i);
+}
+
+void Table::Resolve() {
+    if (!newer_) return;
+    std::shared_ptr<Table> newer = std::move(newer_);
+    newer_.reset();
+    auto& o = newer->olders_;
+    o.erase(std::remove(o.begin(), o.end(), this), o.end());
+    FieldArray rebuilt = newer->entries;
+    rebuilt.Truncate(baseCount_);
+    for (auto& u : undo_) rebuilt.At(u.first) = std::move(u.second);
+    entries = std::move(rebuilt);
+    undo_.clear();
+    recorded_.clear();
+    maxKeyValid = false;
+}
+
+void Table::Split(std::shared_ptr<Table>& holder) {
+    Table& old = *holder;
+    if (old.IsOldVersion()) old.Resolve();
+    auto live = std::make_shared<Table>();
+    live->id = old.id;
+    live->entries = std::move(old.entries);
+    old.entries = FieldArray();
+    live->maxKey = old.maxKey;
+    live->maxKeyValid = old.maxKeyValid;
+    // Versions that recorded old's writes now record the new object's, and
+    // old itself becomes one (nothing written since yet).
+    live->olders_ = std::move(old.olders_);
+    old.olders_.clear();
+    for (Table* o : live->olders_) o->newer_ = live;
+    old.newer_ = live;
+    old.baseCount_ = static_cast<size_t>(live->entries.Count());
+    old.undo_.clear();
+    old.recorded_.clear();
+    live->olders_.push_back(&old);
+    holder = std::move(live);
+}
+
 Table& TableArray::Mut(int i) {
     auto& p = items_[static_cast<size_t>(i)];
-    if (p.use_count() > 1) p = std::make_shared<Table>(*p);
+    if (p->IsOldVersion()) p->Resolve();
+    if (p->Sharers(p) > 1) Table::Split(p);
     return *p;
 }
 

@@ -2,10 +2,22 @@
 // that own them.
 #pragma once
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "runtime/Field.h"
 
+// A table. Its entries are read directly; every change goes through the
+// methods below so that older versions of the table can be kept cheaply.
+//
+// Versions: when a table shared by two holders (a saved top level and the
+// running script) is written, the writer keeps the entries and the other
+// holder's object turns into an old version described as "the newer table,
+// minus what was written since": the entries the newer one had then (a count)
+// and the first previous value of every entry overwritten since. Keeping a
+// saved copy of a big table therefore costs nothing until someone reads it;
+// reading an old version rebuilds its entries once.
 struct Table {
     int id = 0;
     FieldArray entries;
@@ -13,17 +25,54 @@ struct Table {
     mutable long long maxKey = 0;
     mutable bool maxKeyValid = false;
 
+    Table() = default;
+    Table(const Table& other);
+    Table(Table&& other) noexcept;
+    Table& operator=(const Table&) = delete;
+    Table& operator=(Table&&) = delete;
+    ~Table();
+
     long long MaxKey() const;
     void NoteKeyAdded(const std::wstring& key) const;
     void NoteKeyRemoved(const std::wstring& key) const;
+
+    // Changes (each keeps the old versions right).
+    int SetWhole(Field&& field);
+    Field& EntryAt(int i);
+    void RemoveEntryAt(int i);
+
+    // An old version: rebuilds its own entries (once) so they can be read.
+    void Resolve();
+    bool IsOldVersion() const { return newer_ != nullptr; }
+    // Turns the object behind holder into an old version of a new object,
+    // which takes the entries and replaces it in holder.
+    static void Split(std::shared_ptr<Table>& holder);
+    // Holders of this object other than the old versions that depend on it.
+    long Sharers(const std::shared_ptr<Table>& self) const {
+        return self.use_count() - static_cast<long>(olders_.size());
+    }
+
+private:
+    void Record(int i);
+    void DetachOlders();
+
+    std::shared_ptr<Table> newer_;           // set on an old version
+    size_t baseCount_ = 0;                   // entries of newer_ that existed then
+    std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
+    std::unordered_set<int> recorded_;
+    std::vector<Table*> olders_;             // old versions that record our writes
 };
 
-// Owning array of tables. Copies share the tables and clone one on its first
-// write (copy-on-write), so copying a scope does not copy its tables' entries.
+// Owning array of tables. Copies share the tables and split one on its first
+// write, so copying a scope does not copy its tables' entries.
 class TableArray {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
-    const Table& operator[](int i) const { return *items_[static_cast<size_t>(i)]; }
+    const Table& operator[](int i) const {
+        Table& t = *items_[static_cast<size_t>(i)];
+        if (t.IsOldVersion()) t.Resolve();
+        return t;
+    }
     Table& Mut(int i);
     int IndexOf(int id) const;
     void Append(Table t) { items_.push_back(std::make_shared<Table>(std::move(t))); }

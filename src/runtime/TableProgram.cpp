@@ -63,7 +63,7 @@ static TableProgramResult Run(const std::vector<StackEntry>& program, std::vecto
                     int parent = arr.IndexOf(current);
                     if (parent < 0) Assert(57);
                     Table& pt = arr.Mut(parent);
-                    pt.entries.SetWhole(Field(e.token.text, Token(Kind::TABLE, IntText(id), e.token.row)));
+                    pt.SetWhole(Field(e.token.text, Token(Kind::TABLE, IntText(id), e.token.row)));
                     pt.NoteKeyAdded(e.token.text);
                     if (TraceOn(3)) Trace(3, 1, L"SetEntry " + path + e.token.text + L" = {}");
                     current = id;

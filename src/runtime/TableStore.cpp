@@ -87,7 +87,7 @@ void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
     if (TraceOn(3))
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
-    const int i = t.entries.SetWhole(std::move(field));
+    const int i = t.SetWhole(std::move(field));
     if (t.entries.Count() != before) t.NoteKeyAdded(t.entries[i].name);
 }
 
@@ -100,7 +100,7 @@ void AppendEntry(int id, const Token& value) {
     long long next = t.MaxKey() + 1;
     std::wstring key = IntText(static_cast<int32_t>(static_cast<uint32_t>(next)));
     int before = t.entries.Count();
-    t.entries.SetWhole(Field(key, value));
+    t.SetWhole(Field(key, value));
     if (t.entries.Count() != before) t.NoteKeyAdded(key);
     if (TraceOn(3)) Trace(3, 1, L"AppendEntry " + IntText(id) + L"." + key + L" = " + value.text);
 }
@@ -111,7 +111,7 @@ void DeleteEntry(int id, const std::wstring& key) {
     int i = loc.Get().entries.Find(key);
     if (i < 0) return;
     Table& t = loc.Mut();
-    t.entries.RemoveAt(i);
+    t.RemoveEntryAt(i);
     t.NoteKeyRemoved(key);
 }
 
@@ -171,7 +171,7 @@ void RenumberTableTree(TableArray& tables, IdMap& map) {
         Table& t = tables.Mut(i);
         t.id = MapTableId(t.id, map);
         for (int k = 0; k < t.entries.Count(); ++k) {
-            Field& f = t.entries.At(k);
+            Field& f = t.EntryAt(k);
             if (f.value.kind == Kind::TABLE)
                 f.value.text = IntText(MapTableId(TextToInt(f.value.text), map));
         }

@@ -275,3 +275,48 @@ TEST_F(ContainerControlTest, PushCallRecordsTheDepth) {
 }
 
 }  // namespace
+
+// A recursion finds its definition level from its caller's, at any depth; the
+// remembered level follows the scopes: a name declared later in the callee's
+// own scopes, or a definition in a block, gives the scoping rule's answer.
+TEST_F(ContainerControlTest, RecursionSeesWhatTheScopingRuleGives) {
+    Local(L"top", 0);
+    DeclareLocal(Field(L"f", Token(Kind::FUNCTION, L"5")), 1);
+    AddScope();
+    Local(L"block", 1);
+    DeclareLocal(Field(L"g", Token(Kind::FUNCTION, L"9")), 1);
+    for (int depth = 0; depth < 50; ++depth) {  // f calls f calls f ...
+        AddScope();
+        PushCall(L"f");
+        Local(L"param", depth);
+        EXPECT_EQ(Read(L"top"), L"0");
+        EXPECT_FALSE(Visible(L"block"));
+        EXPECT_EQ(Read(L"param"), std::to_wstring(depth));
+    }
+    // g called from deep inside: defined in the block, so it sees the block.
+    AddScope();
+    PushCall(L"g");
+    EXPECT_EQ(Read(L"block"), L"1");
+    EXPECT_FALSE(Visible(L"param"));
+    // and g calling g again still does.
+    AddScope();
+    PushCall(L"g");
+    EXPECT_EQ(Read(L"block"), L"1");
+    PopCall();
+    DelScope();
+    PopCall();
+    DelScope();
+    // The body declares a variable named like itself: from then on it sees
+    // every scope below (its callers' params included).
+    DeclareLocal(Field(L"f", Token(Kind::NUMBER, L"3")), 1);
+    EXPECT_TRUE(Visible(L"block"));
+    EXPECT_EQ(Read(L"param"), L"49");
+    // Back out of every call: each level sees the same as before.
+    for (int depth = 49; depth >= 0; --depth) {
+        EXPECT_EQ(Read(L"param"), std::to_wstring(depth));
+        EXPECT_EQ(Read(L"top"), L"0");
+        PopCall();
+        DelScope();
+    }
+    EXPECT_EQ(Read(L"block"), L"1");
+}

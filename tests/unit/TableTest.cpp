@@ -350,3 +350,94 @@ TEST_F(TableProgramTest, Faults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries of a table as "name=text" joined by ",".
+std::wstring Dump(const Table& t) {
+    std::wstring out;
+    for (const Field& f : t.entries.Items()) out += (out.empty() ? L"" : L",") + f.name + L"=" + f.value.text;
+    return out;
+}
+
+Field Entry(const wchar_t* key, const wchar_t* text) { return Field(key, Token(Kind::NUMBER, text)); }
+
+TableArray OneTable(int entries) {
+    Table t;
+    t.id = 7;
+    for (int i = 0; i < entries; ++i) {
+        const std::wstring k = L"k" + std::to_wstring(i);
+        t.SetWhole(Entry(k.c_str(), std::to_wstring(i).c_str()));
+    }
+    TableArray a;
+    a.Append(std::move(t));
+    return a;
+}
+
+}  // namespace
+
+// A copy of a table array keeps what the tables held when it was taken, while
+// the other side goes on writing: overwrites, appends, removals and in-place
+// changes, with one or several copies alive, read before or after the writes.
+TEST(TableVersions, CopiesKeepTheirEntriesWhileTheOriginalChanges) {
+    for (int size : {3, 200}) {  // small and indexed tables
+        SCOPED_TRACE(size);
+        TableArray live = OneTable(size);
+        const std::wstring before = Dump(live[0]);
+
+        TableArray first = live;  // a saved copy
+        live.Mut(0).SetWhole(Entry(L"k1", L"100"));
+        live.Mut(0).SetWhole(Entry(L"k1", L"101"));  // the first old value is kept
+        live.Mut(0).SetWhole(Entry(L"new", L"5"));
+        live.Mut(0).EntryAt(0).value.text = L"changed";
+
+        TableArray second = live;  // a second copy, taken after those writes
+        const std::wstring middle = Dump(live[0]);
+        live.Mut(0).SetWhole(Entry(L"k2", L"200"));
+        live.Mut(0).SetWhole(Entry(L"later", L"6"));
+
+        EXPECT_EQ(Dump(first[0]), before);
+        EXPECT_EQ(Dump(second[0]), middle);
+        EXPECT_EQ(first[0].id, 7);
+        EXPECT_NE(Dump(live[0]), middle);
+        EXPECT_EQ(live[0].entries[live[0].entries.Find(L"k1")].value.text, L"101");
+
+        // A removal shifts entries: the copies are rebuilt before it.
+        TableArray third = live;
+        const std::wstring beforeRemove = Dump(live[0]);
+        live.Mut(0).RemoveEntryAt(1);
+        EXPECT_EQ(Dump(third[0]), beforeRemove);
+        EXPECT_EQ(live[0].entries.Count(), third[0].entries.Count() - 1);
+
+        // A copy written after it was read is independent of the original.
+        first.Mut(0).SetWhole(Entry(L"k0", L"copy"));
+        EXPECT_EQ(live[0].entries[0].value.text, L"changed");
+        EXPECT_EQ(first[0].entries[0].value.text, L"copy");
+        EXPECT_EQ(first[0].entries.Find(L"new"), -1);
+        EXPECT_EQ(first[0].entries.Find(L"k1") >= 0, size > 1);
+    }
+}
+
+TEST(TableVersions, ACopyDroppedBeforeBeingReadCostsTheOriginalNothing) {
+    TableArray live = OneTable(100);
+    for (int round = 0; round < 3; ++round) {
+        TableArray saved = live;
+        const std::wstring was = Dump(live[0]);
+        const std::wstring key = L"r" + std::to_wstring(round);
+        live.Mut(0).SetWhole(Entry(key.c_str(), L"1"));
+        live.Mut(0).SetWhole(Entry(L"k5", std::to_wstring(round).c_str()));
+        if (round == 1) EXPECT_EQ(Dump(saved[0]), was);
+    }
+    EXPECT_EQ(live[0].entries.Count(), 103);
+    EXPECT_EQ(live[0].entries[live[0].entries.Find(L"k5")].value.text, L"2");
+    // Copies of a copy and of the original stay apart too.
+    TableArray a = live;
+    TableArray b = a;
+    a.Mut(0).SetWhole(Entry(L"k0", L"a"));
+    b.Mut(0).SetWhole(Entry(L"k0", L"b"));
+    EXPECT_EQ(live[0].entries[0].value.text, L"0");
+    EXPECT_EQ(a[0].entries[0].value.text, L"a");
+    EXPECT_EQ(b[0].entries[0].value.text, L"b");
+    Table copied(b[0]);
+    EXPECT_EQ(Dump(copied), Dump(b[0]));
+}
