@@ -20,6 +20,7 @@
 #include "runtime/ContainerControl.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "tools/Tools.h"
 
 void ResetProgram() {
     ResetComponents();
@@ -65,15 +66,20 @@ void WrapInterpreter(bool resume) {
         Component& c = Components::CurrentComponent();
         c.savedRunMode = c.runMode;
     }
+    int ended = -1;
     try {
         const int runMode = GetRunMode();
+        Tools::RunStart(resume);
         if (runMode != 4 && runMode != 5) {
             Program::Interpreter(resume);
         } else {
-            // Targets of the template built-ins are loaded, not executed.
+            // Targets of the template built-ins are loaded, not executed:
+            // their function list makes the templates.
+            Tools::WriteTemplate(runMode);
             throw InterpreterException{1};
         }
     } catch (const InterpreterException& e) {
+        ended = e.code;
         switch (e.code) {
             case 1: mode = 4; break;
             case 2: mode = 2; break;
@@ -90,6 +96,7 @@ void WrapInterpreter(bool resume) {
         runFailed = true;
         ResetProgram();
     }
+    Tools::RunEnd(ended);
 }
 
 static void LoadInto(bool append) {
@@ -106,11 +113,13 @@ static void LoadInto(bool append) {
 void RunLoop() {
     running = true;
     PrepareOutputFolder();
+    Tools::ResetForRun();
     for (;;) {
         try {
             switch (mode.load()) {
                 case 0:
                     sourceText.clear();
+                    Tools::FlushFiles();
                     Output::Flush();
                     running = false;
                     if (consoleOnly.load()) {

@@ -65,7 +65,12 @@ void RunScript(const StackArray& a) {
 }
 
 void OutTemplate(const StackArray& a, int runMode) {
-    PushComponent(runMode, a[1].token.text);
+    // A backslash separates folders here too.
+    Token path = a[1].token;
+    for (wchar_t& c : path.text)
+        if (c == L'\\') c = L'/';
+    RequireFile(path);
+    PushComponent(runMode, path.text);
     CurrentScope().stack.DeleteLastStacks();
     AddContainer(currentComponent);
     throw InterpreterException{2};

@@ -10,6 +10,7 @@
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
 #include "runtime/Field.h"
+#include "tools/Tools.h"
 
 void CheckArgument(const StackArray& args, int index, std::initializer_list<int> kinds) {
     if (args.Count() < index + 1) SyntaxErrorAtCurrent(0);
@@ -71,6 +72,12 @@ Token InternalSwitch(const StackArray& a) {
     auto it = Names().find(name);
     if (it == Names().end()) Assert(4);
     WindowBridge* w = Window();
+    // Files the tools append to are complete before a built-in looks at
+    // files, runs a program or waits.
+    if (Tools::Armed() && ((it->second >= kFolderCreate && it->second <= kGetCurrentDir) ||
+                           it->second == kExecute || it->second == kSleep || it->second == kRun ||
+                           it->second == kRequire))
+        Tools::FlushFiles();
     switch (it->second) {
         case kPrint:
             CheckArgument(a, 1, {S, N, B, L, T});
@@ -81,10 +88,8 @@ Token InternalSwitch(const StackArray& a) {
             Builtins::RunScript(a);
         case kInspect:
             CheckArgument(a, 1, {S});
-            if (HasArgument(a, 2)) CheckArgument(a, 2, {S});
-            // The inspection tools are not part of this build: the request is
-            // checked and then has no effect.
-            return Token();
+            if (HasArgument(a, 2)) CheckArgument(a, 2, {S, L});
+            Tools::Inspect(a);
         case kExit:
             Builtins::Exit();
         case kQuit:
@@ -196,12 +201,15 @@ Token InternalSwitch(const StackArray& a) {
             if (HasArgument(a, 2)) CheckArgument(a, 2, {S});
             return Builtins::Execute(a);
         case kDebug:
+            CheckArgument(a, 1, {S});
+            Tools::Debug(a);
+            return Token();
         case kSpecification:
             CheckArgument(a, 1, {S});
-            Builtins::RequireFile(a[1].token);
-            // The debug and specification readers are not part of this build.
+            Tools::Specification(a);
             return Token();
         case kResume:
+            Tools::Resume();
             return Token();
         case kClipCopy:
             CheckArgument(a, 1, {S});
@@ -238,6 +246,7 @@ Token InternalSwitch(const StackArray& a) {
             CheckArgument(a, 1, {N});
             CheckArgument(a, 2, {S});
             CheckArgument(a, 3, {S});
+            Tools::CheckPremiseOut(a);
             return Token();
         case kOutInspectSetting:
             CheckArgument(a, 1, {S});

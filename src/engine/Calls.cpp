@@ -6,6 +6,7 @@
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
+#include "tools/Tools.h"
 
 using namespace ContainerControl;
 using Tables::MapTableId;
@@ -108,11 +109,13 @@ void StartCall(Scope* scope) {
     std::wstring name = f[2].token.text;
     const size_t qualifier = name.rfind(L"::");
     if (qualifier != std::wstring::npos) name.erase(0, qualifier + 2);
+    if (Tools::Armed()) Tools::OnCall(name);
     SelectComponent(f[1].token.text);
     SetPosition(TextToInt(f.Head().token.text));
     f.Head().kind = STK_PARAMS;
     ++stackEpoch;
     PushCall(name);
+    if (Tools::Armed()) Tools::OnFunctionStart();
 }
 
 void BindParameter(const Token& t) {
@@ -122,9 +125,11 @@ void BindParameter(const Token& t) {
     const StackEntry& e = f[3];
     if (e.kind == STK_VALUE) {
         Token value = e.token;
+        if (Tools::Armed()) Tools::OnWrite(t.text, value);
         s.vars.mut().SetTraced(Field(t.text, value), t.row);
         s.stack.DeleteStacks(3, 1, f);
     } else if (e.kind == STK_FRAME) {
+        if (Tools::Armed()) Tools::OnWrite(t.text, Token());
         s.vars.mut().SetTraced(Field(t.text, Token()), t.row);
     } else {
         Assert(43);
@@ -135,6 +140,7 @@ void EndParameterList() {
     StackComponent& stack = CurrentScope().stack;
     if (stack.Top().Count() < 2) Assert(45);
     stack.RemoveStack(stack.Top().Count() - 2);
+    if (Tools::Armed()) Tools::OnFunctionEntry(Components::CurrentRecordRef().row);
 }
 
 // Reduction of a STK_RETURN head: back to the caller with the returned values.

@@ -9,6 +9,7 @@
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
 #include "runtime/Value.h"
+#include "tools/Tools.h"
 
 using namespace ContainerControl;
 
@@ -59,7 +60,9 @@ void DispatchName(const Token& t, StepRequest& step) {
         return;
     }
     // 7. Variable read.
-    Engine::PushValue(ReadVariable(t.text));
+    Token value = ReadVariable(t.text);
+    if (Tools::Armed()) Tools::OnRead(t.text, value);
+    Engine::PushValue(std::move(value));
     (void)step;
 }
 
@@ -321,9 +324,11 @@ void Interpreter(bool resume) {
             Scope& s = CurrentScope();
             if (s.groups->NeedsRow(t.row)) s.groups.mut().RecordRow(t.row);
         }
+        if (Tools::Armed()) Tools::OnRecord(t);
 
         StepRequest step;
         Dispatch(t, step);
+        if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
 
         if (step.stepBack) {
             const int comp = currentComponent;

@@ -8,6 +8,7 @@
 #include "frontend/WordTables.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "tools/Tools.h"
 
 using namespace ContainerControl;
 
@@ -207,6 +208,8 @@ void ExecuteLocal(Scope* scope) {
     StackArray& f = stack.Top();
     const Token name = f.Head().token;
     Token value = f.Count() >= 2 ? f[1].token : Token();
+    // A bare declaration is no use of the variable; an initial value is one write.
+    if (f.Count() >= 2 && Tools::Armed()) Tools::OnWrite(name.text, value);
     stack.DeleteLastStacks();
     DeclareLocal(Field(name.text, value), name.row);
 }
@@ -216,6 +219,7 @@ void ExecuteAssign(Scope* scope) {
     StackArray& f = stack.Top();
     const int row = f.Head().token.row;
     Field field(std::move(f.Head().token.text), f.Count() >= 2 ? std::move(f.At(1).token) : Token());
+    if (Tools::Armed()) Tools::OnWrite(field.name, field.value);
     stack.DeleteLastStacks();
     AssignVariable(std::move(field), row);
 }
@@ -253,6 +257,7 @@ static int ForStep(StackArray& frame) {
     // limit and loop forever: the loop ends there, as at its normal end,
     // and the counter keeps the value it had in the body.
     if (next > INT32_MAX || next < INT32_MIN) return 0;
+    if (Tools::Armed()) Tools::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
     AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), frame[1].token.row);
     return ForTest(frame);
 }
@@ -277,6 +282,10 @@ int ForeachStep(StackArray& frame, bool first) {
     }
     if (index < 0) return 0;
     Field taken = entries[index];
+    if (Tools::Armed()) {
+        Tools::OnWrite(keyName, Token(Kind::STRING, taken.name));
+        Tools::OnWrite(valueName, taken.value);
+    }
     AssignVariable(Field(keyName, Token(Kind::STRING, taken.name)), frame[1].token.row);
     AssignVariable(Field(valueName, taken.value), frame[2].token.row);
     SetPosition(TextToInt(doPos.text));

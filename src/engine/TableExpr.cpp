@@ -8,10 +8,25 @@
 #include "runtime/TableProgram.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "tools/Tools.h"
 
 using namespace ContainerControl;
 
 namespace {
+// The dotted name of a field access frame (t.a.b) and the value it assigns,
+// for the observation of variable uses.
+std::wstring AccessName(const StackArray& f, Token* assigned) {
+    std::wstring name = f.Head().token.text;
+    for (int i = 1; i < f.Count(); ++i) {
+        const StackEntry& e = f[i];
+        if (e.kind == STK_TABLE_KEY || e.kind == STK_TABLE_READ || e.kind == STK_ASSIGN) {
+            name += L"." + e.token.text;
+        } else if (e.kind == STK_VALUE && assigned) {
+            *assigned = e.token;
+        }
+    }
+    return name;
+}
 }  // namespace
 
 namespace Engine {
@@ -159,7 +174,14 @@ static bool Apply(Scope* scope, bool continueAfterRead) {
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
     const bool access = f.Head().kind == STK_TABLE_REF_READY;
+    std::wstring observed;
+    Token assigned;
+    if (access && Tools::Armed() && Tools::Observing()) observed = AccessName(f, &assigned);
     TableProgramResult r = RunTableProgramTaking(f.Items());
+    if (!observed.empty()) {
+        if (r.code == 3) Tools::OnRead(observed, r.value);
+        else if (r.code == 2) Tools::OnWrite(observed, assigned);
+    }
     switch (r.code) {
         case 1:
             if (access) Assert(39);

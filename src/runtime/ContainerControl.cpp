@@ -608,6 +608,8 @@ void RestoreState() {
 
 bool HasSavedState() { return !saved.containers.empty(); }
 
+void DiscardSavedState() { saved = SavedState(); }
+
 FieldArray CollectVariables() {
     FieldArray out;
     auto walk = [&](const Container& c, int from) {

@@ -139,6 +139,8 @@ bool IsVisible(const Token& value, const std::wstring& qualifier);
 void SaveState();
 void RestoreState();
 bool HasSavedState();
+// Forgets the saved state (after it was restored for good).
+void DiscardSavedState();
 FieldArray CollectVariables();
 
 // Trace dump of the current container's scopes.

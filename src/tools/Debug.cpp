@@ -1,0 +1,214 @@
+// Debug files: breakpoints ("○") and watches ("＞"), the snapshot a run
+// stopped at a breakpoint leaves behind, and Resume.
+#include <optional>
+
+#include "app/Errors.h"
+#include "app/Trace.h"
+#include "builtins/Builtins.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+#include "frontend/Tokenizer.h"
+#include "frontend/WordTables.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/TextFile.h"
+#include "runtime/Value.h"
+#include "tools/ToolState.h"
+#include "tools/Tools.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+DebugTool::Lists lists;
+bool stopped = false;
+
+const std::vector<std::wstring> kMarks = {L"○", L"＞"};
+const std::vector<std::wstring> kSeparators = {L","};
+
+// Everything a run stopped at a breakpoint needs to go on as if it had not
+// stopped. The containers and components are kept by their own modules.
+struct Snapshot {
+    FieldArray globals;
+    TableArray tempTables;
+    TableArray globalTables;
+    InspectTool::State inspect;
+    DebugTool::Lists debug;
+    std::vector<SpecTool::Definition> specification;
+    DocTool::State documents;
+    ResultFiles::Snapshot files;
+};
+std::optional<Snapshot> snapshot;
+
+// Cuts one line of a debug file into records (row = line number).
+void CutLine(const std::wstring& line, int row, bool& commentOpen, std::vector<Token>& out) {
+    std::wstring rest = line;
+    for (;;) {
+        if (commentOpen && !rest.empty()) {
+            const size_t len = MatchLength(Pattern::LongCommentCloser, rest, 0);
+            if (len == 0) {
+                rest.clear();
+            } else {
+                rest.erase(0, len);
+                commentOpen = false;
+            }
+            continue;
+        }
+        if (rest.empty()) {
+            out.emplace_back(Kind::EOL, std::wstring(), row);
+            return;
+        }
+        size_t len;
+        if ((len = MatchLength(Pattern::LongCommentOpener, rest, 0)) != 0) {
+            rest.erase(0, len);
+            commentOpen = true;
+            continue;
+        }
+        if (MatchLength(Pattern::LineComment, rest, 0) != 0) {
+            rest.clear();
+            continue;
+        }
+        int idx;
+        if ((idx = PrefixLookup(kSeparators, rest, 0)) >= 0) {
+            out.emplace_back(Kind::KEYWORD, kSeparators[static_cast<size_t>(idx)], row);
+            rest.erase(0, kSeparators[static_cast<size_t>(idx)].size());
+            continue;
+        }
+        if ((idx = PrefixLookup(kMarks, rest, 0)) >= 0) {
+            out.emplace_back(Kind::INTERNALS, kMarks[static_cast<size_t>(idx)], row);
+            rest.erase(0, kMarks[static_cast<size_t>(idx)].size());
+            continue;
+        }
+        if ((len = MatchLength(Pattern::Word, rest, 0)) != 0) {
+            out.emplace_back(Kind::TOKEN, rest.substr(0, len), row);
+            rest.erase(0, len);
+            continue;
+        }
+        if ((len = MatchLength(Pattern::Blank, rest, 0)) != 0) {
+            rest.erase(0, len);
+            continue;
+        }
+        out.emplace_back(Kind::OTHER, rest, row);
+        rest.clear();
+    }
+}
+
+}  // namespace
+
+namespace DebugTool {
+
+Lists& Current() { return lists; }
+
+void Clear() {
+    lists = Lists();
+    Engine::SetDebugObserving(false);
+}
+
+bool HasBreakpoints() { return !lists.breakpoints.empty(); }
+
+bool IsBreakpoint(int row) {
+    for (int b : lists.breakpoints)
+        if (b == row) return true;
+    return false;
+}
+
+void WriteWatches(int row) {
+    for (const Watch& w : lists.watches) {
+        if (w.row != row) continue;
+        const Token v = ReadVariable(w.name);
+        InspectTool::AppendWatch(L"Row" + IntText(row) + L":[" + w.name + L"]\t" + v.text + L"\n");
+    }
+}
+
+void Load(const std::wstring& path) {
+    if (TraceOn(2)) Trace(2, 0, L"Debug::Interpreter()");
+    const std::wstring text = ReadTextFile(path);
+    std::vector<Token> records;
+    bool commentOpen = false;
+    int row = 0;
+    for (const std::wstring& line : SplitText(text, Words::lineSeparators)) CutLine(line, ++row, commentOpen, records);
+
+    if (TraceOn(2)) Trace(2, 0, L"DebugControl::ExpireSwitch()");
+    Lists loaded;
+    int mark = -1;  // 0 breakpoint, 1 watch, -1 none
+    std::vector<std::wstring> names;
+    for (const Token& t : records) {
+        switch (t.kind) {
+            case Kind::INTERNALS:
+                if (t.text == kMarks[0]) mark = 0;
+                else if (t.text == kMarks[1]) mark = 1;
+                else Assert(35);
+                names.clear();
+                break;
+            case Kind::KEYWORD:
+                if (t.text != kSeparators[0]) Assert(36);
+                break;
+            case Kind::TOKEN:
+                names.push_back(t.text);
+                break;
+            case Kind::EOL:
+                if (mark == 0) loaded.breakpoints.push_back(t.row);
+                if (mark == 1)
+                    for (const std::wstring& n : names) loaded.watches.push_back(Watch{t.row, n});
+                mark = -1;
+                names.clear();
+                break;
+            default:
+                Assert(21);
+        }
+    }
+    lists = std::move(loaded);
+    Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());
+}
+
+void TakeSnapshot() {
+    Tools::FlushFiles();
+    ContainerControl::SaveState();
+    SaveComponents();
+    Snapshot s;
+    s.globals = Globals();
+    s.tempTables = TempTables();
+    s.globalTables = GlobalTables();
+    s.inspect = InspectTool::Current();
+    s.debug = lists;
+    s.specification = SpecTool::Definitions();
+    s.documents = DocTool::Current();
+    s.files = ResultFiles::Save();
+    snapshot = std::move(s);
+    stopped = true;
+}
+
+bool Stopped() { return stopped; }
+void ClearStopped() { stopped = false; }
+
+}  // namespace DebugTool
+
+namespace Tools {
+
+void Debug(const StackArray& a) {
+    Builtins::RequireFile(a[1].token);
+    DebugTool::Load(a[1].token.text);
+}
+
+void Resume() {
+    if (!snapshot) return;  // no run is stopped at a breakpoint
+    Snapshot s = std::move(*snapshot);
+    snapshot.reset();
+    ContainerControl::RestoreState();
+    ContainerControl::DiscardSavedState();
+    RestoreComponents();
+    Globals() = std::move(s.globals);
+    TempTables() = std::move(s.tempTables);
+    GlobalTables() = std::move(s.globalTables);
+    InspectTool::Current() = std::move(s.inspect);
+    lists = std::move(s.debug);
+    SpecTool::Definitions() = std::move(s.specification);
+    DocTool::Current() = std::move(s.documents);
+    Detail::armed = true;
+    // The output folder was rebuilt by this run: every file is written again.
+    ResultFiles::Restore(s.files);
+    InspectTool::Current().arrowDirty = true;
+    InspectTool::FlushArrow();
+    Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());
+}
+
+}  // namespace Tools

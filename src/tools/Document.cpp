@@ -1,0 +1,144 @@
+// Documentation outputs of observed runs: the function call tree and the
+// report of the values every variable of the script received and gave.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/Globals.h"
+#include "frontend/Components.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/Value.h"
+#include "tools/ToolState.h"
+
+namespace {
+
+DocTool::State state;
+
+std::wstring CallTreePath() { return outputFolder + L"/" + funcCallDocFile; }
+std::wstring VariableUsePath() { return outputFolder + L"/" + variableUseDocFile; }
+
+bool IsKeyword(const Token& t, const wchar_t* w) { return t.kind == Kind::KEYWORD && t.text == w; }
+bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
+bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STATEMENT && t.text == w; }
+
+// The variables of a script, found in its records without running it, each
+// name once with the row where it first appears:
+//   - a name declared with "local" or "global" (not a function);
+//   - a parameter of a function definition;
+//   - the names a foreach statement binds;
+//   - a name assigned with "=" outside table constructors (this covers for
+//     loops), and a table field assigned as t.a = ... (named "t.a").
+// Uses are tied to a variable by this name: reads and writes of a plain name
+// match the plain variable, those written with "." match the dotted one.
+// A declaration without a value is not a use; "local x = v" and
+// "global x = v" are one write each, of the value v.
+std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
+    std::vector<DocTool::Variable> out;
+    std::unordered_set<std::wstring> seen;
+    auto add = [&](const std::wstring& name, int row) {
+        if (seen.insert(name).second) out.push_back(DocTool::Variable{row, name});
+    };
+    const size_t n = r.size();
+    int braces = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Token& t = r[i];
+        if (IsKeyword(t, L"{")) ++braces;
+        if (IsKeyword(t, L"}") && braces > 0) --braces;
+        if ((IsStatement(t, L"local") || IsStatement(t, L"global")) && i + 1 < n) {
+            if (r[i + 1].kind == Kind::TOKEN) {
+                add(r[i + 1].text, r[i + 1].row);
+                ++i;
+            }
+            continue;
+        }
+        if (IsStatement(t, L"function")) {
+            size_t k = i + 2;  // the name, then "("
+            if (k < n && IsKeyword(r[k], L"(")) {
+                for (++k; k < n && !IsKeyword(r[k], L")") && r[k].kind != Kind::EOL; ++k)
+                    if (r[k].kind == Kind::TOKEN) add(r[k].text, r[k].row);
+                i = k;
+            }
+            continue;
+        }
+        if (IsStatement(t, L"foreach")) {
+            size_t k = i + 1;
+            for (; k < n && !IsStatement(r[k], L"in") && r[k].kind != Kind::EOL; ++k)
+                if (r[k].kind == Kind::TOKEN) add(r[k].text, r[k].row);
+            i = k;
+            continue;
+        }
+        if (t.kind != Kind::TOKEN || braces > 0) continue;
+        if (i > 0 && IsKeyword(r[i - 1], L".")) continue;  // the middle of a dotted name
+        // name ( . name )* =
+        std::wstring name = t.text;
+        size_t k = i + 1;
+        while (k + 1 < n && IsKeyword(r[k], L".") && r[k + 1].kind == Kind::TOKEN) {
+            name += L"." + r[k + 1].text;
+            k += 2;
+        }
+        if (k < n && IsOperator(r[k], L"=")) add(name, t.row);
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace DocTool {
+
+State& Current() { return state; }
+
+void Reset() { state = State(); }
+
+void StartInspection() {
+    if (state.filesStarted) return;
+    ResultFiles::Start(CallTreePath());
+    ResultFiles::Start(VariableUsePath());
+    state.filesStarted = true;
+}
+
+void ObservedRunStart(const std::wstring& filePath) {
+    ResultFiles::Append(CallTreePath(), L"\n" + filePath + L"\n");
+    ResultFiles::Append(VariableUsePath(), L"\n" + filePath + L"\n");
+    state.variables.clear();
+    state.uses.clear();
+    // The run's own "main" is pushed next; its line has one tab.
+    state.callBase = ContainerControl::CallDepth() + 1;
+    ResultFiles::Append(CallTreePath(), L"\t -> main\n");
+    if (Components::HasCurrent()) state.variables = CollectVariables(Components::CurrentComponent().records.Items());
+}
+
+void FunctionStart() {
+    const auto& names = ContainerControl::CallNames();
+    if (names.empty()) return;
+    const int depth = ContainerControl::CallDepth() - state.callBase + 1;
+    std::wstring line(static_cast<size_t>(depth > 0 ? depth : 0), L'\t');
+    line += L" -> " + names.back() + L"\n";
+    ResultFiles::Append(CallTreePath(), line);
+}
+
+void Use(bool write, const std::wstring& name, const Token& value) {
+    state.uses.push_back(UseRecord{write, name, value.kind == Kind::TABLE ? std::wstring(L"{table}") : value.text});
+}
+
+void RunEnd() {
+    // Uses of each name, in the order of use.
+    std::unordered_map<std::wstring, std::vector<size_t>> byName;
+    for (const Variable& v : state.variables) byName[v.name];
+    for (size_t i = 0; i < state.uses.size(); ++i) {
+        auto it = byName.find(state.uses[i].name);
+        if (it != byName.end()) it->second.push_back(i);
+    }
+    std::wstring report;
+    for (const Variable& v : state.variables) {
+        const std::wstring head = L"Row" + IntText(v.row) + L":" + v.name;
+        const std::vector<size_t>& uses = byName[v.name];
+        for (size_t i : uses) {
+            const UseRecord& u = state.uses[i];
+            report += head + (u.write ? L" <- " : L" -> ") + u.value + L"\n";
+        }
+        if (uses.empty()) report += head + L" = 未使用\n";
+    }
+    ResultFiles::Append(VariableUsePath(), report);
+    state.uses.clear();
+}
+
+}  // namespace DocTool

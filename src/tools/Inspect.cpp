@@ -1,0 +1,229 @@
+// Inspect mode: the Inspect built-in, the watch and arrow files, coverage,
+// the unit interception and the unit verdict.
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "builtins/Builtins.h"
+#include "builtins/Internals.h"
+#include "frontend/Components.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/Encoding.h"
+#include "runtime/TableStore.h"
+#include "runtime/Value.h"
+#include "tools/ToolState.h"
+#include "tools/Tools.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+InspectTool::State state;
+
+const wchar_t* const kInspectVariables[] = {
+    L"INSPECT_mode",   L"INSPECT_funcName", L"INSPECT_args",     L"INSPECT_ret",   L"INSPECT_output",
+    L"INSPECT_flos",   L"INSPECT_arrow",    L"INSPECT_coverage", L"INSPECT_result"};
+
+bool IsFalse(const wchar_t* name) {
+    const Token v = ReadVariable(name);
+    return v.kind == Kind::BOOL && v.text == L"false";
+}
+
+int WidthOf(const std::wstring& s) {
+    int w = 0;
+    for (wchar_t c : s) w += Encoding::Cp932Width(c);
+    return w;
+}
+
+// Puts a symbol at the arrow column of the arrow row: the line is cut or
+// padded with spaces to the column first. Cutting works from the end of the
+// line, so drawing stays linear in the picture's size.
+void Put(const wchar_t* symbol) {
+    InspectTool::Arrow& a = state.arrow;
+    if (a.row < 0) return;  // above the first row: nothing to draw on
+    const size_t row = static_cast<size_t>(a.row);
+    while (a.lines.size() <= row) {
+        a.lines.emplace_back();
+        a.widths.push_back(0);
+    }
+    std::wstring& line = a.lines[row];
+    int& width = a.widths[row];
+    while (width > a.column && !line.empty()) {
+        width -= Encoding::Cp932Width(line.back());
+        line.pop_back();
+    }
+    while (width < a.column) {
+        line.push_back(L' ');
+        ++width;
+    }
+    line += symbol;
+    width += WidthOf(symbol);
+    state.arrowDirty = true;
+}
+
+}  // namespace
+
+namespace InspectTool {
+
+State& Current() { return state; }
+
+std::wstring WatchPath() { return outputFolder + L"/" + inspectWatchFile; }
+std::wstring ArrowPath() { return outputFolder + L"/" + inspectArrowFile; }
+
+void AppendWatch(const std::wstring& text) { ResultFiles::Append(WatchPath(), text); }
+
+void FlushArrow() {
+    if (!state.arrowDirty) return;
+    std::wstring picture;
+    size_t total = 0;
+    for (const std::wstring& l : state.arrow.lines) total += l.size() + 1;
+    picture.reserve(total);
+    for (size_t i = 0; i < state.arrow.lines.size(); ++i) {
+        if (i) picture += L'\n';
+        picture += state.arrow.lines[i];
+    }
+    ResultFiles::WriteNow(ArrowPath(), picture);
+    state.arrowDirty = false;
+}
+
+void Reset() { state = State(); }
+
+void ObservedRunStart(const std::wstring& filePath) {
+    state.previousRow = 0;
+    AppendWatch(L"\n" + filePath + L"(" + state.settingsName + L")\n");
+}
+
+void StatementObserved(int r) {
+    const int p = state.previousRow;
+    if (r == p) return;  // nothing is drawn or written for the same row
+    if (!IsFalse(L"INSPECT_arrow")) {
+        Arrow& a = state.arrow;
+        if (r == p + 1) {
+            a.row = r - 1;
+            Put(L"│");
+        } else if (r < p) {
+            a.row = p - 1;
+            Put(L"└");
+            a.column += 2;
+            Put(L"┘");
+            for (int k = p - 2; k >= r - 1; --k) {
+                a.row = k;
+                Put(L"：");
+            }
+            a.row = r - 1;
+            Put(L"┌");
+            a.column += 2;
+            Put(L"┐");
+        } else {
+            a.row = p - 1;
+            Put(L"▼");
+            a.row = r - 1;
+            Put(L"│");
+        }
+    }
+    DebugTool::WriteWatches(r);
+    if (!IsFalse(L"INSPECT_coverage")) AppendWatch(L"Coverage:\t" + IntText(r) + L"\n");
+    state.previousRow = r;
+}
+
+void Intercept(const std::wstring& name, int row) {
+    const Token funcName = ReadVariable(L"INSPECT_funcName");
+    if (funcName.text != name) return;
+    const Token arrow = ReadVariable(L"INSPECT_arrow");
+    const Token coverage = ReadVariable(L"INSPECT_coverage");
+    const Token flos = ReadVariable(L"INSPECT_flos");
+    const Token args = ReadVariable(L"INSPECT_args");
+    auto boolOrNil = [](const Token& t) { return t.kind == Kind::BOOL || t.kind == Kind::NIL; };
+    auto tableOrNil = [](const Token& t) { return t.kind == Kind::TABLE || t.kind == Kind::NIL; };
+    if (!boolOrNil(arrow) || !boolOrNil(coverage) || !tableOrNil(flos) || !tableOrNil(args))
+        SyntaxError(20, row);
+    std::wstring text;
+    if (flos.kind == Kind::TABLE) {
+        if (TableLoc loc = Tables::FindTable(TextToInt(flos.text))) {
+            for (const Field& f : loc.Get().entries.Items())
+                text += f.name + L" = " + FormatLiteral(f.value, 0) + L"\n";
+        }
+    }
+    text += L"INSPECT_result = " + name + L"(";
+    if (args.kind == Kind::TABLE) {
+        if (TableLoc loc = Tables::FindTable(TextToInt(args.text))) {
+            bool first = true;
+            for (const Field& f : loc.Get().entries.Items()) {
+                if (!first) text += L",";
+                first = false;
+                text += FormatLiteral(f.value, 0);
+            }
+        }
+    }
+    text += L")";
+    sourceText = text;
+    throw InterpreterException{3};
+}
+
+void Verdict() {
+    const Token output = ReadVariable(L"INSPECT_output");
+    std::wstring path = output.kind == Kind::NIL ? std::wstring() : output.text;
+    if (path.empty()) path = outputFolder + L"/" + inspectResultFile;
+    // A result file in a folder that does not exist cannot be written: say
+    // so instead of losing the verdict.
+    const wxFileName file(wxString(path.c_str()));
+    const wxString folder = file.GetPath();
+    if (!folder.empty() && !wxDirExists(folder)) {
+        ReportError(17, 0);
+        WriteConsoleLine(path);
+        runFailed = true;
+        return;
+    }
+    bool started = false;
+    for (const std::wstring& s : state.resultFilesStarted) started |= s == path;
+    if (!started) {
+        ResultFiles::Start(path);
+        state.resultFilesStarted.push_back(path);
+    }
+    const Token ret = ReadVariable(L"INSPECT_ret");
+    const Token result = ReadVariable(L"INSPECT_result");
+    const Token funcName = ReadVariable(L"INSPECT_funcName");
+    const std::wstring verdict = ret.text == result.text ? L"OK" : L"NG";
+    ResultFiles::Append(path, L"\n" + GetPath() + L" => " + verdict + L"\n" + result.text + L" = " +
+                                  funcName.text + L"()\n");
+}
+
+}  // namespace InspectTool
+
+namespace Tools {
+
+void Inspect(const StackArray& a) {
+    const Token script = a[1].token;
+    const bool withSettings = HasArgument(a, 2) && a[2].token.kind != Kind::NIL;
+    const int row = Components::CurrentRecordRef().row;
+    Builtins::RequireFile(script);
+    if (withSettings) Builtins::RequireFile(a[2].token);
+    PushComponent(1, script.text);
+    CurrentScope().stack.DeleteLastStacks();
+    AddContainer(currentComponent);
+    Detail::armed = true;
+    if (!state.filesStarted) {
+        ResultFiles::Start(InspectTool::WatchPath());
+        ResultFiles::Start(InspectTool::ArrowPath());
+        state.filesStarted = true;
+    }
+    DocTool::StartInspection();
+    if (withSettings) {
+        PushComponent(6, a[2].token.text);
+        state.settingsName = a[2].token.text;
+        // The inspect variables carry the row of the Inspect call, so an
+        // error about one of them that the settings left alone has a row.
+        for (const wchar_t* name : kInspectVariables) {
+            Token nil;
+            nil.row = row;
+            DeclareGlobal(Field(name, nil), row);
+        }
+        AddContainer(currentComponent);
+    } else {
+        state.settingsName.clear();
+    }
+    throw InterpreterException{2};
+}
+
+}  // namespace Tools

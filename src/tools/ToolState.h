@@ -1,0 +1,101 @@
+// What the tool files share among themselves (not used outside src/tools).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frontend/Token.h"
+#include "tools/ResultFiles.h"
+
+// Inspection: run modes, the watch and arrow files, coverage, the verdict.
+namespace InspectTool {
+struct Arrow {
+    std::vector<std::wstring> lines;
+    std::vector<int> widths;  // width of each line in single-width columns
+    int column = 0;
+    int row = 0;
+};
+struct State {
+    std::wstring settingsName;
+    bool filesStarted = false;
+    Arrow arrow;
+    bool arrowDirty = false;
+    int previousRow = 0;
+    std::vector<std::wstring> resultFilesStarted;
+};
+State& Current();
+std::wstring WatchPath();
+std::wstring ArrowPath();
+void AppendWatch(const std::wstring& text);
+// Writes the arrow picture when it changed since the last write.
+void FlushArrow();
+void ObservedRunStart(const std::wstring& filePath);
+void StatementObserved(int row);
+// Unit interception at the entry of function name (run mode 2).
+void Intercept(const std::wstring& name, int row);
+void Verdict();
+void Reset();
+}  // namespace InspectTool
+
+// Specification files: caller, variable-use and premise definitions.
+namespace SpecTool {
+struct Definition {
+    int kind = 0;  // 0 callers, 1 variable users, 2 premise
+    std::wstring name;
+    std::vector<Token> entries;
+};
+std::vector<Definition>& Definitions();
+void Load(const std::wstring& path);
+void CheckCall(const std::wstring& callee, const std::wstring& caller);
+void CheckUse(const std::wstring& variable, const std::wstring& user);
+void RunPremises(const std::wstring& function);
+// The text of a premise's tokens, joined by single spaces.
+std::wstring ConditionText(const std::vector<Token>& tokens);
+}  // namespace SpecTool
+
+// Debug files: breakpoints and watches.
+namespace DebugTool {
+struct Watch {
+    int row;
+    std::wstring name;
+};
+struct Lists {
+    std::vector<int> breakpoints;
+    std::vector<Watch> watches;
+};
+Lists& Current();
+void Load(const std::wstring& path);
+void Clear();
+bool HasBreakpoints();
+bool IsBreakpoint(int row);
+void WriteWatches(int row);
+// Takes the snapshot of everything a stopped run needs.
+void TakeSnapshot();
+bool Stopped();
+void ClearStopped();
+}  // namespace DebugTool
+
+// Documentation outputs: the call tree and the variable-use report.
+namespace DocTool {
+struct Variable {
+    int row;
+    std::wstring name;
+};
+struct UseRecord {
+    bool write;
+    std::wstring name;
+    std::wstring value;
+};
+struct State {
+    bool filesStarted = false;
+    int callBase = 0;  // call depth of the observed run's own "main"
+    std::vector<Variable> variables;
+    std::vector<UseRecord> uses;
+};
+State& Current();
+void Reset();
+void StartInspection();
+void ObservedRunStart(const std::wstring& filePath);
+void FunctionStart();
+void Use(bool write, const std::wstring& name, const Token& value);
+void RunEnd();
+}  // namespace DocTool

@@ -1,0 +1,131 @@
+// The hooks the controller, the interpreter and the built-ins call, passed on
+// to the tool that acts on them.
+#include "tools/Tools.h"
+
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+#include "runtime/ContainerControl.h"
+#include "runtime/Value.h"
+#include "tools/ToolState.h"
+
+namespace Tools {
+
+namespace Detail {
+bool armed = false;
+int quiet = 0;
+}  // namespace Detail
+
+bool Observing() {
+    if (Detail::quiet > 0) return false;
+    const int m = GetRunMode();
+    return m == 1 || m == 3;
+}
+
+void ResetForRun() {
+    Detail::armed = false;
+    Detail::quiet = 0;
+    ResultFiles::Reset();
+    InspectTool::Reset();
+    SpecTool::Definitions().clear();
+    DebugTool::Clear();
+    DocTool::Reset();
+}
+
+void FlushFiles() {
+    if (!Detail::armed) return;
+    InspectTool::FlushArrow();
+    ResultFiles::Flush();
+}
+
+void RunStart(bool resume) {
+    if (!Detail::armed || resume || !Components::HasCurrent()) return;
+    const int m = GetRunMode();
+    // An inspected script starts with no specification and no debug file of
+    // its own: what it loads itself takes effect.
+    if (m == 1 || m == 2) {
+        SpecTool::Definitions().clear();
+        DebugTool::Clear();
+    }
+    if (m == 1 || m == 3) {
+        InspectTool::ObservedRunStart(GetPath());
+        DocTool::ObservedRunStart(GetPath());
+    }
+}
+
+void RunEnd(int code) {
+    if (!Detail::armed) return;
+    if (DebugTool::Stopped()) {
+        // Stopped at a breakpoint: the run goes on after Resume.
+        DebugTool::ClearStopped();
+    } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
+        const int m = GetRunMode();
+        if (m == 1 || m == 3) DocTool::RunEnd();
+        if (m == 3 && code == 1) InspectTool::Verdict();
+    }
+    FlushFiles();
+}
+
+void OnRecord(const Token& t) {
+    if (!Observing()) return;
+    InspectTool::StatementObserved(t.row);
+}
+
+void OnStepDone() {
+    if (!Observing() || !DebugTool::HasBreakpoints()) return;
+    const int r = Components::CurrentRecordRef().row;
+    const int next = Peek(1).row;
+    if (next != r && DebugTool::IsBreakpoint(next)) {
+        DebugTool::TakeSnapshot();
+        throw InterpreterException{0};
+    }
+}
+
+void OnCall(const std::wstring& callee) {
+    if (!Observing()) return;
+    const auto& names = ContainerControl::CallNames();
+    const std::wstring caller = names.empty() ? std::wstring(L"main") : names.back();
+    // The call a unit inspection builds is made by "main" and is not checked.
+    if (GetRunMode() == 3 && caller == L"main") return;
+    SpecTool::CheckCall(callee, caller);
+}
+
+void OnFunctionStart() {
+    if (!Observing()) return;
+    DocTool::FunctionStart();
+}
+
+void OnFunctionEntry(int row) {
+    const auto& names = ContainerControl::CallNames();
+    if (names.empty()) return;
+    const int m = GetRunMode();
+    if (m == 2 && Detail::quiet == 0) {
+        InspectTool::Intercept(names.back(), row);
+    } else if (Observing()) {
+        SpecTool::RunPremises(names.back());
+    }
+}
+
+static void Used(bool write, const std::wstring& name, const Token& value) {
+    if (!Observing()) return;
+    DocTool::Use(write, name, value);
+    const auto& names = ContainerControl::CallNames();
+    const std::wstring user = names.empty() ? std::wstring(L"main") : names.back();
+    if (user == L"CheckPremise") return;
+    SpecTool::CheckUse(name.substr(0, name.find(L'.')), user);
+}
+
+void OnRead(const std::wstring& name, const Token& value) { Used(false, name, value); }
+void OnWrite(const std::wstring& name, const Token& value) { Used(true, name, value); }
+
+void CheckPremiseOut(const StackArray& a) {
+    const bool ok = TextToInt(a[1].token.text) == 1;
+    if (ok) {
+        InspectTool::AppendWatch(L"CheckPremise[□OK]\t" + a[2].token.text + L" -> " + a[3].token.text + L"\n");
+    } else {
+        InspectTool::AppendWatch(L"CheckPremise[■NG]\t" + a[2].token.text + L" -X " + a[3].token.text + L"\n");
+    }
+}
+
+}  // namespace Tools

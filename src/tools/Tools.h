@@ -1,0 +1,55 @@
+// The verification tools as the engine, the controller and the built-ins see
+// them: inspection, specification and debug files, templates and the
+// documentation outputs. Every hook returns at once unless an inspection has
+// been started in this controller run (Armed), so ordinary runs pay one test.
+#pragma once
+#include <string>
+
+#include "frontend/Token.h"
+#include "runtime/Stack.h"
+
+namespace Tools {
+
+namespace Detail {
+extern bool armed;
+extern int quiet;
+}  // namespace Detail
+
+// True once an Inspect (or a Resume) has run in this controller run.
+inline bool Armed() { return Detail::armed; }
+// Observation is on: the current component runs in mode 1 or 3 and no
+// premise check is being evaluated.
+bool Observing();
+
+// Controller: start of every controller run (after the output folder is
+// prepared); start and end of one run of the current component.
+void ResetForRun();
+void RunStart(bool resume);
+// code: how the run ended (the InterpreterException code, or -1 for an error).
+void RunEnd(int code);
+// Writes every pending file append (before the worker blocks or ends).
+void FlushFiles();
+
+// Interpreter: a record is about to be dispatched; the step is done and the
+// position is about to move past the record (not called when it is read again).
+void OnRecord(const Token& t);
+void OnStepDone();
+// Calls: the call frame reduces (before the callee's name is pushed), the
+// callee's name has been pushed, the parameters are bound (row of the list).
+void OnCall(const std::wstring& callee);
+void OnFunctionStart();
+void OnFunctionEntry(int row);
+// Variable uses: name as used (table fields dotted), value received or given.
+void OnRead(const std::wstring& name, const Token& value);
+void OnWrite(const std::wstring& name, const Token& value);
+
+// Built-ins.
+[[noreturn]] void Inspect(const StackArray& a);
+void Specification(const StackArray& a);
+void Debug(const StackArray& a);
+void Resume();
+void CheckPremiseOut(const StackArray& a);
+// End of a run of an OutInspectSetting (4) or OutSpecification (5) target.
+void WriteTemplate(int runMode);
+
+}  // namespace Tools
