@@ -6,6 +6,9 @@
 # NAME.check, when present, is a shell snippet run afterwards in the scratch
 # folder (for files the script writes). NAME.env, when present, holds extra
 # environment assignments for the run (e.g. QUENLOFT_TRACE=3 to pin the trace).
+# NAME.files/, when present, holds files the run must have written: each file
+# under it must equal, byte for byte (CR LF included), the file at the same
+# relative path in the scratch folder.
 # Every script runs twice: with the expression shortcut (the default) and with
 # QUENLOFT_SHORTCUT=0, token by token; both must give the golden output.
 set -u
@@ -44,6 +47,18 @@ for shortcut in 1 0; do
   elif [ -f "$SRC/$name.check" ] && ! bash "$SRC/$name.check"; then
     echo "FAIL $name (shortcut=$shortcut): check failed"
     fail=1
+  elif [ -d "$SRC/$name.files" ]; then
+    while IFS= read -r -d '' want; do
+      rel="${want#"$SRC/$name.files/"}"
+      if [ ! -f "$WORK/run/$rel" ]; then
+        echo "FAIL $name (shortcut=$shortcut): $rel was not written"
+        fail=1
+      elif ! cmp -s "$want" "$WORK/run/$rel"; then
+        echo "FAIL $name (shortcut=$shortcut): $rel differs"
+        diff <(cat -A "$WORK/run/$rel") <(cat -A "$want") | head -20
+        fail=1
+      fi
+    done < <(find "$SRC/$name.files" -type f -print0 | sort -z)
   fi
   cd /
 done

@@ -38,6 +38,9 @@ struct Snapshot {
     ResultFiles::Snapshot files;
 };
 std::optional<Snapshot> snapshot;
+// Set by Resume: the step that called it ends on the restored record, whose
+// breakpoint check was already made when the run stopped.
+bool justResumed = false;
 
 // Cuts one line of a debug file into records (row = line number).
 void CutLine(const std::wstring& line, int row, bool& commentOpen, std::vector<Token>& out) {
@@ -178,6 +181,12 @@ void TakeSnapshot() {
 }
 
 bool Stopped() { return stopped; }
+
+bool TakeJustResumed() {
+    const bool was = justResumed;
+    justResumed = false;
+    return was;
+}
 void ClearStopped() { stopped = false; }
 
 }  // namespace DebugTool
@@ -188,6 +197,8 @@ void Debug(const StackArray& a) {
     Builtins::RequireFile(a[1].token);
     DebugTool::Load(a[1].token.text);
 }
+
+bool HasStoppedRun() { return snapshot.has_value(); }
 
 void Resume() {
     if (!snapshot) return;  // no run is stopped at a breakpoint
@@ -209,6 +220,7 @@ void Resume() {
     InspectTool::Current().arrowDirty = true;
     InspectTool::FlushArrow();
     Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());
+    justResumed = true;
 }
 
 }  // namespace Tools

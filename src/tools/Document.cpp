@@ -1,5 +1,6 @@
 // Documentation outputs of observed runs: the function call tree and the
 // report of the values every variable of the script received and gave.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -103,7 +104,15 @@ void ObservedRunStart(const std::wstring& filePath) {
     // The run's own "main" is pushed next; its line has one tab.
     state.callBase = ContainerControl::CallDepth() + 1;
     ResultFiles::Append(CallTreePath(), L"\t -> main\n");
-    if (Components::HasCurrent()) state.variables = CollectVariables(Components::CurrentComponent().records.Items());
+    // A unit inspection's call runs from records appended after the script's
+    // own: only the script's records are searched.
+    if (Components::HasCurrent()) {
+        const Component& c = Components::CurrentComponent();
+        const std::vector<Token>& all = c.records.Items();
+        const size_t end = c.runMode == 3 ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
+                                          : all.size();
+        state.variables = CollectVariables(std::vector<Token>(all.begin(), all.begin() + static_cast<long>(end)));
+    }
 }
 
 void FunctionStart() {

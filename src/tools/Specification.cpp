@@ -341,7 +341,7 @@ void RunPremises(const std::wstring& function) {
     try {
         loadBuffer.Clear();
         loadRow = 0;
-        Load(text);
+        ::Load(text);
         // The output built-in is reached only from here: the tokenizer does
         // not know its name.
         for (Token& t : loadBuffer.Items())

@@ -71,6 +71,8 @@ void WriteWatches(int row);
 // Takes the snapshot of everything a stopped run needs.
 void TakeSnapshot();
 bool Stopped();
+// True once after Resume restored a stopped run.
+bool TakeJustResumed();
 void ClearStopped();
 }  // namespace DebugTool
 

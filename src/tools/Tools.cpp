@@ -73,6 +73,7 @@ void OnRecord(const Token& t) {
 }
 
 void OnStepDone() {
+    if (DebugTool::TakeJustResumed()) return;
     if (!Observing() || !DebugTool::HasBreakpoints()) return;
     const int r = Components::CurrentRecordRef().row;
     const int next = Peek(1).row;

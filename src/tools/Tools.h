@@ -48,6 +48,8 @@ void OnWrite(const std::wstring& name, const Token& value);
 void Specification(const StackArray& a);
 void Debug(const StackArray& a);
 void Resume();
+// True while a run stopped at a breakpoint waits for Resume.
+bool HasStoppedRun();
 void CheckPremiseOut(const StackArray& a);
 // End of a run of an OutInspectSetting (4) or OutSpecification (5) target.
 void WriteTemplate(int runMode);
