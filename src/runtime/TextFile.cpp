@@ -57,17 +57,20 @@ static void WriteTextFileMode(const std::wstring& path, const std::wstring& text
         ReportFileProblem(L"ファイルオープン失敗");
         return;
     }
-    std::wstring body;
-    const std::wstring* src = &text;
+    // Encoded piece by piece: a CR goes before every LF when asked.
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 8 + 16);
     if (lfToCrLf) {
-        body.reserve(text.size() + text.size() / 16);
-        for (wchar_t c : text) {
-            if (c == L'\n') body.push_back(L'\r');
-            body.push_back(c);
+        size_t from = 0;
+        for (size_t lf = text.find(L'\n'); lf != std::wstring::npos; lf = text.find(L'\n', from)) {
+            Encoding::AppendUtf8(bytes, text.data() + from, lf - from);
+            bytes += "\r\n";
+            from = lf + 1;
         }
-        src = &body;
+        Encoding::AppendUtf8(bytes, text.data() + from, text.size() - from);
+    } else {
+        Encoding::AppendUtf8(bytes, text.data(), text.size());
     }
-    std::string bytes = Encoding::ToUtf8(*src);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
         ReportFileProblem(L"書き込み失敗");
     if (std::fclose(f) != 0) ReportFileProblem(L"書き込み失敗");

@@ -14,8 +14,14 @@ namespace {
 
 DocTool::State state;
 
-std::wstring CallTreePath() { return outputFolder + L"/" + funcCallDocFile; }
-std::wstring VariableUsePath() { return outputFolder + L"/" + variableUseDocFile; }
+const std::wstring& CallTreePath() {
+    static const std::wstring path = outputFolder + L"/" + funcCallDocFile;
+    return path;
+}
+const std::wstring& VariableUsePath() {
+    static const std::wstring path = outputFolder + L"/" + variableUseDocFile;
+    return path;
+}
 
 bool IsKeyword(const Token& t, const wchar_t* w) { return t.kind == Kind::KEYWORD && t.text == w; }
 bool IsOperator(const Token& t, const wchar_t* w) { return t.kind == Kind::OPERATOR && t.text == w; }
@@ -36,7 +42,8 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
     std::vector<DocTool::Variable> out;
     std::unordered_set<std::wstring> seen;
     auto add = [&](const std::wstring& name, int row) {
-        if (seen.insert(name).second) out.push_back(DocTool::Variable{row, name});
+        if (seen.insert(name).second)
+            out.push_back(DocTool::Variable{row, name, L"Row" + IntText(row) + L":" + name, std::wstring()});
     };
     const size_t n = r.size();
     int braces = 0;
@@ -100,7 +107,7 @@ void ObservedRunStart(const std::wstring& filePath) {
     ResultFiles::Append(CallTreePath(), L"\n" + filePath + L"\n");
     ResultFiles::Append(VariableUsePath(), L"\n" + filePath + L"\n");
     state.variables.clear();
-    state.uses.clear();
+    state.index.clear();
     // The run's own "main" is pushed next; its line has one tab.
     state.callBase = ContainerControl::CallDepth() + 1;
     ResultFiles::Append(CallTreePath(), L"\t -> main\n");
@@ -112,6 +119,7 @@ void ObservedRunStart(const std::wstring& filePath) {
         const size_t end = c.runMode == 3 ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
                                           : all.size();
         state.variables = CollectVariables(std::vector<Token>(all.begin(), all.begin() + static_cast<long>(end)));
+        for (size_t i = 0; i < state.variables.size(); ++i) state.index.emplace(state.variables[i].name, i);
     }
 }
 
@@ -124,30 +132,26 @@ void FunctionStart() {
     ResultFiles::Append(CallTreePath(), line);
 }
 
+// Uses of names that are not variables of the script are not reported.
 void Use(bool write, const std::wstring& name, const Token& value) {
-    state.uses.push_back(UseRecord{write, name, value.kind == Kind::TABLE ? std::wstring(L"{table}") : value.text});
+    auto it = state.index.find(name);
+    if (it == state.index.end()) return;
+    Variable& v = state.variables[it->second];
+    v.lines += v.prefix;
+    v.lines += write ? L" <- " : L" -> ";
+    if (value.kind == Kind::TABLE) v.lines += L"{table}";
+    else v.lines += value.text;
+    v.lines += L'\n';
 }
 
+// The report goes to the file variable by variable, in list order.
 void RunEnd() {
-    // Uses of each name, in the order of use.
-    std::unordered_map<std::wstring, std::vector<size_t>> byName;
-    for (const Variable& v : state.variables) byName[v.name];
-    for (size_t i = 0; i < state.uses.size(); ++i) {
-        auto it = byName.find(state.uses[i].name);
-        if (it != byName.end()) it->second.push_back(i);
+    const std::wstring path = VariableUsePath();
+    for (Variable& v : state.variables) {
+        if (v.lines.empty()) ResultFiles::Append(path, v.prefix + L" = 未使用\n");
+        else ResultFiles::Append(path, v.lines);
+        std::wstring().swap(v.lines);
     }
-    std::wstring report;
-    for (const Variable& v : state.variables) {
-        const std::wstring head = L"Row" + IntText(v.row) + L":" + v.name;
-        const std::vector<size_t>& uses = byName[v.name];
-        for (size_t i : uses) {
-            const UseRecord& u = state.uses[i];
-            report += head + (u.write ? L" <- " : L" -> ") + u.value + L"\n";
-        }
-        if (uses.empty()) report += head + L" = 未使用\n";
-    }
-    ResultFiles::Append(VariableUsePath(), report);
-    state.uses.clear();
 }
 
 }  // namespace DocTool

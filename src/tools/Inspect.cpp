@@ -30,6 +30,21 @@ bool IsFalse(const wchar_t* name) {
     return v.kind == Kind::BOOL && v.text == L"false";
 }
 
+// INSPECT_arrow and INSPECT_coverage, read again after any observed write of
+// an inspect variable (and at the start of every observed run).
+struct Switches {
+    bool known = false;
+    bool arrowOff = false;
+    bool coverageOff = false;
+} switches;
+
+void ReadSwitches() {
+    if (switches.known) return;
+    switches.arrowOff = IsFalse(L"INSPECT_arrow");
+    switches.coverageOff = IsFalse(L"INSPECT_coverage");
+    switches.known = true;
+}
+
 int WidthOf(const std::wstring& s) {
     int w = 0;
     for (wchar_t c : s) w += Encoding::Cp932Width(c);
@@ -68,8 +83,16 @@ namespace InspectTool {
 
 State& Current() { return state; }
 
-std::wstring WatchPath() { return outputFolder + L"/" + inspectWatchFile; }
-std::wstring ArrowPath() { return outputFolder + L"/" + inspectArrowFile; }
+const std::wstring& WatchPath() {
+    static const std::wstring path = outputFolder + L"/" + inspectWatchFile;
+    return path;
+}
+const std::wstring& ArrowPath() {
+    static const std::wstring path = outputFolder + L"/" + inspectArrowFile;
+    return path;
+}
+
+void InspectVariableWritten() { switches.known = false; }
 
 void AppendWatch(const std::wstring& text) { ResultFiles::Append(WatchPath(), text); }
 
@@ -87,17 +110,22 @@ void FlushArrow() {
     state.arrowDirty = false;
 }
 
-void Reset() { state = State(); }
+void Reset() {
+    state = State();
+    switches.known = false;
+}
 
 void ObservedRunStart(const std::wstring& filePath) {
     state.previousRow = 0;
+    switches.known = false;
     AppendWatch(L"\n" + filePath + L"(" + state.settingsName + L")\n");
 }
 
 void StatementObserved(int r) {
     const int p = state.previousRow;
     if (r == p) return;  // nothing is drawn or written for the same row
-    if (!IsFalse(L"INSPECT_arrow")) {
+    ReadSwitches();
+    if (!switches.arrowOff) {
         Arrow& a = state.arrow;
         if (r == p + 1) {
             a.row = r - 1;
@@ -123,7 +151,7 @@ void StatementObserved(int r) {
         }
     }
     DebugTool::WriteWatches(r);
-    if (!IsFalse(L"INSPECT_coverage")) AppendWatch(L"Coverage:\t" + IntText(r) + L"\n");
+    if (!switches.coverageOff) AppendWatch(L"Coverage:\t" + IntText(r) + L"\n");
     state.previousRow = r;
 }
 

@@ -4,44 +4,41 @@
 
 namespace ResultFiles {
 namespace {
-Snapshot files;
+// Every file written since the last reset, with its appends not yet written.
+std::map<std::wstring, std::wstring> pendingByFile;
 size_t pending = 0;
 // Past this many pending characters the appends are written at once.
-constexpr size_t kFlushAt = 1u << 20;
+constexpr size_t kFlushAt = 1u << 18;
 }  // namespace
 
 void Reset() {
-    files.clear();
+    pendingByFile.clear();
     pending = 0;
 }
 
 void Start(const std::wstring& path) {
-    Entry& e = files[path];
-    e.content.clear();
-    e.written = 0;
-    e.rewrite = false;
+    pendingByFile[path].clear();
     WriteTextFile(path, std::wstring(), true);
 }
 
-bool Started(const std::wstring& path) { return files.count(path) != 0; }
-
 void Append(const std::wstring& path, const std::wstring& text) {
-    Entry& e = files[path];
-    e.content += text;
+    std::wstring& buffer = pendingByFile[path];
+    if (buffer.empty() && text.size() >= kFlushAt) {
+        // A large piece goes straight to the file.
+        AppendTextFile(path, text, true);
+        return;
+    }
+    buffer += text;
     pending += text.size();
     if (pending >= kFlushAt) Flush();
 }
 
 void Flush() {
-    for (auto& kv : files) {
-        Entry& e = kv.second;
-        if (e.rewrite) {
-            WriteTextFile(kv.first, e.content, true);
-            e.rewrite = false;
-        } else if (e.written < e.content.size()) {
-            AppendTextFile(kv.first, e.content.substr(e.written), true);
-        }
-        e.written = e.content.size();
+    if (pending == 0) return;
+    for (auto& kv : pendingByFile) {
+        if (kv.second.empty()) continue;
+        AppendTextFile(kv.first, kv.second, true);
+        kv.second.clear();
     }
     pending = 0;
 }
@@ -52,13 +49,17 @@ void WriteNow(const std::wstring& path, const std::wstring& text) {
 
 Snapshot Save() {
     Flush();
-    return files;
+    Snapshot s;
+    for (const auto& kv : pendingByFile) s[kv.first] = ReadTextFile(kv.first);
+    return s;
 }
 
 void Restore(const Snapshot& s) {
-    files = s;
-    for (auto& kv : files) kv.second.rewrite = true;
-    Flush();
+    Reset();
+    for (const auto& kv : s) {
+        pendingByFile[kv.first];
+        WriteTextFile(kv.first, kv.second, false);
+    }
 }
 
 }  // namespace ResultFiles

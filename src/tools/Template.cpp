@@ -4,7 +4,7 @@
 #include "app/Errors.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
-#include "tools/ResultFiles.h"
+#include "runtime/TextFile.h"
 #include "tools/Tools.h"
 
 namespace {
@@ -94,7 +94,7 @@ void PrintInspectLine(const std::wstring& script, const std::wstring& settings) 
 void WriteSettings(const std::vector<Function>& list, const std::wstring& folder, const std::wstring& base) {
     const std::wstring script = folder + base;
     const std::wstring integration = Tagged(folder, base, L"Setting");
-    ResultFiles::WriteNow(integration, L"INSPECT_mode = \"integration\"\n");
+    WriteTextFile(integration, L"INSPECT_mode = \"integration\"\n", true);
     PrintInspectLine(script, integration);
     for (size_t k = 0; k < list.size(); ++k) {
         const Function& f = list[k];
@@ -112,7 +112,7 @@ void WriteSettings(const std::vector<Function>& list, const std::wstring& folder
         }
         text += L"INSPECT_ret = 【ここに期待する戻り値をセットして下さい。】\n";
         const std::wstring file = Tagged(folder, base, L"Setting" + IntText(static_cast<int>(k + 1)));
-        ResultFiles::WriteNow(file, text);
+        WriteTextFile(file, text, true);
         PrintInspectLine(script, file);
     }
 }
@@ -176,7 +176,7 @@ void WriteSpecification(const std::vector<Function>& list, const std::wstring& f
     third += rule;
     third += L"\n\n";
 
-    ResultFiles::WriteNow(Tagged(folder, base, L"Specification"), first + third + second);
+    WriteTextFile(Tagged(folder, base, L"Specification"), first + third + second, true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the tool files share among themselves (not used outside src/tools).
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/Token.h"
@@ -23,8 +24,10 @@ struct State {
     std::vector<std::wstring> resultFilesStarted;
 };
 State& Current();
-std::wstring WatchPath();
-std::wstring ArrowPath();
+const std::wstring& WatchPath();
+const std::wstring& ArrowPath();
+// An observed write of an INSPECT_ variable: the switches are read again.
+void InspectVariableWritten();
 void AppendWatch(const std::wstring& text);
 // Writes the arrow picture when it changed since the last write.
 void FlushArrow();
@@ -81,17 +84,14 @@ namespace DocTool {
 struct Variable {
     int row;
     std::wstring name;
-};
-struct UseRecord {
-    bool write;
-    std::wstring name;
-    std::wstring value;
+    std::wstring prefix;  // "Row", row, ":", name
+    std::wstring lines;   // its report lines so far, in the order of use
 };
 struct State {
     bool filesStarted = false;
     int callBase = 0;  // call depth of the observed run's own "main"
     std::vector<Variable> variables;
-    std::vector<UseRecord> uses;
+    std::unordered_map<std::wstring, size_t> index;  // name -> variable
 };
 State& Current();
 void Reset();

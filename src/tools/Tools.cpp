@@ -110,6 +110,7 @@ void OnFunctionEntry(int row) {
 
 static void Used(bool write, const std::wstring& name, const Token& value) {
     if (!Observing()) return;
+    if (write && name.compare(0, 8, L"INSPECT_") == 0) InspectTool::InspectVariableWritten();
     DocTool::Use(write, name, value);
     const auto& names = ContainerControl::CallNames();
     const std::wstring user = names.empty() ? std::wstring(L"main") : names.back();
