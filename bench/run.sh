@@ -76,7 +76,7 @@ awk_path=$(readlink -f "$(command -v awk)")
 hf_version=$(hyperfine --version | awk '{ print $2 }')
 
 mkdir -p "$json_dir"
-for f in loop fib tables tables_2k concat toplevel trace scale empty; do rm -f "$json_dir/$f.json"; done
+for f in loop fib tables tables_2k concat toplevel trace scale empty inspect; do rm -f "$json_dir/$f.json"; done
 rm -f "$json_dir/hyperfine.log"
 # Quenloft empties the folder "output" of its current directory at every start:
 # run everything in a scratch directory, not in the repository.
@@ -84,6 +84,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 unset QUENLOFT_TRACE
+# The inspection programs name each other by relative paths.
+cp "$bench"/quenloft/inspect_*.txt "$work"/
 
 # --- programs ----------------------------------------------------------------
 langs=(quenloft lua tcl awk)
@@ -96,10 +98,20 @@ declare -A expect=(
     [tables_200k]=40000 [tables_200k_func]=40000
     [recursion_1000]=16000 [recursion_16000]=16000
     [empty]=""
+    [inspect_plain]=844986 [inspect_observed]=844986 [inspect_watched]=844986
 )
 scale_programs=(tables_200k tables_200k_func recursion_1000 recursion_16000)
 
 qcmd() { printf "QUENLOFT_TRACE=-1 '%s' -s '%s'" "$q" "$bench/quenloft/$1.txt"; }
+# Inspection runs: the same 100 000-pass loop plain, inspected, and inspected
+# with a debug file of three watches (run from the scratch folder).
+icmd() {
+    case $1 in
+        inspect_plain) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_loop.txt" "$q" ;;
+        inspect_observed) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_observed.txt" "$q" ;;
+        inspect_watched) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_watched.txt" "$q" ;;
+    esac
+}
 
 command_for() {  # command_for LANG PROGRAM
     case $1 in
@@ -161,6 +173,9 @@ done
 for l in quenloft lua tcl; do
     check empty "$l" "$(command_for "$l" empty)" ""
 done
+for p in inspect_plain inspect_observed inspect_watched; do
+    check inspect "$p" "$(icmd "$p")" "${expect[$p]}"
+done
 # With the trace on, the script's own line is one line of the trace output.
 check trace trace_off "$(qcmd fib)" 75025
 check trace trace_on "env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' | grep -c -x -F 75025" 1
@@ -214,6 +229,10 @@ for p in "${scale_programs[@]}"; do scale_cmds+=("$p" "$(qcmd "$p")"); done
 bench_program scale "${scale_cmds[@]}"
 bench_program empty quenloft "$(command_for quenloft empty)" lua "$(command_for lua empty)" \
     tcl "$(command_for tcl empty)"
+bench_program inspect \
+    inspect_plain "$(icmd inspect_plain)" \
+    inspect_observed "$(icmd inspect_observed)" \
+    inspect_watched "$(icmd inspect_watched)"
 
 # --- report ------------------------------------------------------------------
 # time KEY: the median as text ("> CAP s" for a capped command, "–" if absent).
@@ -284,6 +303,9 @@ echo "| recursion 1 000 deep, 16 times | $(time_of scale/recursion_1000) | – |
 echo "| recursion 16 000 deep, once | $(time_of scale/recursion_16000) | – | – | – | – | – | – |"
 echo "| empty script (start-up) | $(time_of empty/quenloft) | $(time_of empty/lua) | $(time_of empty/tcl) | – |" \
     "$(ratio_of empty/quenloft empty/lua) | $(ratio_of empty/quenloft empty/tcl) | – |"
+echo "| inspect loop (100 000 passes), plain | $(time_of inspect/inspect_plain) | – | – | – | – | – | – |"
+echo "| inspect loop, inspected | $(time_of inspect/inspect_observed) | – | – | – | – | – | – |"
+echo "| inspect loop, inspected with 3 watches | $(time_of inspect/inspect_watched) | – | – | – | – | – | – |"
 echo
 
 # Targets.
@@ -292,6 +314,8 @@ r_top_loop=$(awk -v b="${med[toplevel/toplevel_big]:-0}" -v bb="${med[toplevel/t
     -v s="${med[toplevel/toplevel_small]:-0}" -v sb="${med[toplevel/toplevel_small_build]:-0}" \
     'BEGIN { if (s - sb > 0) printf "%.2f", (b - bb) / (s - sb); else print "n/a" }')
 r_tables=$(ratio_num tables/quenloft tables_2k/quenloft)
+r_inspect=$(ratio_num inspect/inspect_observed inspect/inspect_plain)
+r_watch=$(ratio_num inspect/inspect_watched inspect/inspect_plain)
 
 echo "Targets (Quenloft, same run):"
 for p in "${main_programs[@]}"; do
@@ -311,4 +335,6 @@ echo "- toplevel big/small ≤ 1.2: $(ratio_of toplevel/toplevel_big toplevel/to
 echo "- tables 20k/2k ≤ 25: $(ratio_of tables/quenloft tables_2k/quenloft) → $(holds "$r_tables" 25 tables/quenloft)" \
     "(lua $(ratio_of tables/lua tables_2k/lua), tcl $(ratio_of tables/tcl tables_2k/tcl), awk $(ratio_of tables/awk tables_2k/awk))"
 echo "- trace on/off (for information; a faster path without trace raises it): $(ratio_of trace/trace_on trace/trace_off)"
+echo "- inspected/plain loop ≤ 5: $(ratio_of inspect/inspect_observed inspect/inspect_plain) → $(holds "$r_inspect" 5 inspect/inspect_observed)"
+echo "- inspected with 3 watches/plain loop ≤ 8: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 8 inspect/inspect_watched)"
 say "hyperfine JSON exports and log: $json_dir"
