@@ -21,6 +21,10 @@
 //   script (no time, randomness, files, clipboard or other scripts) and that
 //   ended within its budget runs a second time with the expression shortcut
 //   off; output and exit status must be identical, else the target aborts.
+// - An input holding NUL bytes is a script, a specification file and a debug
+//   file (the parts between the first two NULs, and after the second): the
+//   script then runs under Inspect, with the specification and debug file
+//   loaded by its first two lines.
 // - Inputs run one after another in one process, like runs at the IDE prompt,
 //   so a fault may need the inputs before it. With QUENLOFT_FUZZ_HISTORY set to
 //   a folder, the last 64 inputs are kept there as h00.txt ... h63.txt and
@@ -273,6 +277,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) std::abort();
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
+
+    // Script, specification file and debug file, split at NUL bytes.
+    const size_t nul1 = text.find('\0');
+    if (nul1 != std::string::npos) {
+        const size_t nul2 = text.find('\0', nul1 + 1);
+        const std::string script = text.substr(0, nul1);
+        const std::string spec = text.substr(nul1 + 1, nul2 == std::string::npos ? std::string::npos : nul2 - nul1 - 1);
+        const std::string debug = nul2 == std::string::npos ? std::string() : text.substr(nul2 + 1);
+        auto put = [](const char* name, const std::string& bytes) {
+            FILE* out = std::fopen(name, "wb");
+            if (!out) std::abort();
+            if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        };
+        put("spec.txt", spec);
+        put("debug.txt", debug);
+        put("inspected.txt", "Specification(\"spec.txt\")\nDebug(\"debug.txt\")\n" + script);
+        put("input.txt", "Inspect(\"inspected.txt\")\n");
+        const std::wstring path(scriptPath.begin(), scriptPath.end());
+        RunScript(path);
+        if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+        if (chdir(originalDir.c_str()) != 0) std::abort();
+        EmptyScratch();
+        return 0;
+    }
 
     const std::wstring path(scriptPath.begin(), scriptPath.end());
     bool stopped = RunScript(path);
