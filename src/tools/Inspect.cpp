@@ -45,16 +45,10 @@ void ReadSwitches() {
     switches.known = true;
 }
 
-int WidthOf(const std::wstring& s) {
-    int w = 0;
-    for (wchar_t c : s) w += Encoding::Cp932Width(c);
-    return w;
-}
-
-// Puts a symbol at the arrow column of the arrow row: the line is cut or
+// Puts a symbol (every arrow symbol is two columns wide) at the arrow column of the arrow row: the line is cut or
 // padded with spaces to the column first. Cutting works from the end of the
 // line, so drawing stays linear in the picture's size.
-void Put(const wchar_t* symbol) {
+void Put(const wchar_t* symbol, int symbolWidth = 2) {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
@@ -73,7 +67,7 @@ void Put(const wchar_t* symbol) {
         ++width;
     }
     line += symbol;
-    width += WidthOf(symbol);
+    width += symbolWidth;
     state.arrowDirty = true;
 }
 
@@ -151,7 +145,13 @@ void StatementObserved(int r) {
         }
     }
     DebugTool::WriteWatches(r);
-    if (!switches.coverageOff) AppendWatch(L"Coverage:\t" + IntText(r) + L"\n");
+    if (!switches.coverageOff) {
+        static std::wstring line;
+        line.assign(L"Coverage:\t");
+        line += IntText(r);
+        line += L'\n';
+        AppendWatch(line);
+    }
     state.previousRow = r;
 }
 

@@ -7,6 +7,18 @@ namespace {
 // Every file written since the last reset, with its appends not yet written.
 std::map<std::wstring, std::wstring> pendingByFile;
 size_t pending = 0;
+// The file appended to last (map nodes do not move): a run appends to the
+// same few files over and over.
+const std::wstring* lastPath = nullptr;
+std::wstring* lastBuffer = nullptr;
+
+std::wstring& BufferOf(const std::wstring& path) {
+    if (lastPath && (lastPath == &path || *lastPath == path)) return *lastBuffer;
+    auto it = pendingByFile.try_emplace(path).first;
+    lastPath = &it->first;
+    lastBuffer = &it->second;
+    return it->second;
+}
 // Past this many pending characters the appends are written at once.
 constexpr size_t kFlushAt = 1u << 18;
 }  // namespace
@@ -14,15 +26,17 @@ constexpr size_t kFlushAt = 1u << 18;
 void Reset() {
     pendingByFile.clear();
     pending = 0;
+    lastPath = nullptr;
+    lastBuffer = nullptr;
 }
 
 void Start(const std::wstring& path) {
-    pendingByFile[path].clear();
+    BufferOf(path).clear();
     WriteTextFile(path, std::wstring(), true);
 }
 
 void Append(const std::wstring& path, const std::wstring& text) {
-    std::wstring& buffer = pendingByFile[path];
+    std::wstring& buffer = BufferOf(path);
     if (buffer.empty() && text.size() >= kFlushAt) {
         // A large piece goes straight to the file.
         AppendTextFile(path, text, true);
@@ -57,7 +71,7 @@ Snapshot Save() {
 void Restore(const Snapshot& s) {
     Reset();
     for (const auto& kv : s) {
-        pendingByFile[kv.first];
+        BufferOf(kv.first);
         WriteTextFile(kv.first, kv.second, false);
     }
 }

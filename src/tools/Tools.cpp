@@ -112,10 +112,13 @@ static void Used(bool write, const std::wstring& name, const Token& value) {
     if (!Observing()) return;
     if (write && name.compare(0, 8, L"INSPECT_") == 0) InspectTool::InspectVariableWritten();
     DocTool::Use(write, name, value);
+    if (SpecTool::Definitions().empty()) return;
     const auto& names = ContainerControl::CallNames();
-    const std::wstring user = names.empty() ? std::wstring(L"main") : names.back();
+    static const std::wstring mainName = L"main";
+    const std::wstring& user = names.empty() ? mainName : names.back();
     if (user == L"CheckPremise") return;
-    SpecTool::CheckUse(name.substr(0, name.find(L'.')), user);
+    const size_t dot = name.find(L'.');
+    SpecTool::CheckUse(dot == std::wstring::npos ? name : name.substr(0, dot), user);
 }
 
 void OnRead(const std::wstring& name, const Token& value) { Used(false, name, value); }
