@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "runtime/Encoding.h"
 #include "runtime/Value.h"
 #include "tools/ToolState.h"
 
@@ -43,7 +44,7 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
     std::unordered_set<std::wstring> seen;
     auto add = [&](const std::wstring& name, int row) {
         if (seen.insert(name).second)
-            out.push_back(DocTool::Variable{row, name, L"Row" + IntText(row) + L":" + name, std::wstring()});
+            out.push_back(DocTool::Variable{row, name, Encoding::ToUtf8(L"Row" + IntText(row) + L":" + name), std::string()});
     };
     const size_t n = r.size();
     int braces = 0;
@@ -138,19 +139,25 @@ void Use(bool write, const std::wstring& name, const Token& value) {
     if (it == state.index.end()) return;
     Variable& v = state.variables[it->second];
     v.lines += v.prefix;
-    v.lines += write ? L" <- " : L" -> ";
-    if (value.kind == Kind::TABLE) v.lines += L"{table}";
-    else v.lines += value.text;
-    v.lines += L'\n';
+    v.lines += write ? " <- " : " -> ";
+    if (value.kind == Kind::TABLE) v.lines += "{table}";
+    else Encoding::AppendUtf8(v.lines, value.text.data(), value.text.size());
+    v.lines += '\n';
 }
 
 // The report goes to the file variable by variable, in list order.
 void RunEnd() {
-    const std::wstring path = VariableUsePath();
+    const std::wstring& path = VariableUsePath();
     for (Variable& v : state.variables) {
-        if (v.lines.empty()) ResultFiles::Append(path, v.prefix + L" = 未使用\n");
-        else ResultFiles::Append(path, v.lines);
-        std::wstring().swap(v.lines);
+        std::wstring text;
+        if (v.lines.empty()) {
+            Encoding::FromUtf8Strict(v.prefix, text);
+            text += L" = 未使用\n";
+        } else {
+            Encoding::FromUtf8Strict(v.lines, text);
+        }
+        ResultFiles::Append(path, text);
+        std::string().swap(v.lines);
     }
 }
 

@@ -84,8 +84,9 @@ namespace DocTool {
 struct Variable {
     int row;
     std::wstring name;
-    std::wstring prefix;  // "Row", row, ":", name
-    std::wstring lines;   // its report lines so far, in the order of use
+    std::string prefix;  // "Row", row, ":", name (UTF-8)
+    std::string lines;   // its report lines so far, in the order of use (UTF-8:
+                         // a long run keeps a quarter of the memory)
 };
 struct State {
     bool filesStarted = false;
