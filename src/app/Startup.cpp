@@ -28,6 +28,8 @@ void InitialiseTables() {
 
 namespace {
 
+GuiEntry guiEntry = nullptr;
+
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "h", "help", "show this help message", wxCMD_LINE_VAL_NONE,
      wxCMD_LINE_OPTION_HELP},
@@ -62,6 +64,8 @@ int RunFileHeadless(const wxString& value) {
 
 }  // namespace
 
+void SetGuiEntry(GuiEntry entry) { guiEntry = entry; }
+
 int QuenloftMain(int argc, char** argv) {
     Memory::TuneProcessHeap();
     // Wide character classes (word characters of the tokenizer) follow Unicode.
@@ -69,34 +73,43 @@ int QuenloftMain(int argc, char** argv) {
     InitTraceThreshold();
     if (const char* e = std::getenv("QUENLOFT_SHORTCUT")) Engine::AllowExpressionShortcut(std::strcmp(e, "0") != 0);
 
-    wxInitializer initializer(argc, argv);
-    if (!initializer.IsOk()) {
-        std::fprintf(stderr, "wxWidgets could not be initialised\n");
-        return 1;
-    }
-    wxLog::SetTimestamp(wxEmptyString);
-    InitialiseTables();
+    // The command line is read with the toolkit's base only, so that -s
+    // never needs a display; the windowed modes start the GUI afterwards.
+    std::wstring file;
+    {
+        wxInitializer initializer(argc, argv);
+        if (!initializer.IsOk()) {
+            std::fprintf(stderr, "wxWidgets could not be initialised\n");
+            return 1;
+        }
+        wxLog::SetTimestamp(wxEmptyString);
+        InitialiseTables();
 
-    wxCmdLineParser parser(kCommandLine, argc, argv);
-    const int parsed = parser.Parse(true);
-    if (parsed == -1) {
-        wxLogMessage("Help was given, terminating.");
-        wxLog::FlushActive();
-        return 0;
+        wxCmdLineParser parser(kCommandLine, argc, argv);
+        const int parsed = parser.Parse(true);
+        if (parsed == -1) {
+            wxLogMessage("Help was given, terminating.");
+            wxLog::FlushActive();
+            return 0;
+        }
+        if (parsed > 0) {
+            wxLogMessage("Syntax error detected, aborting.");
+            wxLog::FlushActive();
+            return 1;
+        }
+        wxString value;
+        if (parser.Found("f", &value)) {
+            mode = 2;
+            wxFileName name(value);
+            if (!name.FileExists()) return 1;
+            file = name.GetFullPath().ToStdWstring();
+        } else if (parser.Found("s", &value)) {
+            return RunFileHeadless(value);
+        }
     }
-    if (parsed > 0) {
-        wxLogMessage("Syntax error detected, aborting.");
-        wxLog::FlushActive();
-        return 1;
-    }
-    wxString value;
-    if (parser.Found("f", &value)) {
-        mode = 2;
-        if (!wxFileName(value).FileExists()) return 1;
-        std::fprintf(stderr, "Quenloft: the console window (-f) is not available in this build; use -s.\n");
+    if (!guiEntry) {
+        std::fprintf(stderr, "Quenloft: this build has no window; use -s file.\n");
         return 2;
     }
-    if (parser.Found("s", &value)) return RunFileHeadless(value);
-    std::fprintf(stderr, "Quenloft: the IDE window is not available in this build; use -s file.\n");
-    return 2;
+    return guiEntry(argc, argv, file);
 }
