@@ -25,6 +25,11 @@ bool FrameBridge::FrameAlive() {
     return alive_;
 }
 
+bool FrameBridge::Idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ops_.empty() && !scheduled_;
+}
+
 bool FrameBridge::HasFrame() { return FrameAlive(); }
 
 bool FrameBridge::Post(Op op) {

@@ -39,8 +39,10 @@ public:
     void ClipCopy(const std::wstring& text) override;
     std::wstring ClipPaste() override;
 
-    // GUI thread: runs everything queued so far (also used by tests).
+    // GUI thread: runs everything queued so far.
     void Drain();
+    // True when nothing is queued (tests wait for this after a run).
+    bool Idle();
 
 private:
     enum class Kind { Call, Output, Refresh };

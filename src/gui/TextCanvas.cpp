@@ -25,17 +25,24 @@ TextCanvas::TextCanvas(wxWindow* parent, bool withCaptureButton)
     Bind(wxEVT_PAINT, &TextCanvas::OnPaint, this);
 }
 
-void TextCanvas::DrawGrid(wxDC& dc, const std::wstring& text) {
+void TextCanvas::DrawGrid(wxDC& dc, const std::wstring& text, const wxSize& size) {
     int row = 0;
     for (const std::wstring& line : ConsoleText::SplitLines(text)) {
         int column = 0;
         const int y = kTextTop + row * kCellHeight;
+        if (y >= size.y) break;
+        // A glyph taller than its row (the font's line is a pixel or two
+        // more than 16) stays inside the row.
+        dc.DestroyClippingRegion();
+        dc.SetClippingRegion(wxRect(0, y, size.x, kCellHeight));
         for (wchar_t c : line) {
             if (c != L' ') dc.DrawText(wxString(c), column * kCellWidth, y);
             column += Encoding::Cp932Width(c);
+            if (column * kCellWidth >= size.x) break;
         }
         ++row;
     }
+    dc.DestroyClippingRegion();
 }
 
 void TextCanvas::DrawLayers(wxDC& dc, const wxSize& size) {
@@ -46,10 +53,8 @@ void TextCanvas::DrawLayers(wxDC& dc, const wxSize& size) {
     dc.SetFont(QuenloftGridFont());
     dc.SetTextForeground(QuenloftText());
     dc.SetBackgroundMode(wxTRANSPARENT);
-    dc.SetClippingRegion(wxPoint(0, 0), size);
-    DrawGrid(dc, layout);
-    DrawGrid(dc, textout);
-    dc.DestroyClippingRegion();
+    DrawGrid(dc, layout, size);
+    DrawGrid(dc, textout, size);
 }
 
 void TextCanvas::OnPaint(wxPaintEvent&) {

@@ -23,16 +23,18 @@ public:
     // Draws both layers as the canvas shows them (the capture uses it too).
     static void DrawLayers(wxDC& dc, const wxSize& size);
     // Draws text with each character at its cell (a full-width one takes two).
-    static void DrawGrid(wxDC& dc, const std::wstring& text);
+    static void DrawGrid(wxDC& dc, const std::wstring& text, const wxSize& size);
 
     void CreateTextBox(const std::wstring& name, int x, int y, int w, int h, bool multiLine);
     void RemoveTextBoxes();
     std::wstring GetTextBoxValue(const std::wstring& name);
     void SetTextBoxValue(const std::wstring& name, const std::wstring& value);
 
+    // The first text box with that window name, or nullptr.
+    wxWindow* FindTextBox(const std::wstring& name);
+
 private:
     void OnPaint(wxPaintEvent& event);
-    wxWindow* FindTextBox(const std::wstring& name);
 
     KeybordButton* keyButton_ = nullptr;
     wxWindow* captureButton_ = nullptr;

@@ -1,0 +1,321 @@
+// Form0 driven with real events: the prompt runs lines on a worker and its
+// output, history, Enter and Escape behave; the key button feeds Wait; a
+// layout's text boxes are read and set through their variables; captures
+// are numbered and show the text in its cells.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "../unit/TestSupport.h"
+#include "app/Globals.h"
+#include "app/KeyQueue.h"
+#include "app/WindowBridge.h"
+#include "console/ConsoleState.h"
+#include "console/WindowSettings.h"
+#include "gui/FrameBridge.h"
+#include "gui/Form0.h"
+#include "gui/KeybordButton.h"
+#include "gui/TextBox1.h"
+#include "gui/TextBox2.h"
+
+namespace {
+
+// Runs the event loop until pred holds (checked every few milliseconds) or
+// the time is up; the GUI thread keeps serving the worker meanwhile.
+bool LoopUntil(const std::function<bool()>& pred, int timeoutMs = 15000) {
+    if (pred()) return true;
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    bool ok = false;
+    const auto start = std::chrono::steady_clock::now();
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (pred()) {
+            ok = true;
+            loop.Exit();
+        } else if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
+            loop.Exit();
+        }
+    });
+    timer.Start(5);
+    loop.Run();
+    timer.Stop();
+    return ok;
+}
+
+// Lets queued window work happen for a while (for checks that something did NOT happen).
+void LoopFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    LoopUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.Ok());
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldDir_ = buf;
+        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+        Console::Reset();
+        KeyQueue::Clear();
+        consoleOnly = false;
+        scriptRun = false;
+        ResetProgram();
+        mode = 1;
+        CurrentWindowSettings() = WindowSettingsFile::Defaults();
+        CurrentWindowSettings().capture = true;
+        frame_ = new Form0(false, wxPoint(0, 0), wxSize(750, 500), true);
+        frame_->Show();
+        frame_->Welcome();
+        InstallWindowBridge(frame_->Bridge().get());
+        bridge_ = frame_->Bridge();
+    }
+    void TearDown() override {
+        stopRequested = true;
+        LoopUntil([] { return !running.load(); });
+        if (frame_) {
+            frame_->Close(true);
+            frame_->Destroy();
+            LoopFor(20);
+        }
+        InstallWindowBridge(nullptr);
+        ResetProgram();
+        Console::Reset();
+        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+    }
+
+    // Types a line and presses Enter in the prompt input.
+    void Enter(const wxString& line) {
+        frame_->InputBox()->ChangeValue(line);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, frame_->InputBox()->GetId());
+        enter.SetEventObject(frame_->InputBox());
+        frame_->InputBox()->ProcessWindowEvent(enter);
+    }
+    // Enters a line and waits until its run has ended.
+    void RunLine(const wxString& line) {
+        Enter(line);
+        ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
+    }
+    void Key(wxWindow* w, int code) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetEventObject(w);
+        w->ProcessWindowEvent(key);
+    }
+    wxString Output() const { return frame_->OutputBox()->GetValue(); }
+    static void WriteFile(const char* name, const std::string& utf8) {
+        std::ofstream f(name, std::ios::binary);
+        f << utf8;
+    }
+
+    ScratchDir dir_;
+    std::string oldDir_;
+    Form0* frame_ = nullptr;
+    std::shared_ptr<FrameBridge> bridge_;
+};
+
+TEST_F(FormTest, StartsWithTheWelcomeLinesAndThePanes) {
+    EXPECT_EQ(frame_->GetTitle(), "Quenloft");
+    EXPECT_EQ(frame_->HistoryBox()->GetValue(), "Welcome to\nQuenloft ver 0.70\nOK\n");
+    for (const char* name : {"PromptHistory", "PromptInput", "PromptOutput", "Console"})
+        EXPECT_TRUE(frame_->Manager().GetPane(name).IsShown()) << name;
+    EXPECT_TRUE(frame_->Manager().GetPane("Console").IsFloating());
+    EXPECT_EQ(frame_->Manager().GetPane("PromptOutput").dock_direction, wxAUI_DOCK_BOTTOM);
+}
+
+TEST_F(FormTest, PromptLineRunsOnAWorkerAndKeepsGlobals) {
+    RunLine("global g = 40");
+    RunLine(wxString::FromUTF8("Print(\"答え\" .. ToString(g + 2))"));
+    EXPECT_EQ(Output(), wxString::FromUTF8("\"答え42\"\n"));
+    EXPECT_EQ(frame_->HistoryBox()->GetValue(),
+              wxString::FromUTF8("Welcome to\nQuenloft ver 0.70\nOK\nglobal g = 40\nPrint(\"答え\" .. ToString(g + 2))\n"));
+    EXPECT_EQ(frame_->InputBox()->GetValue(), "");
+    RunLine("Print(1/0)");
+    EXPECT_TRUE(Output().EndsWith(wxString::FromUTF8("エラー [1] ゼロで除算しました。\n")));
+}
+
+TEST_F(FormTest, EnterWhileRunningIsIgnoredAndEscapeStops) {
+    Enter("while (true) do\nend");
+    ASSERT_TRUE(running.load());
+    Enter("Print(\"second\")");
+    EXPECT_EQ(frame_->InputBox()->GetValue(), "Print(\"second\")");  // stays in the input
+    LoopFor(100);
+    EXPECT_TRUE(running.load());
+    Key(frame_->InputBox(), WXK_ESCAPE);
+    ASSERT_TRUE(LoopUntil([] { return !running.load(); }));
+    EXPECT_EQ(Output(), "");
+    RunLine("Print(\"after\")");
+    EXPECT_EQ(Output(), "\"after\"\n");
+}
+
+TEST_F(FormTest, ManyPrintedLinesArriveInOrder) {
+    RunLine("local i\nfor i = 1, 20000 do\nPrint(i)\nend");
+    if (!Output().StartsWith("1")) ADD_FAILURE() << Output().Left(200);
+    const wxString out = Output();
+    EXPECT_TRUE(out.StartsWith("1\n2\n3\n"));
+    EXPECT_TRUE(out.EndsWith("19999\n20000\n"));
+    EXPECT_EQ(out.Freq('\n'), 20000u);
+}
+
+TEST_F(FormTest, UpAndDownMoveBetweenInputAndHistory) {
+    frame_->InputBox()->SetFocus();
+    Key(frame_->InputBox(), WXK_UP);
+    LoopUntil([&] { return wxWindow::FindFocus() == frame_->HistoryBox(); }, 2000);
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame_->HistoryBox()));
+    frame_->HistoryBox()->SetInsertionPointEnd();
+    Key(frame_->HistoryBox(), WXK_DOWN);
+    LoopUntil([&] { return wxWindow::FindFocus() == frame_->InputBox(); }, 2000);
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame_->InputBox()));
+}
+
+TEST_F(FormTest, WaitReadsKeysFromTheKeyButton) {
+    Enter("while (Wait() == nil) do\nSleep(10)\nend\nSleep(300)\nPrint(Wait())\nPrint(Wait())\nPrint(Wait())");
+    ASSERT_TRUE(running.load());
+    KeybordButton* button = frame_->Canvas()->KeyButton();
+    Key(button, WXK_SHIFT);  // the first key ends the waiting loop
+    LoopFor(50);
+    Key(button, 'A');
+    Key(button, WXK_LEFT);
+    ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
+    EXPECT_EQ(Output(), "65\n37\nnil\n");
+    // Keys pressed while nothing runs are not queued.
+    Key(button, 'B');
+    int code = 0;
+    EXPECT_FALSE(KeyQueue::Take(code));
+}
+
+TEST_F(FormTest, LayoutTextBoxIsReadAndSetThroughItsVariable) {
+    WriteFile("form.txt",
+              "┏━━━━━━━━┓\n"
+              "┃{T}(name)┃\n"
+              "┗━━━━━━━━┛\n");
+    RunLine("Layout(\"form.txt\")\nname = \"set by script\"");
+    EXPECT_EQ(Output(), "");
+    wxWindow* box = frame_->Canvas()->FindTextBox(L"name[0]");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetPosition(), wxPoint(16, 16 + 32));
+    auto* text = dynamic_cast<wxTextCtrl*>(box);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "set by script");
+    text->ChangeValue(wxString::FromUTF8("打った"));
+    RunLine("Print(name .. \"!\")");
+    EXPECT_EQ(Output(), wxString::FromUTF8("\"打った!\"\n"));
+    RunLine("LayoutClear()");
+    EXPECT_EQ(frame_->Canvas()->FindTextBox(L"name[0]"), nullptr);
+    EXPECT_NE(frame_->Canvas()->FindWindow(7002), nullptr);
+}
+
+TEST_F(FormTest, CapturesAreNumberedAndReuseAFreedNumber) {
+    RunLine("Print(1)");  // the run makes the output folder
+    EXPECT_EQ(frame_->Capture(), L"output/capture_1.png");
+    EXPECT_EQ(frame_->Capture(), L"output/capture_2.png");
+    EXPECT_EQ(frame_->Capture(), L"output/capture_3.png");
+    ASSERT_EQ(unlink("output/capture_1.png"), 0);
+    EXPECT_EQ(frame_->Capture(), L"output/capture_1.png");
+    wxImage image("output/capture_2.png", wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(image.GetSize(), wxSize(392, 373));
+}
+
+TEST_F(FormTest, CaptureWithoutTheOutputFolderSaysSo) {
+    EXPECT_EQ(frame_->Capture(), L"");
+    EXPECT_TRUE(Output().Contains(wxString::FromUTF8("キャプチャを保存できません")));
+}
+
+// Whether any pixel of the cell block is lit.
+bool Lit(const wxImage& img, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (img.GetRed(x, y) > 80 || img.GetGreen(x, y) > 80 || img.GetBlue(x, y) > 80) return true;
+    return false;
+}
+
+TEST_F(FormTest, PictureHasTextOnlyInItsCells) {
+    WriteFile("box.txt", "┃{T}(a)┃\n");
+    RunLine("Layout(\"box.txt\")\nLocation(3, 4)\nTextout(\"AB\")\nLocation(10, 6)\nTextout(\"漢\")");
+    const std::wstring path = frame_->Capture();
+    ASSERT_FALSE(path.empty());
+    wxImage img(wxString(path.c_str()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(img.IsOk());
+    const int top = 32;
+    // Row 0: the two bars, at columns 0-1 and 9-10 (the box text is blanked).
+    EXPECT_TRUE(Lit(img, 0, top, 16, 16));
+    EXPECT_TRUE(Lit(img, 9 * 8, top, 16, 16));
+    EXPECT_FALSE(Lit(img, 2 * 8 + 2, top, 7 * 8 - 4, 16));
+    // "AB" at columns 3 and 4 of row 4; the full-width character at columns 10-11 of row 6.
+    EXPECT_TRUE(Lit(img, 3 * 8, top + 4 * 16, 8, 16));
+    EXPECT_TRUE(Lit(img, 4 * 8, top + 4 * 16, 8, 16));
+    EXPECT_TRUE(Lit(img, 10 * 8, top + 6 * 16, 16, 16));
+    // Nothing anywhere else: above the text area, the other rows, beside the text.
+    EXPECT_FALSE(Lit(img, 0, 0, img.GetWidth(), top));
+    EXPECT_FALSE(Lit(img, 0, top + 16, img.GetWidth(), 3 * 16));
+    EXPECT_FALSE(Lit(img, 0, top + 4 * 16, 3 * 8 - 1, 16));
+    EXPECT_FALSE(Lit(img, 5 * 8 + 1, top + 4 * 16, img.GetWidth() - 5 * 8 - 1, 16));
+    EXPECT_FALSE(Lit(img, 0, top + 5 * 16, img.GetWidth(), 16));
+    EXPECT_FALSE(Lit(img, 0, top + 6 * 16, 10 * 8 - 1, 16));
+    EXPECT_FALSE(Lit(img, 12 * 8 + 1, top + 6 * 16, img.GetWidth() - 12 * 8 - 1, 16));
+    EXPECT_FALSE(Lit(img, 0, top + 7 * 16 + 1, img.GetWidth(), img.GetHeight() - top - 7 * 16 - 1));
+    if (HasFailure()) img.SaveFile("/tmp/q10/picture_check_failed.png", wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(FormTest, WindowOperationsWithBadNumbersDoNotBreakTheFrame) {
+    RunLine("WindowSize(-5, -7)\nWindowSize(2000000000, 2000000000)\nWindowSize(400, 300)\nWindowMove(-99999, 5)");
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(frame_->Manager().GetPane("Console").floating_size, wxSize(400, 300));
+    RunLine("WindowClear()");
+    EXPECT_FALSE(frame_->Manager().GetPane("Console").IsShown());
+    RunLine("Window()");
+    EXPECT_TRUE(frame_->Manager().GetPane("Console").IsShown());
+    RunLine("Print(Execute(\"true\"))\nPrint(Execute(\"false\"))");
+    EXPECT_EQ(Output(), "0\n1\n");
+}
+
+TEST_F(FormTest, ClipboardRoundTrip) {
+    RunLine(wxString::FromUTF8("ClipCopy(\"クリップ\")\nPrint(ClipPaste())"));
+    EXPECT_EQ(Output(), wxString::FromUTF8("\"クリップ\"\n"));
+}
+
+TEST_F(FormTest, ClosingTheFrameWhileAScriptRunsEndsIt) {
+    Enter("while (true) do\nPrint(1)\nend");
+    LoopFor(100);
+    frame_->Close(true);
+    frame_->Destroy();
+    frame_ = nullptr;
+    EXPECT_TRUE(LoopUntil([] { return !running.load(); }));
+    EXPECT_FALSE(bridge_->FrameAlive());
+}
+
+TEST_F(FormTest, ClosingAPaneStopsTheScript) {
+    Enter("while (true) do\nend");
+    ASSERT_TRUE(running.load());
+    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+    close.SetPane(&frame_->Manager().GetPane("PromptOutput"));
+    close.SetManager(&frame_->Manager());
+    // The manager hands its events to the frame first, as for a click on the close button.
+    frame_->GetEventHandler()->ProcessEvent(close);
+    EXPECT_TRUE(LoopUntil([] { return !running.load(); }));
+}
+
+TEST_F(FormTest, ClosingStoresTheGeometryForTheSettingsFile) {
+    frame_->SetSize(wxRect(20, 30, 640, 480));
+    LoopFor(50);
+    frame_->Close(true);
+    frame_->Destroy();
+    frame_ = nullptr;
+    LoopFor(20);
+    const WindowSettings& s = CurrentWindowSettings();
+    EXPECT_EQ(s.w, 640);
+    EXPECT_EQ(s.h, 480);
+    EXPECT_EQ(s.output.d, wxAUI_DOCK_BOTTOM);
+    EXPECT_GT(s.output.rw, 0);
+}
+
+}  // namespace
