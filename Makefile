@@ -1,4 +1,5 @@
-# Quenloft: make run (build and run the example tour), make test (build and run
+# Quenloft: make run (build and run the example tour), make ide (build and open
+# the IDE in examples/), make test (build and run
 # every test: plain, then AddressSanitizer+UBSan, then ThreadSanitizer builds),
 # make bench (benchmarks side by side with other interpreters), make fuzz (the
 # libFuzzer target for FUZZ_TIME seconds).
@@ -14,7 +15,7 @@ FUZZ_JOBS ?= 2
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$(abspath $(ASAN_BUILD))/reports/asan \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1:log_path=$(abspath $(ASAN_BUILD))/reports/ubsan \
 	HARDNESS_TIME_FACTOR=4
-TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:log_path=$(abspath $(TSAN_BUILD))/reports/tsan
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$(abspath tests/gui/tsan.supp):log_path=$(abspath $(TSAN_BUILD))/reports/tsan
 # ctest, then every sanitizer report file printed; either failing fails the recipe.
 define SANITIZED_CTEST
 	rm -rf $(1)/reports && mkdir -p $(1)/reports
@@ -22,7 +23,7 @@ define SANITIZED_CTEST
 	  for f in reports/*; do [ -e "$$f" ] || continue; echo "== $(1)/$$f"; cat "$$f"; rc=1; done; exit $$rc
 endef
 
-.PHONY: deps build run test test-plain asan tsan bench fuzz clean
+.PHONY: deps build run ide test test-plain asan tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -33,6 +34,10 @@ build: deps
 
 run: build
 	cd examples && QUENLOFT_TRACE=-1 ../$(BUILD)/quenloft -s tour.txt
+
+# The IDE, started in examples/ (needs a display).
+ide: build
+	cd examples && QUENLOFT_TRACE=-1 ../$(BUILD)/quenloft
 
 test: test-plain asan tsan
 
@@ -45,11 +50,12 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	$(call SANITIZED_CTEST,$(ASAN_BUILD),$(ASAN_ENV),-R '^(unit|scripts|cli|hardness)$$')
 
-# The runs that use the worker thread (quenloft -s) on a ThreadSanitizer build.
+# The runs that use the worker thread (quenloft -s, the GUI tests with their
+# prompt workers, -f and the IDE end to end) on a ThreadSanitizer build.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_TSAN=ON
-	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft
-	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli)$$')
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft gui_tests
+	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli|gui|gui_end_to_end)$$')
 
 # libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds,
 # in FUZZ_JOBS processes (fork mode; 1 runs in this process). The smaller ASan
@@ -69,6 +75,7 @@ fuzz: deps
 # Side-by-side timings against lua5.4, tclsh and awk (installs them if missing).
 bench: build
 	QUENLOFT=$(BUILD)/quenloft bash bench/run.sh
+	QUENLOFT=$(BUILD)/quenloft bash bench/gui_print.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -50,9 +50,13 @@ Form0::Form0(bool consoleOnlyShape, const wxPoint& position, const wxSize& size,
     Bind(wxEVT_TEXT_ENTER, &Form0::OnTextEnter, this, ID_INPUT_BOX);
     Bind(wxEVT_BUTTON, &Form0::OnCapture, this, ID_CAPTURE_BUTTON);
     Bind(wxEVT_AUI_PANE_CLOSE, &Form0::OnPaneClose, this);
+    drainTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { bridge_->Drain(); });
 }
 
+void Form0::DrainLater() { drainTimer_.StartOnce(2); }
+
 Form0::~Form0() {
+    drainTimer_.Stop();
     bridge_->Detach();
     manager_.UnInit();
 }
@@ -272,6 +276,7 @@ void Form0::OnClose(wxCloseEvent& event) {
     // A running script stops at its next statement; its window operations
     // from now on do nothing.
     stopRequested = true;
+    drainTimer_.Stop();
     bridge_->Detach();
     event.Skip();
 }

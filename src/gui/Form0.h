@@ -8,6 +8,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "gui/TextCanvas.h"
 
@@ -30,6 +31,8 @@ public:
     wxTextCtrl* OutputBox() const { return outputBox_; }
     wxAuiManager& Manager() { return manager_; }
 
+    // Runs the bridge's queue again shortly (a slice of it was left over).
+    void DrainLater();
     // Brings the floating console above the frame (shown after it).
     void RaiseConsole();
     // Writes the welcome lines into the history.
@@ -65,5 +68,6 @@ private:
     wxTextCtrl* outputBox_ = nullptr;
     TextCanvas* canvas_ = nullptr;
     wxAuiManager manager_;
+    wxTimer drainTimer_;
     std::shared_ptr<FrameBridge> bridge_;
 };

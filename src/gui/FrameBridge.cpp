@@ -1,5 +1,6 @@
 #include "gui/FrameBridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -14,10 +15,20 @@
 #include "app/Output.h"
 #include "gui/Form0.h"
 
+namespace {
+// Output characters pending before a printing worker waits for the GUI.
+constexpr size_t kMaxPendingOutput = 1u << 20;
+// Largest append in one step, and the time slice of one drain.
+constexpr size_t kOutputChunk = 64u * 1024u;
+constexpr auto kDrainSlice = std::chrono::milliseconds(30);
+}  // namespace
+
 void FrameBridge::Detach() {
     std::lock_guard<std::mutex> lock(mutex_);
     alive_ = false;
     ops_.clear();
+    pendingOutput_ = 0;
+    drained_.notify_all();
 }
 
 bool FrameBridge::FrameAlive() {
@@ -33,7 +44,11 @@ bool FrameBridge::Idle() {
 bool FrameBridge::HasFrame() { return FrameAlive(); }
 
 bool FrameBridge::Post(Op op) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (op.kind == Kind::Output) {
+        drained_.wait(lock, [this] { return !alive_ || pendingOutput_ < kMaxPendingOutput; });
+        pendingOutput_ += op.text.size();
+    }
     if (!alive_) return false;
     if (!ops_.empty() && ops_.back().kind == op.kind && op.kind != Kind::Call) {
         ops_.back().text += op.text;  // merge appends; repeated repaints are one
@@ -49,15 +64,35 @@ bool FrameBridge::Post(Op op) {
 }
 
 void FrameBridge::Drain() {
-    std::vector<Op> ops;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        scheduled_ = false;
-        if (!alive_) return;
-        ops.swap(ops_);
-    }
-    for (Op& op : ops) {
-        if (!FrameAlive()) return;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        Op op;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!alive_ || ops_.empty()) {
+                scheduled_ = false;
+                return;
+            }
+            if (std::chrono::steady_clock::now() - start > kDrainSlice) {
+                // The rest in a later slice, after a turn of the event loop
+                // (a timer, so that input, paint and close events get through).
+                frame_->DrainLater();
+                return;
+            }
+            Op& front = ops_.front();
+            if (front.kind == Kind::Output && front.text.size() > kOutputChunk) {
+                op.kind = Kind::Output;
+                op.text = front.text.substr(0, kOutputChunk);
+                front.text.erase(0, kOutputChunk);
+            } else {
+                op = std::move(front);
+                ops_.pop_front();
+            }
+            if (op.kind == Kind::Output) {
+                pendingOutput_ -= std::min(pendingOutput_, op.text.size());
+                drained_.notify_all();
+            }
+        }
         switch (op.kind) {
             case Kind::Output: frame_->AppendOutput(op.text); break;
             case Kind::Refresh: frame_->RefreshCanvas(); break;

@@ -3,8 +3,13 @@
 // Operations whose caller needs nothing back return at once; the others wait
 // for the GUI thread's answer and give up when the frame goes away.
 // Consecutive output appends (and repaints) are merged, so a script that
-// prints many lines costs the GUI a few large appends.
+// prints many lines costs the GUI a few large appends. The GUI thread works
+// through the queue in short slices (input and close events get through
+// in between), and a worker that prints faster than the GUI can show waits
+// while too much output is pending.
 #pragma once
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,7 +52,7 @@ public:
 private:
     enum class Kind { Call, Output, Refresh };
     struct Op {
-        Kind kind;
+        Kind kind = Kind::Call;
         std::wstring text;
         std::function<void(Form0&)> call;
     };
@@ -59,7 +64,9 @@ private:
 
     Form0* frame_;
     std::mutex mutex_;
+    std::condition_variable drained_;
     bool alive_ = true;
     bool scheduled_ = false;
-    std::vector<Op> ops_;
+    std::deque<Op> ops_;
+    size_t pendingOutput_ = 0;  // characters of output waiting for the GUI
 };

@@ -296,6 +296,7 @@ TEST_F(FormTest, ClosingTheFrameWhileAScriptRunsEndsIt) {
 TEST_F(FormTest, ClosingAPaneStopsTheScript) {
     Enter("while (true) do\nend");
     ASSERT_TRUE(running.load());
+    LoopFor(200);  // the loop is running (a run clears earlier stop requests as it starts)
     wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
     close.SetPane(&frame_->Manager().GetPane("PromptOutput"));
     close.SetManager(&frame_->Manager());
@@ -316,6 +317,23 @@ TEST_F(FormTest, ClosingStoresTheGeometryForTheSettingsFile) {
     EXPECT_EQ(s.h, 480);
     EXPECT_EQ(s.output.d, wxAUI_DOCK_BOTTOM);
     EXPECT_GT(s.output.rw, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Not a test: the window print benchmark (bench/gui_print.sh) runs it with
+// QUENLOFT_GUI_BENCH naming a script; it reports the milliseconds from Enter
+// until the output pane holds every line the script printed.
+TEST_F(FormTest, PrintBenchmark) {
+    const char* script = std::getenv("QUENLOFT_GUI_BENCH");
+    if (!script) GTEST_SKIP() << "QUENLOFT_GUI_BENCH not set";
+    const auto start = std::chrono::steady_clock::now();
+    Enter(wxString::Format("Run(\"%s\")", script));
+    ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }, 600000));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("gui_print_ms=%lld lines=%zu\n", static_cast<long long>(ms.count()), Output().Freq('\n'));
 }
 
 }  // namespace
