@@ -15,6 +15,16 @@ cd "$work"
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
+# A one-line script gives the start-up cost of a -s process, which the IDE
+# measurement (from Enter) does not include.
+printf 'Print(1)\n' > one.txt
+base_times=()
+for _ in $(seq 1 "$runs"); do
+    t0=$(date +%s%N)
+    QUENLOFT_TRACE=-1 "$q" -s one.txt > /dev/null
+    t1=$(date +%s%N)
+    base_times+=($(( (t1 - t0) / 1000000 )))
+done
 s_times=()
 for _ in $(seq 1 "$runs"); do
     t0=$(date +%s%N)
@@ -32,9 +42,11 @@ for _ in $(seq 1 "$runs"); do
 done
 s_med=$(printf '%s\n' "${s_times[@]}" | median)
 g_med=$(printf '%s\n' "${gui_times[@]}" | median)
+b_med=$(printf '%s\n' "${base_times[@]}" | median)
 ratio=$(awk -v g="$g_med" -v s="$s_med" 'BEGIN { printf "%.2f", (s > 0 ? g / s : 0) }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 3.0 ? "holds" : "MISSED") }')
+run_ratio=$(awk -v g="$g_med" -v s="$s_med" -v b="$b_med" 'BEGIN { r = s - b; printf "%.2f", (r > 0 ? g / r : 0) }')
+verdict=$(awk -v r="$ratio" -v q="$run_ratio" 'BEGIN { print (r <= 3.0 && q <= 3.0 ? "holds" : "MISSED") }')
 echo
-echo "| 20 000 printed lines | -s (ms) | IDE prompt (ms) | ratio | target <= 3x |"
-echo "|---|---|---|---|---|"
-echo "| print20k | $s_med | $g_med | ${ratio}x | $verdict |"
+echo "| 20 000 printed lines | -s (ms) | -s start-up (ms) | IDE prompt (ms) | ratio | ratio to the -s run without start-up | target <= 3x |"
+echo "|---|---|---|---|---|---|---|"
+echo "| print20k | $s_med | $b_med | $g_med | ${ratio}x | ${run_ratio}x | $verdict |"
