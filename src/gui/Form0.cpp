@@ -148,7 +148,7 @@ void Form0::BuildConsoleOnly() {
     manager_.SetManagedWindow(this);
     canvas_ = new TextCanvas(this, false);
     manager_.AddPane(canvas_,
-                     wxAuiPaneInfo().Name("Console").Gripper(false).CaptionVisible(false).CloseButton(false).Maximize());
+                     wxAuiPaneInfo().Name("Console").Centre().Gripper(false).CaptionVisible(false).CloseButton(false).Maximize());
     manager_.Update();
     SetTitle(wxString(productName.c_str()));
     SetIcon(QuenloftIcon());
