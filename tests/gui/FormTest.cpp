@@ -26,6 +26,7 @@
 #include "gui/KeybordButton.h"
 #include "gui/TextBox1.h"
 #include "gui/TextBox2.h"
+#include "tools/Tools.h"
 
 namespace {
 
@@ -337,3 +338,33 @@ TEST_F(FormTest, PrintBenchmark) {
 }
 
 }  // namespace
+
+// A run stopped at a breakpoint goes on with Resume() typed at the prompt and
+// writes the same files as a run that never stopped.
+TEST_F(FormTest, ResumeAtThePromptFinishesAStoppedInspection) {
+    WriteFile("s.txt",
+              "Debug(\"d.txt\")\nglobal function Add(a, b)\n  return a + b\nend\nlocal total = 0\n"
+              "local i\nfor i = 1, 3 do\n  total = Add(total, i)\nend\nPrint(total)\n");
+    auto readAll = [] {
+        std::string all;
+        for (const char* f : {"output/inspectWatch.txt", "output/inspectArrow.txt",
+                              "output/documentFuncCallStack.txt", "output/documentVariableUse.txt"}) {
+            std::ifstream in(f, std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) + "|";
+        }
+        return all;
+    };
+    WriteFile("d.txt", "\n\n\n\n\n\n＞ total, i\n");
+    RunLine("Inspect(\"s.txt\")");
+    const std::string plain = readAll();
+    EXPECT_TRUE(Output().EndsWith("6\n"));
+
+    WriteFile("d.txt", "\n\n\n\n\n\n＞ total, i\n\n\n○\n");
+    RunLine("Inspect(\"s.txt\")");
+    EXPECT_TRUE(Tools::HasStoppedRun());
+    EXPECT_FALSE(Output().EndsWith("6\n6\n"));
+    RunLine("Resume()");
+    EXPECT_FALSE(Tools::HasStoppedRun());
+    EXPECT_TRUE(Output().EndsWith("6\n6\n"));
+    EXPECT_EQ(readAll(), plain);
+}
