@@ -179,11 +179,13 @@ TEST_F(FormTest, UpAndDownMoveBetweenInputAndHistory) {
 }
 
 TEST_F(FormTest, WaitReadsKeysFromTheKeyButton) {
-    Enter("while (Wait() == nil) do\nSleep(10)\nend\nSleep(300)\nPrint(Wait())\nPrint(Wait())\nPrint(Wait())");
+    // A while condition is evaluated once, so the script polls with a for
+    // loop until the first key; both keys are pressed in one go, and the
+    // script reads the rest only after a pause, whatever the machine's load.
+    Enter("local n\nlocal k = nil\nfor n = 1, 3000 do\nk = Wait()\nif (k) then\nbreak\nend\nSleep(10)\nend\n"
+          "Sleep(1000)\nPrint(k)\nPrint(Wait())\nPrint(Wait())");
     ASSERT_TRUE(running.load());
     KeybordButton* button = frame_->Canvas()->KeyButton();
-    Key(button, WXK_SHIFT);  // the first key ends the waiting loop
-    LoopFor(50);
     Key(button, 'A');
     Key(button, WXK_LEFT);
     ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
