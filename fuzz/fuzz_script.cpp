@@ -19,8 +19,11 @@
 //   (the written file could hold an assembled Execute call).
 // - Differential check: an input whose run depends on nothing outside the
 //   script (no time, randomness, files, clipboard or other scripts) and that
-//   ended within its budget runs a second time with the expression shortcut
-//   off; output and exit status must be identical, else the target aborts.
+//   ended within its budget runs a second time with the fast paths off
+//   (the expression shortcut and the whole-statement paths, one switch);
+//   output and exit status must be identical, else the target aborts. The
+//   fuzz build also checks every remembered answer of the variable store
+//   (old table versions, definition levels, variable slots) at each use.
 // - An input holding NUL bytes is a script, a specification file and a debug
 //   file (the parts between the first two NULs, and after the second): the
 //   script then runs under Inspect, with the specification and debug file
@@ -313,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stopped = RunScript(path);
         Engine::AllowExpressionShortcut(true);
         if (!stopped && (captured != first || runFailed != firstFailed)) {
-            std::fprintf(stderr, "expression shortcut changed the run\n--- with:\n%s[status %d]\n--- without:\n%s[status %d]\n",
+            std::fprintf(stderr, "the fast paths changed the run\n--- with:\n%s[status %d]\n--- without:\n%s[status %d]\n",
                          first.c_str(), firstFailed ? 1 : 0, captured.c_str(), runFailed ? 1 : 0);
             std::abort();
         }

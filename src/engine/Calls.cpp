@@ -25,6 +25,7 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     Token value(Kind::FUNCTION, IntText(GetPosition()), nameToken.row);
     value.aux = ScriptId(GetPath());
     Field f(nameToken.text, value, GetPath());
+    NoteNamesChanged();
     if (Eq(t.text, L"local")) {
         Scope& s = CurrentScope();
         s.vars.mut().SetTraced(f, nameToken.row);
@@ -123,6 +124,7 @@ void BindParameter(const Token& t) {
     StackArray& f = s.stack.Top();
     if (f.Count() <= 3) Assert(43);
     const StackEntry& e = f[3];
+    NoteNamesChanged();
     if (e.kind == STK_VALUE) {
         Token value = e.token;
         if (Tools::Armed()) Tools::OnWrite(t.text, value);

@@ -84,6 +84,19 @@ int WhileTest(StackArray& frame);
 // starts at the current record in one step when that is exactly what reading
 // it token by token would do; returns false (changing nothing) otherwise.
 bool TryExpressionShortcut();
+// The value of the expression at record start as the frames would compute it
+// (a lone literal or name included), with the index of the record after it;
+// false (changing nothing) where the ordinary reading must run.
+bool ValueOfExpression(int start, int& end, Token& result);
+// A place to remember where the name at record position was found (kept
+// with the decoded records).
+ContainerControl::VarSlot& SlotAt(int position);
+// Whole statements from their decoded form (FastStatements.cpp): an
+// assignment, a local definition, an if header, a block's end, a table
+// write, an append with "..": carried out in one step where reading them
+// token by token provably ends in the same state; false (changing nothing)
+// otherwise.
+bool TryStatementFastPath(const Token& t);
 // On by default; QUENLOFT_SHORTCUT=0 turns it off (to compare the two readings).
 void AllowExpressionShortcut(bool allowed);
 // The one gate of every fast path: true when no one watches the run step by

@@ -18,6 +18,7 @@
 #include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
+#include "runtime/Value.h"
 
 using namespace ContainerControl;
 using namespace Engine;
@@ -32,23 +33,27 @@ constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator st
 int TokenOperator(const Token& t) { return t.kind == Kind::OPERATOR ? OperatorCodeOf(t.text) : OP_NONE; }
 
 
-// One item of the postfix program: an operand (a record or a variable's
-// value) or an operator.
+// One item of a decoded postfix program: an operand (a literal record, or
+// the record of a name read when the program runs) or an operator.
 struct Item {
-    int op = OP_NONE;           // OP_NONE: operand
-    const Token* value = nullptr;
+    int op = OP_NONE;                // OP_NONE: operand
+    const Token* record = nullptr;
+    bool number = false;             // a NUMBER literal: its value is below
+    int32_t value = 0;
+    mutable VarSlot slot;            // where a name was found last
 };
 
 // An operand during evaluation: a token as read, or a computed number.
 struct Val {
     const Token* token = nullptr;
     long long number = 0;
+    bool known = false;  // a token whose number is already known
 };
 
 // The number an arithmetic operand stands for; false where the frames would
 // report a type error.
 bool NumberOf(const Val& v, int32_t& out) {
-    if (!v.token) {
+    if (!v.token || v.known) {
         out = static_cast<int32_t>(v.number);
         return true;
     }
@@ -82,7 +87,7 @@ bool Apply(int op, std::vector<Val>& st) {
     if (op == OP_NOT) {
         int32_t x;
         if (!LogicOf(st.back(), x)) return false;
-        st.back() = Val{nullptr, x == 0 ? 1 : 0};
+        st.back() = Val{nullptr, x == 0 ? 1 : 0, false};
         return true;
     }
     Val b = st.back();
@@ -100,7 +105,7 @@ bool Apply(int op, std::vector<Val>& st) {
         default:
             if (!NumberOf(a, x) || !NumberOf(b, y) || !NumericResult(op, x, y, r)) return false;
     }
-    st.back() = Val{nullptr, r};
+    st.back() = Val{nullptr, r, false};
     return true;
 }
 
@@ -160,6 +165,164 @@ bool EndsExpression(Receiver r, const Token& t, const Token& after, bool topLeve
     }
 }
 
+// An expression decoded once from the records: its postfix program and
+// where it ends. Decoding depends only on the records, so it is kept until
+// the records of any script change.
+struct Decoded {
+    bool ok = false;              // an expression of the shape taken whole
+    int start = 0;
+    int end = 0;                  // index of the record that ends it
+    bool topLevelOperator = false;
+    int operators = 0;
+    std::vector<Item> program;
+    VarSlot slot;                 // a lone name or an assignment's target at start
+};
+
+struct DecodeCache {
+    unsigned long long epoch = ~0ULL;
+    std::vector<std::vector<int>> slots;  // [component][position] -> pool index + 1
+    std::vector<Decoded> pool;
+} cache;
+
+void Decode(const std::vector<Token>& records, int start, Decoded& d) {
+    const int n = static_cast<int>(records.size());
+    const Token& nil = ComponentsDetail::nilRecord;
+    // Shunting-yard over the records, with the frames' priorities: an
+    // operator first reduces every pending operator of equal or higher
+    // priority, a parenthesis reduces up to its opener.
+    std::vector<int> ops;
+    d.ok = false;
+    d.start = start;
+    d.program.clear();
+    bool expectOperand = true;
+    bool previousNot = false;
+    int depth = 0;
+    int pos = start;
+    for (;; ++pos) {
+        if (pos >= n) return;
+        const Token& t = records[static_cast<size_t>(pos)];
+        if (expectOperand) {
+            switch (t.kind) {
+                case Kind::NUMBER:
+                    d.program.push_back(Item{OP_NONE, &t, true, TextToInt(t.text), {}});
+                    break;
+                case Kind::STRING:
+                case Kind::NIL:
+                case Kind::BOOL:
+                    d.program.push_back(Item{OP_NONE, &t, false, 0, {}});
+                    break;
+                case Kind::TOKEN: {
+                    const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+                    if (!NameIsPlainRead(next)) return;
+                    d.program.push_back(Item{OP_NONE, &t, false, 0, {}});
+                    break;
+                }
+                case Kind::KEYWORD:
+                    if (!Eq(t.text, L"(")) return;
+                    ops.push_back(OP_PAREN);
+                    ++depth;
+                    previousNot = false;
+                    continue;
+                case Kind::OPERATOR:
+                    // "not not" makes the frames re-read the second "not" forever.
+                    if (TokenOperator(t) != OP_NOT || previousNot) return;
+                    ops.push_back(OP_NOT);
+                    ++d.operators;
+                    if (depth == 0) d.topLevelOperator = true;
+                    previousNot = true;
+                    continue;
+                default:
+                    return;
+            }
+            expectOperand = false;
+            previousNot = false;
+            continue;
+        }
+        // After an operand: a binary operator, a closing parenthesis, or the end.
+        const int op = TokenOperator(t);
+        if (op != OP_NONE && op != OP_NOT) {
+            const int p = OperatorClassOf(op);
+            while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
+                d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+                ops.pop_back();
+            }
+            ops.push_back(op);
+            ++d.operators;
+            if (depth == 0) d.topLevelOperator = true;
+            expectOperand = true;
+            continue;
+        }
+        if (depth > 0 && IsKeyword(t, L")")) {
+            while (ops.back() != OP_PAREN) {
+                d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+                ops.pop_back();
+            }
+            ops.pop_back();
+            --depth;
+            continue;
+        }
+        if (depth > 0) return;
+        break;
+    }
+    while (!ops.empty()) {
+        d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+        ops.pop_back();
+    }
+    d.end = pos;
+    d.ok = true;
+}
+
+// The decoded expression starting at record start of the current component.
+Decoded& DecodedAt(int start) {
+    if (cache.epoch != recordsEpoch) {
+        cache.slots.clear();
+        cache.pool.clear();
+        cache.epoch = recordsEpoch;
+    }
+    const int comp = currentComponent;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (static_cast<int>(cache.slots.size()) <= comp) cache.slots.resize(static_cast<size_t>(comp) + 1);
+    std::vector<int>& slots = cache.slots[static_cast<size_t>(comp)];
+    if (slots.size() < records.size()) slots.resize(records.size(), 0);
+    int& slot = slots[static_cast<size_t>(start)];
+    if (slot == 0) {
+        cache.pool.emplace_back();
+        Decode(records, start, cache.pool.back());
+        slot = static_cast<int>(cache.pool.size());
+    }
+    return cache.pool[static_cast<size_t>(slot - 1)];
+}
+
+// Runs a decoded program; false where the frames would read the expression
+// differently (a file or text box read, a type error, division by zero).
+bool Evaluate(const Decoded& d, Token& result) {
+    static thread_local std::vector<Val> values;
+    values.clear();
+    const Token& nil = ComponentsDetail::nilRecord;
+    for (const Item& it : d.program) {
+        if (it.op != OP_NONE) {
+            if (!Apply(it.op, values)) return false;
+            continue;
+        }
+        if (it.record->kind != Kind::TOKEN) {
+            values.push_back(Val{it.record, it.value, it.number});
+            continue;
+        }
+        const Field* f = FindVariableCached(it.record->text, it.slot);
+        const Token* v = &nil;
+        if (f) {
+            // Reading a file or a text box may report a problem: left to
+            // the ordinary reading, which reads once.
+            if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+            v = &f->value;
+        }
+        values.push_back(Val{v, 0, false});
+    }
+    if (values.size() != 1) return false;
+    result = values[0].token ? *values[0].token : Token(Kind::NUMBER, IntText(values[0].number));
+    return true;
+}
+
 }  // namespace
 
 namespace Engine {
@@ -181,127 +344,30 @@ bool TryExpressionShortcut() {
     const Receiver receiver = ReceiverOf(stack.Top().Head());
     if (receiver == R_NONE) return false;
 
-    const Component& comp = Components::CurrentComponent();
-    const std::vector<Token>& records = comp.records.Items();
-    const int start = comp.startPosition;
-    const int n = static_cast<int>(records.size());
-    const Token& nil = ComponentsDetail::nilRecord;
-
-    // Shunting-yard over the records, with the frames' priorities: an
-    // operator first reduces every pending operator of equal or higher
-    // priority, a parenthesis reduces up to its opener.
-    static thread_local std::vector<Item> program;
-    static thread_local std::vector<int> ops;
-    program.clear();
-    ops.clear();
-    bool expectOperand = true;
-    bool previousNot = false;
-    bool topLevelOperator = false;
-    int depth = 0;
-    int operators = 0;
-    int pos = start;
-    for (;; ++pos) {
-        if (pos >= n) return false;
-        const Token& t = records[static_cast<size_t>(pos)];
-        if (expectOperand) {
-            switch (t.kind) {
-                case Kind::NUMBER:
-                case Kind::STRING:
-                case Kind::NIL:
-                case Kind::BOOL:
-                    program.push_back(Item{OP_NONE, &t});
-                    break;
-                case Kind::TOKEN: {
-                    const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
-                    if (!NameIsPlainRead(next)) return false;
-                    const Field* f = FindVariable(t.text);
-                    const Token* v = &nil;
-                    if (f) {
-                        // Reading a file or a text box may report a problem:
-                        // left to the ordinary reading, which reads once.
-                        if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
-                        v = &f->value;
-                    }
-                    program.push_back(Item{OP_NONE, v});
-                    break;
-                }
-                case Kind::KEYWORD:
-                    if (!Eq(t.text, L"(")) return false;
-                    ops.push_back(OP_PAREN);
-                    ++depth;
-                    previousNot = false;
-                    continue;
-                case Kind::OPERATOR:
-                    // "not not" makes the frames re-read the second "not" forever.
-                    if (TokenOperator(t) != OP_NOT || previousNot) return false;
-                    ops.push_back(OP_NOT);
-                    ++operators;
-                    if (depth == 0) topLevelOperator = true;
-                    previousNot = true;
-                    continue;
-                default:
-                    return false;
-            }
-            expectOperand = false;
-            previousNot = false;
-            continue;
-        }
-        // After an operand: a binary operator, a closing parenthesis, or the end.
-        const int op = TokenOperator(t);
-        if (op != OP_NONE && op != OP_NOT) {
-            const int p = OperatorClassOf(op);
-            while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
-                program.push_back(Item{ops.back(), nullptr});
-                ops.pop_back();
-            }
-            ops.push_back(op);
-            ++operators;
-            if (depth == 0) topLevelOperator = true;
-            expectOperand = true;
-            continue;
-        }
-        if (depth > 0 && IsKeyword(t, L")")) {
-            while (ops.back() != OP_PAREN) {
-                program.push_back(Item{ops.back(), nullptr});
-                ops.pop_back();
-            }
-            ops.pop_back();
-            --depth;
-            continue;
-        }
-        if (depth > 0) return false;
-        break;
-    }
+    const int start = GetPosition();
+    const Decoded& d = DecodedAt(start);
+    if (!d.ok) return false;
+    const int pos = d.end;
     // A lone operand gains nothing.
-    if (operators == 0 && pos - start < 3) return false;
+    if (d.operators == 0 && pos - start < 3) return false;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
     const Token& end = records[static_cast<size_t>(pos)];
-    const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
-    if (!EndsExpression(receiver, end, after, topLevelOperator)) return false;
-    while (!ops.empty()) {
-        program.push_back(Item{ops.back(), nullptr});
-        ops.pop_back();
-    }
-
-    static thread_local std::vector<Val> values;
-    values.clear();
-    for (const Item& it : program) {
-        if (it.op == OP_NONE) {
-            values.push_back(Val{it.value, 0});
-        } else if (!Apply(it.op, values)) {
-            return false;
-        }
-    }
-    if (values.size() != 1) return false;
-    Token result = values[0].token ? *values[0].token : Token(Kind::NUMBER, IntText(values[0].number));
+    const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
+    if (!EndsExpression(receiver, end, after, d.topLevelOperator)) return false;
+    Token result;
+    if (!Evaluate(d, result)) return false;
 
     // Committed: the rows read are recorded as the token-by-token reading would.
     Scope& scope = CurrentScope();
-    for (int k = start; k < pos; ++k) {
-        const int row = records[static_cast<size_t>(k)].row;
-        if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+    if (!scope.groups->activeGroups.empty()) {
+        for (int k = start; k < pos; ++k) {
+            const int row = records[static_cast<size_t>(k)].row;
+            if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+        }
     }
     stack.RegistStack(STK_VALUE, std::move(result));
-    if (receiver == R_ASSIGN && topLevelOperator) {
+    if (receiver == R_ASSIGN && d.topLevelOperator) {
         // The line end meets a pending operator there: it reduces the whole
         // line at once and is not read again.
         SetPosition(pos);
@@ -312,5 +378,43 @@ bool TryExpressionShortcut() {
     SetPosition(pos - 1);
     return true;
 }
+
+// The value of the expression at record start, ending at record end, as the
+// frames would compute it (a lone literal or name included); false where the
+// ordinary reading must run.
+bool ValueOfExpression(int start, int& end, Token& result) {
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    if (start >= n) return false;
+    const Token& first = records[static_cast<size_t>(start)];
+    const Token& next = start + 1 < n ? records[static_cast<size_t>(start + 1)] : ComponentsDetail::nilRecord;
+    // A lone literal or name followed by a word that is not an operator.
+    if (next.kind != Kind::OPERATOR && !IsKeyword(next, L"..")) {
+        switch (first.kind) {
+            case Kind::NUMBER:
+            case Kind::STRING:
+            case Kind::NIL:
+            case Kind::BOOL:
+                end = start + 1;
+                result = first;
+                return true;
+            case Kind::TOKEN:
+                if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
+                end = start + 1;
+                if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) result = ResolveValue(*f);
+                else result = Token();
+                return true;
+            default:
+                break;
+        }
+    }
+    const Decoded& d = DecodedAt(start);
+    if (!d.ok || (d.operators == 0 && d.end - start < 3)) return false;
+    if (!Evaluate(d, result)) return false;
+    end = d.end;
+    return true;
+}
+
+VarSlot& SlotAt(int position) { return DecodedAt(position).slot; }
 
 }  // namespace Engine

@@ -221,6 +221,7 @@ void DispatchKeyword(const Token& t, StepRequest& step) {
 }
 
 void Dispatch(const Token& t, StepRequest& step) {
+    if (Engine::TryStatementFastPath(t)) return;
     switch (t.kind) {
         case Kind::NUMBER:
         case Kind::STRING:

@@ -21,6 +21,7 @@ int savedCurrent = -1;
 }  // namespace
 
 int& currentComponent = current;
+unsigned long long recordsEpoch = 0;
 
 void SrcArray::RemoveAt(int index, int count) {
     if (index < 0 || index >= Count()) {
@@ -42,11 +43,13 @@ using Components::CurrentComponent;
 using Components::HasCurrent;
 
 void ResetComponents() {
+    ++recordsEpoch;
     components.clear();
     current = -1;
 }
 
 void PushComponent(int runMode, const std::wstring& path) {
+    ++recordsEpoch;
     Component c;
     c.runMode = runMode;
     c.filePath = path;
@@ -56,17 +59,20 @@ void PushComponent(int runMode, const std::wstring& path) {
 }
 
 void ReplaceRecords(SrcArray&& records) {
+    ++recordsEpoch;
     if (HasCurrent()) CurrentComponent().records = std::move(records);
     records.Clear();
 }
 
 void AppendRecords(const SrcArray& records) {
+    ++recordsEpoch;
     if (!HasCurrent()) return;
     auto& dst = CurrentComponent().records.Items();
     dst.insert(dst.end(), records.Items().begin(), records.Items().end());
 }
 
 void TruncateRecords(int n) {
+    ++recordsEpoch;
     if (HasCurrent()) CurrentComponent().records.Truncate(n);
 }
 
@@ -140,6 +146,7 @@ void SaveComponents() {
 }
 
 void RestoreComponents() {
+    ++recordsEpoch;
     components = savedComponents;
     current = savedCurrent;
     savedComponents.clear();

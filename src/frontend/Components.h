@@ -65,6 +65,10 @@ inline const Token& CurrentRecordRef() {
 
 extern int& currentComponent;
 
+// Counts every change of any component's records (and of the component list),
+// so that what was decoded from records can tell it is out of date.
+extern unsigned long long recordsEpoch;
+
 void ResetComponents();
 void PushComponent(int runMode, const std::wstring& path);
 // Takes the records over; the source is left empty.

@@ -1,6 +1,8 @@
 #include "runtime/ContainerControl.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/Errors.h"
 #include "app/Trace.h"
@@ -57,6 +59,8 @@ std::vector<int> GroupRegistry::RowsOf(const std::wstring& name) const {
         if (e.name == name) return e.rows;
     return {};
 }
+
+unsigned long long ContainerControl::namesEpoch = 1;
 
 unsigned long long NextScopeSerial() {
     static unsigned long long next = 0;
@@ -236,6 +240,7 @@ void DelScope() {
     if (c.scopes.size() <= 1) {
         ReportBadIndex("ScopeArray");
     } else {
+        if (!c.scopes.back()->vars->Empty()) NoteNamesChanged();
         Recycle(std::move(c.scopes.back()));
         c.scopes.pop_back();
         c.depth -= 1;
@@ -248,6 +253,7 @@ void DelScope() {
 }
 
 void AddContainer(int componentIndex) {
+    NoteNamesChanged();
     auto c = std::make_unique<Container>();
     c->componentIndex = componentIndex;
     int ss = FindScriptScope(GetPathAt(componentIndex));
@@ -267,6 +273,7 @@ void AddContainer(int componentIndex) {
 }
 
 void RemoveContainer() {
+    NoteNamesChanged();
     if (currentContainer < 0 || currentContainer >= static_cast<int>(containers.size())) {
         ReportBadIndex("ContainerArray");
         return;
@@ -292,6 +299,7 @@ void SaveScriptScope(int componentIndex) {
 }
 
 void Reset() {
+    NoteNamesChanged();
     containers.clear();
     scriptScopes.clear();
     callNames.clear();
@@ -340,7 +348,9 @@ static int DefinitionLevel(size_t k, const Container& c) {
 // skips its callers' scopes until the one holding its definition (a field
 // named like the callee), and everything below that. Returns the field in
 // place and its index, or nullptr.
-static const Field* FindLocal(const std::wstring& name, int& index) {
+static const Field* FindLocalScan(const std::wstring& name, int& index, int* foundLevel);
+
+static const Field* FindLocalFast(const std::wstring& name, int& index, int* foundLevel) {
     const int start = CurrentDepth();
     const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
     const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
@@ -354,18 +364,32 @@ static const Field* FindLocal(const std::wstring& name, int& index) {
                 if (vars.Empty()) continue;
                 if (!reached && vars.Find(*callee) >= 0) reached = true;
                 index = vars.Find(name);
-                if (index >= 0) return &vars[index];
+                if (index >= 0) {
+                    if (foundLevel) *foundLevel = level;
+                    return &vars[index];
+                }
             }
             // Below the base: everything from the definition level down.
             for (int level = reached ? base - 1 : DefinitionLevel(k, c); level >= 0; --level) {
                 const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
                 index = vars.Find(name);
-                if (index >= 0) return &vars[index];
+                if (index >= 0) {
+                    if (foundLevel) *foundLevel = level;
+                    return &vars[index];
+                }
             }
             index = -1;
             return nullptr;
         }
     }
+    return FindLocalScan(name, index, foundLevel);
+}
+
+// The scoping rule walked level by level, without remembered levels.
+static const Field* FindLocalScan(const std::wstring& name, int& index, int* foundLevel) {
+    const int start = CurrentDepth();
+    const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+    const std::wstring* callee = callNames.empty() ? nullptr : &callNames.back();
     bool reached = false;
     Container* plain = currentGroup < 0 ? &CurrentContainer() : nullptr;
     for (int level = start; level >= 0; --level) {
@@ -375,11 +399,29 @@ static const Field* FindLocal(const std::wstring& name, int& index) {
         if (!reached && callee && vars.Find(*callee) >= 0) reached = true;
         if (level >= base || reached || currentGroup >= 0) {
             index = vars.Find(name);
-            if (index >= 0) return &vars[index];
+            if (index >= 0) {
+                if (foundLevel) *foundLevel = level;
+                return &vars[index];
+            }
         }
     }
     index = -1;
     return nullptr;
+}
+
+static const Field* FindLocal(const std::wstring& name, int& index, int* foundLevel = nullptr) {
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    int checkIndex;
+    const Field* expected = FindLocalScan(name, checkIndex, nullptr);
+    const Field* found = FindLocalFast(name, index, foundLevel);
+    if (found != expected) {
+        std::fprintf(stderr, "a remembered definition level gave another variable\n");
+        std::abort();
+    }
+    return found;
+#else
+    return FindLocalFast(name, index, foundLevel);
+#endif
 }
 
 int LookupLocal(const std::wstring& name, Field& out) {
@@ -405,6 +447,52 @@ static const Field* FindBare(const std::wstring& name) {
 const Field* FindVariable(const std::wstring& name) {
     if (name.find(L"::") != std::wstring::npos) return nullptr;
     return FindBare(name);
+}
+
+// Where remembered answers are checked: the same answer found afresh.
+static void CheckRemembered(const Field* remembered, const Field* fresh) {
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    if (remembered != fresh) {
+        std::fprintf(stderr, "a remembered variable slot gave another variable\n");
+        std::abort();
+    }
+#else
+    (void)remembered;
+    (void)fresh;
+#endif
+}
+
+const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
+    if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
+    const Container& c = *containers[static_cast<size_t>(currentContainer)];
+    if (slot.epoch == namesEpoch && slot.container == &c) {
+        if (slot.level == -2 && globals.Count() == slot.globals) {
+            CheckRemembered(nullptr, FindVariable(name));
+            return nullptr;
+        }
+        const FieldArray* vars = nullptr;
+        if (slot.level == -1) vars = &globals;
+        else if (slot.level >= 0 && slot.level <= c.depth) vars = &c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+        if (vars && slot.index < vars->Count() && (*vars)[slot.index].name == name) {
+            CheckRemembered(&(*vars)[slot.index], FindVariable(name));
+            return &(*vars)[slot.index];
+        }
+    }
+    slot.epoch = 0;
+    if (name.find(L"::") != std::wstring::npos) return nullptr;
+    int index, level = 0;
+    const Field* f = FindLocal(name, index, &level);
+    if (!f) {
+        index = globals.Find(name);
+        level = index >= 0 ? -1 : -2;
+        f = index >= 0 ? &globals[index] : nullptr;
+    }
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.level = level;
+    slot.index = index;
+    slot.globals = globals.Count();
+    return f;
 }
 
 Token ReadVariable(const std::wstring& name) {
@@ -494,10 +582,50 @@ static void Assign(const Field& field, int row, std::wstring* movable) {
 
 void AssignVariable(const Field& field, int row) { Assign(field, row, nullptr); }
 
+void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
+    if (currentGroup < 0 && HasContainer()) {
+        Container& c = *containers[static_cast<size_t>(currentContainer)];
+        if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
+            Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+            if (slot.index < s.vars->Count() && s.vars.get()[slot.index].name == field.name) {
+#ifdef QUENLOFT_CHECK_REMEMBERED
+                const Field* nearest = nullptr;
+                for (int level = c.depth; level >= 0 && !nearest; --level) {
+                    const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
+                    const int i = v.Find(field.name);
+                    if (i >= 0) nearest = &v[i];
+                }
+                CheckRemembered(&s.vars.get()[slot.index], nearest);
+#endif
+                StoreInScope(s, slot.index, field, row, &field.value.text);
+                return;
+            }
+        }
+        slot.epoch = 0;
+        if (field.name.find(L"::") == std::wstring::npos) {
+            // The nearest variable of that name, as Assign finds it.
+            for (int level = c.depth; level >= 0; --level) {
+                Scope& s = *c.scopes[static_cast<size_t>(level)];
+                const int i = s.vars.get().Find(field.name);
+                if (i >= 0) {
+                    slot.epoch = namesEpoch;
+                    slot.container = &c;
+                    slot.level = level;
+                    slot.index = i;
+                    StoreInScope(s, i, field, row, &field.value.text);
+                    return;
+                }
+            }
+        }
+    }
+    Assign(field, row, &field.value.text);
+}
+
 // The value's text moves into a local variable (long texts are not copied).
 void AssignVariable(Field&& field, int row) { Assign(field, row, &field.value.text); }
 
 void DeclareLocal(const Field& field, int row) {
+    NoteNamesChanged();
     Scope& s = CurrentScope();
     if (field.value.kind == Kind::TABLE)
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
@@ -507,6 +635,7 @@ void DeclareLocal(const Field& field, int row) {
 }
 
 void DeclareGlobal(const Field& field, int row) {
+    NoteNamesChanged();
     if (field.value.kind == Kind::TABLE)
         Tables::MoveTableTree(globalTables, TextToInt(field.value.text));
     Field f = field;
@@ -515,6 +644,7 @@ void DeclareGlobal(const Field& field, int row) {
 }
 
 void PushCall(const std::wstring& name) {
+    NoteNamesChanged();
     callNames.push_back(name);
     const int base = CurrentDepth();
     callBaseDepths.push_back(base);
@@ -529,6 +659,7 @@ void PushCall(const std::wstring& name) {
 }
 
 void PopCall() {
+    NoteNamesChanged();
     if (!callNames.empty()) callNames.pop_back();
     if (!callBaseDepths.empty()) callBaseDepths.pop_back();
     if (callInfo.size() > callNames.size()) callInfo.resize(callNames.size());
@@ -595,6 +726,7 @@ void SaveState() {
 }
 
 void RestoreState() {
+    NoteNamesChanged();
     containers.clear();
     for (const auto& c : saved.containers) containers.push_back(std::make_unique<Container>(c));
     scriptScopes = saved.scriptScopes;

@@ -127,6 +127,26 @@ void DeclareLocal(const Field& field, int row);
 // global NAME = value.
 void DeclareGlobal(const Field& field, int row);
 
+// Counts every change that can change which variable a bare name reads or
+// assigns: a name declared anywhere, a scope that held variables closed, a
+// container or a call entered or left, the store reset or restored. (Values
+// changing, or empty scopes opening and closing, change nothing.)
+extern unsigned long long namesEpoch;
+inline void NoteNamesChanged() { ++namesEpoch; }
+// Where a bare name was found, kept by its reader (a decoded record).
+struct VarSlot {
+    unsigned long long epoch = 0;
+    const Container* container = nullptr;
+    int level = 0;  // the scope level; -1: a global; -2: nowhere
+    int index = 0;
+    int globals = 0;  // how many globals there were (a name found nowhere)
+};
+// FindVariable, looked up again only when something that can change its
+// answer happened since the slot was filled.
+const Field* FindVariableCached(const std::wstring& name, VarSlot& slot);
+// AssignVariable (taking the field's text), the same way.
+void AssignVariableCached(Field&& field, int row, VarSlot& slot);
+
 void PushCall(const std::wstring& name);
 void PopCall();
 int CallDepth();

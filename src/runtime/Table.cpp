@@ -1,6 +1,8 @@
 #include "runtime/Table.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/Errors.h"
 
@@ -99,6 +101,20 @@ void Table::Resolve() {
     rebuilt.Truncate(baseCount_);
     for (auto& u : undo_) rebuilt.At(u.first) = std::move(u.second);
     entries = std::move(rebuilt);
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    bool same = expected_ && expected_->Count() == entries.Count();
+    for (int i = 0; same && i < entries.Count(); ++i) {
+        const Field& a = entries[i];
+        const Field& b = (*expected_)[i];
+        same = a.name == b.name && a.value.kind == b.value.kind && a.value.text == b.value.text &&
+               a.value.row == b.value.row && a.value.aux == b.value.aux && a.source == b.source;
+    }
+    if (!same) {
+        std::fprintf(stderr, "a table's old version was rebuilt wrong\n");
+        std::abort();
+    }
+    expected_.reset();
+#endif
     undo_.clear();
     recorded_.clear();
     maxKeyValid = false;
@@ -122,6 +138,9 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.baseCount_ = static_cast<size_t>(live->entries.Count());
     old.undo_.clear();
     old.recorded_.clear();
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    old.expected_ = std::make_shared<FieldArray>(live->entries);
+#endif
     live->olders_.push_back(&old);
     holder = std::move(live);
 }

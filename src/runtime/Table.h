@@ -61,6 +61,9 @@ private:
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
     std::unordered_set<int> recorded_;
     std::vector<Table*> olders_;             // old versions that record our writes
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    std::shared_ptr<FieldArray> expected_;   // the entries when this version was taken
+#endif
 };
 
 // Owning array of tables. Copies share the tables and split one on its first

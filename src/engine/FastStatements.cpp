@@ -1,0 +1,265 @@
+// Whole statements carried out in one step from the decoded records, beside
+// the token-by-token reading through the frames.
+//
+// Each path is taken only where reading the statement token by token
+// provably ends in the same state: the same calls into the variable store,
+// the tables and the built-ins, in the same order, with the same values, and
+// the position after the statement's last record. The current scope's stack
+// must hold nothing the statement's frames would meet (no frame, or a
+// function's base frame), and no group section may be open in the scope (the
+// frames record every row read there). Anything else declines before
+// changing anything, and the ordinary reading runs from the same record.
+// Errors are left to the ordinary reading, or raised by the same call at the
+// same record (the line's end, where the frames reduce the statement).
+#include "app/Errors.h"
+#include "engine/Engine.h"
+#include "frontend/BlockScan.h"
+#include "frontend/Components.h"
+#include "runtime/Value.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+const std::vector<Token>& Records() { return Components::CurrentComponent().records.Items(); }
+
+const Token& RecordAt(const std::vector<Token>& records, int i) {
+    if (i < 0 || i >= static_cast<int>(records.size())) return ComponentsDetail::nilRecord;
+    return records[static_cast<size_t>(i)];
+}
+
+// Nothing on the stack that a statement's frames would meet.
+bool CleanStack(const StackComponent& stack) {
+    if (!stack.HasFrame()) return true;
+    return !stack.Top().Empty() && stack.Top().Head().kind == STK_FRAME;
+}
+
+bool Quiet(const Scope& scope) { return scope.groups->activeGroups.empty(); }
+
+// A lone literal or a plain name read as the frames push it as an operand.
+bool LoneOperand(const Token& t, const Token& next, Token& value) {
+    switch (t.kind) {
+        case Kind::NUMBER:
+        case Kind::STRING:
+        case Kind::NIL:
+        case Kind::BOOL:
+            value = t;
+            return true;
+        case Kind::TOKEN: {
+            if (next.kind == Kind::OPERATOR || next.kind == Kind::KEYWORD) {
+                // Only the end of the operand may follow: a call, a field,
+                // a group name or an assignment is read otherwise.
+                if (!(IsKeyword(next, L")") || IsKeyword(next, L".."))) return false;
+            }
+            if (next.kind == Kind::STATEMENT && Eq(next.text, L"in")) return false;
+            value = ReadVariable(t.text);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Built-ins that only compute a value from their one argument.
+bool PureBuiltin(const std::wstring& name) {
+    return Eq(name, L"ToString") || Eq(name, L"ToNumber") || Eq(name, L"Len") || Eq(name, L"GetType");
+}
+
+// "A .. B" on one line up to its end, A and B lone operands or B a pure
+// built-in of one lone argument: the concatenation built-in's value. The
+// built-ins run with the position on the record where the frames call them.
+bool Concatenation(const std::vector<Token>& records, int start, int& end, Token& result) {
+    Token a, b;
+    const Token& first = RecordAt(records, start);
+    const Token& dots = RecordAt(records, start + 1);
+    if (!IsKeyword(dots, L"..")) return false;
+    if (first.kind == Kind::TOKEN && !(first.text.find(L"::") == std::wstring::npos)) return false;
+    const Token& right = RecordAt(records, start + 2);
+    int after = start + 3;
+    bool call = false;
+    if (right.kind == Kind::INTERNALS) {
+        if (!PureBuiltin(right.text) || !IsKeyword(RecordAt(records, start + 3), L"(") ||
+            !IsKeyword(RecordAt(records, start + 5), L")"))
+            return false;
+        const Token& arg = RecordAt(records, start + 4);
+        if (arg.kind == Kind::TOKEN) {
+            const Field* f = FindVariable(arg.text);
+            if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
+        }
+        call = true;
+        after = start + 6;
+    }
+    if (RecordAt(records, after).kind != Kind::EOL) return false;
+    if (first.kind == Kind::TOKEN) {
+        const Field* f = FindVariable(first.text);
+        if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
+    }
+    if (!LoneOperand(first, dots, a)) return false;
+    if (call) {
+        Token arg;
+        if (!LoneOperand(RecordAt(records, start + 4), RecordAt(records, start + 5), arg)) return false;
+        StackArray args;
+        args.Append(STK_BUILTIN, right);
+        args.Append(STK_VALUE, std::move(arg));
+        SetPosition(start + 5);
+        b = Internals::InternalSwitch(args);
+    } else {
+        if (right.kind == Kind::TOKEN) {
+            const Field* f = FindVariable(right.text);
+            if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
+        }
+        if (!LoneOperand(right, RecordAt(records, after), b)) return false;
+    }
+    StackArray args;
+    args.Append(STK_BUILTIN, Token(Kind::KEYWORD, L"..", dots.row));
+    args.Append(STK_VALUE, std::move(a));
+    args.Append(STK_VALUE, std::move(b));
+    SetPosition(after);
+    result = Internals::InternalSwitch(args);
+    end = after;
+    return true;
+}
+
+// The value of what follows "=" up to the line's end.
+bool LineValue(const std::vector<Token>& records, int start, int& end, Token& value) {
+    const Token& first = RecordAt(records, start);
+    if (first.kind == Kind::EOL) return false;
+    if (IsKeyword(RecordAt(records, start + 1), L"..")) {
+        if (first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
+            first.kind == Kind::NIL || first.kind == Kind::BOOL)
+            return Concatenation(records, start, end, value);
+        return false;
+    }
+    if (!Engine::ValueOfExpression(start, end, value)) return false;
+    return RecordAt(records, end).kind == Kind::EOL;
+}
+
+// NAME = value
+bool Assignment(const Token& name, int pos) {
+    const std::vector<Token>& records = Records();
+    int end;
+    Token value;
+    if (!LineValue(records, pos + 2, end, value)) return false;
+    SetPosition(end);
+    AssignVariableCached(Field(name.text, std::move(value)), name.row, Engine::SlotAt(pos));
+    return true;
+}
+
+// local NAME = value
+bool LocalDefinition(int pos) {
+    const std::vector<Token>& records = Records();
+    const Token& name = RecordAt(records, pos + 1);
+    if (name.kind != Kind::TOKEN || !IsOperator(RecordAt(records, pos + 2), L"=")) return false;
+    int end;
+    Token value;
+    if (!LineValue(records, pos + 3, end, value)) return false;
+    SetPosition(end);
+    DeclareLocal(Field(name.text, std::move(value)), name.row);
+    return true;
+}
+
+// NAME [ KEY ] = value: the access frame the recognisers would build,
+// applied by the same reduction.
+bool TableWrite(const Token& name, int pos) {
+    const std::vector<Token>& records = Records();
+    const Token& keyRecord = RecordAt(records, pos + 2);
+    if (!IsKeyword(RecordAt(records, pos + 3), L"]") || !IsOperator(RecordAt(records, pos + 4), L"="))
+        return false;
+    Token key;
+    if (keyRecord.kind == Kind::TOKEN) {
+        const Field* f = FindVariable(keyRecord.text);
+        if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+        key = ResolveValue(*f);
+    } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
+        key = keyRecord;
+    } else {
+        return false;
+    }
+    const int start = pos + 5;
+    const Token& first = RecordAt(records, start);
+    if (first.kind == Kind::EOL || IsKeyword(RecordAt(records, start + 1), L"..")) return false;
+    int end;
+    Token value;
+    if (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)
+        return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
+    stack.RegistStack(STK_ASSIGN, std::move(key));
+    stack.RegistStack(STK_VALUE, std::move(value));
+    SetPosition(end);
+    Engine::Reduce(0);
+    return true;
+}
+
+// return value: the return frame the recogniser would build, with its one
+// value, reduced at the line's end as the frames would.
+bool Return(const Token& t, int pos) {
+    const std::vector<Token>& records = Records();
+    int end;
+    Token value;
+    if (!LineValue(records, pos + 1, end, value)) return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"return", t.row)));
+    stack.RegistStack(STK_VALUE, std::move(value));
+    SetPosition(end);
+    Engine::Reduce(0);
+    return true;
+}
+
+// if condition then
+bool IfHeader(int pos) {
+    const std::vector<Token>& records = Records();
+    int end;
+    Token value;
+    if (!Engine::ValueOfExpression(pos + 1, end, value)) return false;
+    const Token& then = RecordAt(records, end);
+    if (then.kind != Kind::STATEMENT || !Eq(then.text, L"then")) return false;
+    SetPosition(end);
+    if (IsTrue(value)) {
+        AddScope();
+        return true;
+    }
+    const int answer = SkipToBranch();
+    if (answer == 1) {
+        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
+    } else if (answer == 2) {
+        AddScope();
+    }
+    return true;
+}
+
+// end of a block with nothing pending in it: the scope closes and the
+// reduction goes on below it (a loop's step and test).
+bool BlockEnd() {
+    if (CurrentScope().stack.HasFrame()) return false;
+    if (CurrentGroup() != -1 || !HasContainer() || CurrentContainer().depth == 0) return false;
+    DelScope();
+    Expire::ExpireSwitch(&CurrentScope(), 0);
+    return true;
+}
+
+}  // namespace
+
+namespace Engine {
+
+bool TryStatementFastPath(const Token& t) {
+    if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
+    if (!FastPathsAllowed()) return false;
+    Scope& scope = CurrentScope();
+    if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    const int pos = GetPosition();
+    const Token& next = Peek(1);
+    if (t.kind == Kind::TOKEN) {
+        if (IsOperator(next, L"=")) return Assignment(t, pos);
+        if (IsKeyword(next, L"[")) return TableWrite(t, pos);
+        return false;
+    }
+    const std::wstring& w = t.text;
+    if (Eq(w, L"local")) return next.kind == Kind::TOKEN && LocalDefinition(pos);
+    if (Eq(w, L"if")) return IfHeader(pos);
+    if (Eq(w, L"return")) return Return(t, pos);
+    if (Eq(w, L"end")) return BlockEnd();
+    return false;
+}
+
+}  // namespace Engine
