@@ -1,5 +1,6 @@
 #include "console/WindowSettings.h"
 
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,24 +15,33 @@ namespace {
 // The integer reading of a value: leading sign and digits, 0 without digits.
 int ValueOf(const std::wstring& v) { return TextToInt(v); }
 
+// The integer keys of a pane section, in the order they are written; "f"
+// (floating) follows them and is handled on its own.
+struct PaneKey {
+    const wchar_t* name;
+    int PaneRecord::*member;
+};
+const PaneKey kPaneKeys[] = {
+    {L"x", &PaneRecord::x},   {L"y", &PaneRecord::y},   {L"w", &PaneRecord::w},   {L"h", &PaneRecord::h},
+    {L"d", &PaneRecord::d},   {L"l", &PaneRecord::l},   {L"p", &PaneRecord::p},   {L"rx", &PaneRecord::rx},
+    {L"ry", &PaneRecord::ry}, {L"rw", &PaneRecord::rw}, {L"rh", &PaneRecord::rh},
+};
+
+// key is the line's text before "[", with its leading tab.
 bool SetPaneKey(PaneRecord& r, const std::wstring& key, int v) {
-    if (key == L"\tx") r.x = v;
-    else if (key == L"\ty") r.y = v;
-    else if (key == L"\tw") r.w = v;
-    else if (key == L"\th") r.h = v;
-    else if (key == L"\td") r.d = v;
-    else if (key == L"\tl") r.l = v;
-    else if (key == L"\tp") r.p = v;
-    else if (key == L"\trx") r.rx = v;
-    else if (key == L"\try") r.ry = v;
-    else if (key == L"\trw") r.rw = v;
-    else if (key == L"\trh") r.rh = v;
-    else if (key == L"\tf") {
-        if (v != 0) r.floating = true;  // 0 leaves the default
-    } else {
-        return false;
+    if (key.empty() || key[0] != L'\t') return false;
+    const wchar_t* name = key.c_str() + 1;
+    for (const PaneKey& k : kPaneKeys) {
+        if (std::wcscmp(name, k.name) == 0) {
+            r.*k.member = v;
+            return true;
+        }
     }
-    return true;
+    if (std::wcscmp(name, L"f") == 0) {
+        if (v != 0) r.floating = true;  // 0 leaves the default
+        return true;
+    }
+    return false;
 }
 
 void Key(std::wstring& out, const wchar_t* key, int v) {
@@ -46,17 +56,7 @@ void FormatPane(std::wstring& out, const wchar_t* section, const PaneRecord& r) 
     out += L'[';
     out += section;
     out += L"]\n";
-    Key(out, L"x", r.x);
-    Key(out, L"y", r.y);
-    Key(out, L"w", r.w);
-    Key(out, L"h", r.h);
-    Key(out, L"d", r.d);
-    Key(out, L"l", r.l);
-    Key(out, L"p", r.p);
-    Key(out, L"rx", r.rx);
-    Key(out, L"ry", r.ry);
-    Key(out, L"rw", r.rw);
-    Key(out, L"rh", r.rh);
+    for (const PaneKey& k : kPaneKeys) Key(out, k.name, r.*k.member);
     Key(out, L"f", r.floating ? 1 : 0);
 }
 

@@ -56,25 +56,17 @@ public:
     std::wstring output;
 };
 
-class ConsoleBuiltinsTest : public FreshState {
+class ConsoleBuiltinsTest : public InScratchFolder {
 protected:
     void SetUp() override {
-        FreshState::SetUp();
-        ASSERT_TRUE(dir_.Ok());
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+        InScratchFolder::SetUp();
         Console::Reset();
         InstallWindowBridge(&bridge_);
     }
     void TearDown() override {
         InstallWindowBridge(nullptr);
         Console::Reset();
-        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-        mode = 0;
-        runFailed = false;
-        FreshState::TearDown();
+        InScratchFolder::TearDown();
     }
     // Runs text as a prompt line; returns what it printed.
     std::wstring Run(const std::wstring& text) {
@@ -87,14 +79,8 @@ protected:
         Controller::RunLoop();
         return bridge_.output;
     }
-    static void WriteFile(const char* name, const std::string& utf8) {
-        std::ofstream f(name, std::ios::binary);
-        f << utf8;
-    }
 
     RecordingBridge bridge_;
-    ScratchDir dir_;
-    std::string oldDir_;
 };
 
 TEST_F(ConsoleBuiltinsTest, TextoutWritesAtTheLocationAndRefreshes) {

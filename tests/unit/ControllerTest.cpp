@@ -19,32 +19,8 @@ namespace {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-class ControllerTest : public FreshState {
+class ControllerTest : public InScratchFolder {
 protected:
-    void SetUp() override {
-        FreshState::SetUp();
-        ASSERT_TRUE(dir_.Ok());
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-        mode = 0;
-        runFailed = false;
-        sourceText.clear();
-    }
-    void TearDown() override {
-        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-        mode = 0;
-        runFailed = false;
-        sourceText.clear();
-        FreshState::TearDown();
-    }
-
     // A component "t.txt" with its container, holding the records of text (not run).
     void LoadedComponent(const std::wstring& text) {
         PushComponent(0, L"t.txt");
@@ -62,9 +38,6 @@ protected:
             out += KindName(t.kind) + L":" + t.text + L"@" + std::to_wstring(t.row) + L" ";
         return out;
     }
-
-    ScratchDir dir_;
-    std::string oldDir_;
 };
 
 TEST_F(ControllerTest, PrepareOutputFolderCreatesAMissingFolder) {

@@ -3,12 +3,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <wx/filename.h>
 
 #include "app/Controller.h"
+#include "app/Globals.h"
 #include "app/Output.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
@@ -84,3 +89,44 @@ protected:
         ContainerControl::AddContainer(currentComponent);
     }
 };
+
+// A fresh state whose test runs in its own scratch folder (runs rebuild
+// "output" in the current folder); the controller's run state is cleared on
+// both sides of the test.
+class InScratchFolder : public FreshState {
+protected:
+    void SetUp() override {
+        FreshState::SetUp();
+        ClearRunState();
+        ASSERT_TRUE(dir_.Ok());
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldDir_ = buf;
+        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    }
+    void TearDown() override {
+        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+        ClearRunState();
+        FreshState::TearDown();
+    }
+    static void ClearRunState() {
+        mode = 0;
+        runFailed = false;
+        sourceText.clear();
+    }
+
+    ScratchDir dir_;
+    std::string oldDir_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}

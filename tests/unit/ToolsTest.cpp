@@ -15,18 +15,6 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 const char* const kFiles[] = {"output/inspectWatch.txt", "output/inspectArrow.txt",
                               "output/documentFuncCallStack.txt", "output/documentVariableUse.txt",
                               "output/inspectResult.txt"};
@@ -51,24 +39,12 @@ const char* const kUnitSettings =
     "INSPECT_args = { 20, 22 }\n"
     "INSPECT_ret = 42\n";
 
-class ResumeTest : public FreshState {
+class ResumeTest : public InScratchFolder {
 protected:
     void SetUp() override {
-        FreshState::SetUp();
-        ASSERT_TRUE(dir_.Ok());
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+        InScratchFolder::SetUp();
         WriteFile("s.txt", kScript);
         WriteFile("u.txt", kUnitSettings);
-    }
-    void TearDown() override {
-        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-        mode = 0;
-        runFailed = false;
-        sourceText.clear();
-        FreshState::TearDown();
     }
 
     // One prompt line, started as the prompt starts it; returns what it printed.
@@ -88,9 +64,6 @@ protected:
         for (const char* f : kFiles) all += std::string("== ") + f + "\n" + ReadFile(f) + "\n";
         return all;
     }
-
-    ScratchDir dir_;
-    std::string oldDir_;
 };
 
 struct Case {
