@@ -61,7 +61,6 @@ void WrapInterpreter(bool resume) {
         TraceDetail(2, 0, L"\tcurrentComponent = " + IntText(currentComponent));
         TraceDetail(2, 0, L"\tfilePath = " + (c ? c->filePath : std::wstring()));
     }
-    stopRequested.store(false);
     if (Components::HasCurrent()) {
         Component& c = Components::CurrentComponent();
         c.savedRunMode = c.runMode;
@@ -248,12 +247,17 @@ protected:
 // (reserved address space, committed only as it is used).
 static constexpr unsigned kWorkerStack = 512u * 1024u * 1024u;
 
+// A stop asked before this point belongs to an earlier run. The flag is
+// cleared here, before the worker exists, rather than when the worker starts
+// its run: an Escape pressed right after Enter would otherwise be lost.
 void ControllerThreadHandle::StartDetached() {
+    stopRequested.store(false);
     auto* t = new ControllerThread(wxTHREAD_DETACHED);
     if (t->Create(kWorkerStack) != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) delete t;
 }
 
 void ControllerThreadHandle::RunAndWait() {
+    stopRequested.store(false);
     ControllerThread t(wxTHREAD_JOINABLE);
     if (t.Create(kWorkerStack) != wxTHREAD_NO_ERROR || t.Run() != wxTHREAD_NO_ERROR) {
         Controller::RunLoop();

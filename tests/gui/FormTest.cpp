@@ -158,6 +158,16 @@ TEST_F(FormTest, EnterWhileRunningIsIgnoredAndEscapeStops) {
     EXPECT_EQ(Output(), "\"after\"\n");
 }
 
+// Escape pressed before the worker has started its run still stops it.
+TEST_F(FormTest, EscapeRightAfterEnterStops) {
+    for (int i = 0; i < 5; ++i) {
+        Enter("while (true) do\nend");
+        Key(frame_->InputBox(), WXK_ESCAPE);
+        ASSERT_TRUE(LoopUntil([] { return !running.load(); })) << "pass " << i;
+    }
+    EXPECT_EQ(Output(), "");
+}
+
 TEST_F(FormTest, ManyPrintedLinesArriveInOrder) {
     RunLine("local i\nfor i = 1, 20000 do\nPrint(i)\nend");
     if (!Output().StartsWith("1")) ADD_FAILURE() << Output().Left(200);
