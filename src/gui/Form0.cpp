@@ -110,6 +110,8 @@ void Form0::BuildIde(bool withCaptureButton) {
     outputBox_->SetFont(QuenloftFont(9));
     outputBox_->SetBackgroundColour(QuenloftBackground());
     outputBox_->SetForegroundColour(QuenloftText());
+    SetQuenloftTabStops(outputBox_);
+    SetQuenloftTabStops(historyBox_);
     inputBox_->SetHistory(historyBox_);
     historyBox_->SetInput(inputBox_);
 

@@ -70,6 +70,7 @@ void TextCanvas::CreateTextBox(const std::wstring& name, int x, int y, int w, in
     box->SetBackgroundColour(wxColour(10, 10, 10));
     box->SetForegroundColour(QuenloftText());
     box->SetFont(QuenloftFont(9));
+    if (multiLine) SetQuenloftTabStops(box);
 }
 
 void TextCanvas::RemoveTextBoxes() {

@@ -133,6 +133,18 @@ TEST_F(FormTest, StartsWithTheWelcomeLinesAndThePanes) {
     EXPECT_EQ(frame_->Manager().GetPane("PromptOutput").dock_direction, wxAUI_DOCK_BOTTOM);
 }
 
+// History and output boxes have a tab stop every 16 dialog units.
+TEST_F(FormTest, PromptBoxesHaveEvenTabStops) {
+    const int pixels = frame_->OutputBox()->ConvertDialogToPixels(wxSize(16, 0)).x;
+    for (wxTextCtrl* box : {frame_->OutputBox(), static_cast<wxTextCtrl*>(frame_->HistoryBox())}) {
+        const wxArrayInt& tabs = box->GetDefaultStyle().GetTabs();
+        ASSERT_GE(tabs.size(), 2u);
+        EXPECT_EQ(tabs[1], 2 * tabs[0]);
+        // Tenths of a millimetre back to pixels: within a pixel of 16 dialog units.
+        EXPECT_NEAR(tabs[0] * box->GetDPI().x / 254.0, pixels, 1.0);
+    }
+}
+
 TEST_F(FormTest, PromptLineRunsOnAWorkerAndKeepsGlobals) {
     RunLine("global g = 40");
     RunLine(wxString::FromUTF8("Print(\"答え\" .. ToString(g + 2))"));
