@@ -46,6 +46,31 @@ sleep 0.3
 xdotool type --delay 10 'Print("typed")'
 xdotool key Return
 sleep 0.5
+# A layout box reached by Tab from the key button takes typed text, and the
+# script reads it through the box's variable (it names a folder to show it).
+printf '\xe2\x94\x8f\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x93\n\xe2\x94\x83{T}(name)\xe2\x94\x83\n\xe2\x94\x97\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x81\xe2\x94\x9b\n' > form.txt
+xdotool type --delay 10 'Layout("form.txt")'
+xdotool key Return
+sleep 0.7
+console=$(xdotool search --onlyvisible --name '^Console$' 2>/dev/null | head -1)
+if [ -n "$console" ]; then
+  xdotool windowfocus --sync "$console"
+  xdotool mousemove --window "$console" 30 20 click 1
+  sleep 0.3
+  xdotool key Tab
+  sleep 0.3
+  xdotool type --delay 10 'tabbed'
+  sleep 0.3
+  xdotool windowfocus --sync "$win"
+  xdotool mousemove --window "$win" 100 200 click 1
+  sleep 0.3
+  xdotool type --delay 10 'FolderCreate("got_" .. name)'
+  xdotool key Return
+  sleep 0.7
+  [ -d got_tabbed ] && echo "ok: Tab from the key button into a layout box" || { echo "FAIL: Tab into the layout box: $(ls -d got_* 2>/dev/null)"; fail=1; }
+else
+  echo "FAIL: no console window"; fail=1
+fi
 xdotool type --delay 10 'Quit()'
 xdotool key Return
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
