@@ -17,6 +17,9 @@
 #                   command that takes longer is reported as "> CAP s" and not timed
 #   BENCH_JSON_DIR  where hyperfine's JSON exports and log go
 #                   (default: $TMPDIR/quenloft-bench)
+#   BENCH_ONLY      groups to run, separated by spaces (default: all of them):
+#                   main toplevel scale empty inspect trace; e.g.
+#                   BENCH_ONLY=inspect bench/run.sh for the observation rows alone
 #
 # Before timing, every program is run once and its output compared with the
 # expected result (and so with the other languages); a mismatch stops the run
@@ -98,16 +101,20 @@ declare -A expect=(
     [tables_200k]=40000 [tables_200k_func]=40000
     [recursion_1000]=16000 [recursion_16000]=16000
     [empty]=""
-    [inspect_plain]=844986 [inspect_observed]=844986 [inspect_watched]=844986
+    [inspect_plain]=844986 [inspect_plain_tbt]=844986 [inspect_observed]=844986
+    [inspect_watched]=844986
 )
 scale_programs=(tables_200k tables_200k_func recursion_1000 recursion_16000)
 
 qcmd() { printf "QUENLOFT_TRACE=-1 '%s' -s '%s'" "$q" "$bench/quenloft/$1.txt"; }
-# Inspection runs: the same 100 000-pass loop plain, inspected, and inspected
+# Inspection runs: the same 100 000-pass loop plain, plain read token by token
+# (the fast paths off, as in every observed run: the difference to the
+# inspected runs is what observation itself costs), inspected, and inspected
 # with a debug file of three watches (run from the scratch folder).
 icmd() {
     case $1 in
         inspect_plain) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_loop.txt" "$q" ;;
+        inspect_plain_tbt) printf "QUENLOFT_SHORTCUT=0 QUENLOFT_TRACE=-1 '%s' -s inspect_loop.txt" "$q" ;;
         inspect_observed) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_observed.txt" "$q" ;;
         inspect_watched) printf "QUENLOFT_TRACE=-1 '%s' -s inspect_watched.txt" "$q" ;;
     esac
@@ -121,6 +128,9 @@ command_for() {  # command_for LANG PROGRAM
         awk) printf "awk -f '%s'" "$bench/awk/$2.awk" ;;
     esac
 }
+
+# wanted GROUP: true when GROUP is to be run (BENCH_ONLY empty or naming it).
+wanted() { [ -z "${BENCH_ONLY:-}" ] || [[ " $BENCH_ONLY " == *" $1 "* ]]; }
 
 trace_on_cmd="env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' > /dev/null"
 trace_off_cmd="$(qcmd fib) > /dev/null"
@@ -159,26 +169,38 @@ check() {
 
 say "Quenloft: $q"
 say "check pass (each program once, output compared):"
-for p in "${main_programs[@]}"; do
-    for l in "${langs[@]}"; do
-        check "$p" "$l" "$(command_for "$l" "$p")" "${expect[$p]}"
+if wanted main; then
+    for p in "${main_programs[@]}"; do
+        for l in "${langs[@]}"; do
+            check "$p" "$l" "$(command_for "$l" "$p")" "${expect[$p]}"
+        done
     done
-done
-for p in toplevel_big toplevel_small toplevel_big_build toplevel_small_build; do
-    check toplevel "$p" "$(qcmd "$p")" "${expect[$p]}"
-done
-for p in "${scale_programs[@]}"; do
-    check scale "$p" "$(qcmd "$p")" "${expect[$p]}"
-done
-for l in quenloft lua tcl; do
-    check empty "$l" "$(command_for "$l" empty)" ""
-done
-for p in inspect_plain inspect_observed inspect_watched; do
-    check inspect "$p" "$(icmd "$p")" "${expect[$p]}"
-done
-# With the trace on, the script's own line is one line of the trace output.
-check trace trace_off "$(qcmd fib)" 75025
-check trace trace_on "env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' | grep -c -x -F 75025" 1
+fi
+if wanted toplevel; then
+    for p in toplevel_big toplevel_small toplevel_big_build toplevel_small_build; do
+        check toplevel "$p" "$(qcmd "$p")" "${expect[$p]}"
+    done
+fi
+if wanted scale; then
+    for p in "${scale_programs[@]}"; do
+        check scale "$p" "$(qcmd "$p")" "${expect[$p]}"
+    done
+fi
+if wanted empty; then
+    for l in quenloft lua tcl; do
+        check empty "$l" "$(command_for "$l" empty)" ""
+    done
+fi
+if wanted inspect; then
+    for p in inspect_plain inspect_plain_tbt inspect_observed inspect_watched; do
+        check inspect "$p" "$(icmd "$p")" "${expect[$p]}"
+    done
+fi
+if wanted trace; then
+    # With the trace on, the script's own line is one line of the trace output.
+    check trace trace_off "$(qcmd fib)" 75025
+    check trace trace_on "env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' | grep -c -x -F 75025" 1
+fi
 
 # --- timing ------------------------------------------------------------------
 declare -A med=()   # "program/name" -> median seconds
@@ -186,6 +208,7 @@ runs_used=()     # "program warmup+runs"
 
 # bench PROGRAM NAME COMMAND [NAME COMMAND ...]: one hyperfine invocation.
 bench_program() {
+    [ -n "${slowest[$1]:-}" ] || return 0  # not checked: a group left out
     local prog=$1 warm=1 n=$runs s=${slowest[$1]} json="$json_dir/$1.json"
     shift
     local args=()
@@ -231,6 +254,7 @@ bench_program empty quenloft "$(command_for quenloft empty)" lua "$(command_for 
     tcl "$(command_for tcl empty)"
 bench_program inspect \
     inspect_plain "$(icmd inspect_plain)" \
+    inspect_plain_tbt "$(icmd inspect_plain_tbt)" \
     inspect_observed "$(icmd inspect_observed)" \
     inspect_watched "$(icmd inspect_watched)"
 
@@ -287,25 +311,26 @@ echo "Runs (warm-up+timed, wall-clock medians): ${runs_used[*]/%/,}" | sed 's/,$
 echo
 echo "| program | Quenloft | lua5.4 | tclsh | awk | Quenloft/lua | Quenloft/tcl | Quenloft/awk |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
-for p in "${main_programs[@]}"; do
+wanted main && for p in "${main_programs[@]}"; do
     echo "| $(label "$p") | $(time_of "$p/quenloft") | $(time_of "$p/lua") | $(time_of "$p/tcl") | $(time_of "$p/awk") |" \
         "$(ratio_of "$p/quenloft" "$p/lua") | $(ratio_of "$p/quenloft" "$p/tcl") | $(ratio_of "$p/quenloft" "$p/awk") |"
 done
-echo "| toplevel_small (loop beside 10 entries) | $(time_of toplevel/toplevel_small) | – | – | – | – | – | – |"
-echo "| toplevel_big (loop beside 10 000 entries) | $(time_of toplevel/toplevel_big) | – | – | – | – | – | – |"
-echo "| toplevel_small_build (table only) | $(time_of toplevel/toplevel_small_build) | – | – | – | – | – | – |"
-echo "| toplevel_big_build (table only) | $(time_of toplevel/toplevel_big_build) | – | – | – | – | – | – |"
-echo "| fib(25), trace off | $(time_of trace/trace_off) | – | – | – | – | – | – |"
-echo "| fib(25), default trace to /dev/null | $(time_of trace/trace_on) | – | – | – | – | – | – |"
-echo "| tables, 200 000 writes at the top level | $(time_of scale/tables_200k) | – | – | – | – | – | – |"
-echo "| tables, 200 000 writes inside a function | $(time_of scale/tables_200k_func) | – | – | – | – | – | – |"
-echo "| recursion 1 000 deep, 16 times | $(time_of scale/recursion_1000) | – | – | – | – | – | – |"
-echo "| recursion 16 000 deep, once | $(time_of scale/recursion_16000) | – | – | – | – | – | – |"
-echo "| empty script (start-up) | $(time_of empty/quenloft) | $(time_of empty/lua) | $(time_of empty/tcl) | – |" \
+wanted toplevel && echo "| toplevel_small (loop beside 10 entries) | $(time_of toplevel/toplevel_small) | – | – | – | – | – | – |"
+wanted toplevel && echo "| toplevel_big (loop beside 10 000 entries) | $(time_of toplevel/toplevel_big) | – | – | – | – | – | – |"
+wanted toplevel && echo "| toplevel_small_build (table only) | $(time_of toplevel/toplevel_small_build) | – | – | – | – | – | – |"
+wanted toplevel && echo "| toplevel_big_build (table only) | $(time_of toplevel/toplevel_big_build) | – | – | – | – | – | – |"
+wanted trace && echo "| fib(25), trace off | $(time_of trace/trace_off) | – | – | – | – | – | – |"
+wanted trace && echo "| fib(25), default trace to /dev/null | $(time_of trace/trace_on) | – | – | – | – | – | – |"
+wanted scale && echo "| tables, 200 000 writes at the top level | $(time_of scale/tables_200k) | – | – | – | – | – | – |"
+wanted scale && echo "| tables, 200 000 writes inside a function | $(time_of scale/tables_200k_func) | – | – | – | – | – | – |"
+wanted scale && echo "| recursion 1 000 deep, 16 times | $(time_of scale/recursion_1000) | – | – | – | – | – | – |"
+wanted scale && echo "| recursion 16 000 deep, once | $(time_of scale/recursion_16000) | – | – | – | – | – | – |"
+wanted empty && echo "| empty script (start-up) | $(time_of empty/quenloft) | $(time_of empty/lua) | $(time_of empty/tcl) | – |" \
     "$(ratio_of empty/quenloft empty/lua) | $(ratio_of empty/quenloft empty/tcl) | – |"
-echo "| inspect loop (100 000 passes), plain | $(time_of inspect/inspect_plain) | – | – | – | – | – | – |"
-echo "| inspect loop, inspected | $(time_of inspect/inspect_observed) | – | – | – | – | – | – |"
-echo "| inspect loop, inspected with 3 watches | $(time_of inspect/inspect_watched) | – | – | – | – | – | – |"
+wanted inspect && echo "| inspect loop (100 000 passes), plain | $(time_of inspect/inspect_plain) | – | – | – | – | – | – |"
+wanted inspect && echo "| inspect loop, plain read token by token (QUENLOFT_SHORTCUT=0) | $(time_of inspect/inspect_plain_tbt) | – | – | – | – | – | – |"
+wanted inspect && echo "| inspect loop, inspected | $(time_of inspect/inspect_observed) | – | – | – | – | – | – |"
+wanted inspect && echo "| inspect loop, inspected with 3 watches | $(time_of inspect/inspect_watched) | – | – | – | – | – | – |"
 echo
 
 # Targets.
@@ -316,9 +341,11 @@ r_top_loop=$(awk -v b="${med[toplevel/toplevel_big]:-0}" -v bb="${med[toplevel/t
 r_tables=$(ratio_num tables/quenloft tables_2k/quenloft)
 r_inspect=$(ratio_num inspect/inspect_observed inspect/inspect_plain)
 r_watch=$(ratio_num inspect/inspect_watched inspect/inspect_plain)
+r_inspect_tbt=$(ratio_num inspect/inspect_observed inspect/inspect_plain_tbt)
+r_watch_tbt=$(ratio_num inspect/inspect_watched inspect/inspect_plain_tbt)
 
 echo "Targets (Quenloft, same run):"
-for p in "${main_programs[@]}"; do
+wanted main && for p in "${main_programs[@]}"; do
     echo "- $p: Quenloft/tcl = $(ratio_of "$p/quenloft" "$p/tcl") (≤ 1.5 → $(holds "$(ratio_num "$p/quenloft" "$p/tcl")" 1.5 "$p/quenloft")), Quenloft/lua = $(ratio_of "$p/quenloft" "$p/lua") (≤ 10 → $(holds "$(ratio_num "$p/quenloft" "$p/lua")" 10 "$p/quenloft"))"
 done
 r_scale_top=$(ratio_num scale/tables_200k scale/tables_200k_func)
@@ -326,15 +353,17 @@ r_scale_size=$(ratio_num scale/tables_200k tables/quenloft)
 r_scale_rec=$(ratio_num scale/recursion_16000 scale/recursion_1000)
 r_empty=$(ratio_num empty/quenloft empty/tcl)
 r_trace_tcl=$(ratio_num trace/trace_on fib/tcl)
-echo "- tables 200 000 at the top level / inside a function ≤ 1.3: $(ratio_of scale/tables_200k scale/tables_200k_func) → $(holds "$r_scale_top" 1.3 scale/tables_200k)"
-echo "- tables 200 000 / 20 000 at the top level ≤ 12: $(ratio_of scale/tables_200k tables/quenloft) → $(holds "$r_scale_size" 12 scale/tables_200k)"
-echo "- recursion 16 000 deep / 1 000 deep, per call (same number of calls) ≤ 1.5: $(ratio_of scale/recursion_16000 scale/recursion_1000) → $(holds "$r_scale_rec" 1.5 scale/recursion_16000)"
-echo "- empty script against tclsh's start-up ≤ 1: $(ratio_of empty/quenloft empty/tcl) → $(holds "$r_empty" 1 empty/quenloft)"
-echo "- fib(25) with the default trace against tclsh's fib ≤ 50 (no slower than before): $(ratio_of trace/trace_on fib/tcl) → $(holds "$r_trace_tcl" 50 trace/trace_on)"
-echo "- toplevel big/small ≤ 1.2: $(ratio_of toplevel/toplevel_big toplevel/toplevel_small) → $(holds "$r_top" 1.2 toplevel/toplevel_big) (loop alone, table-only runs subtracted: ${r_top_loop}x)"
-echo "- tables 20k/2k ≤ 25: $(ratio_of tables/quenloft tables_2k/quenloft) → $(holds "$r_tables" 25 tables/quenloft)" \
+wanted scale && echo "- tables 200 000 at the top level / inside a function ≤ 1.3: $(ratio_of scale/tables_200k scale/tables_200k_func) → $(holds "$r_scale_top" 1.3 scale/tables_200k)"
+wanted scale && echo "- tables 200 000 / 20 000 at the top level ≤ 12: $(ratio_of scale/tables_200k tables/quenloft) → $(holds "$r_scale_size" 12 scale/tables_200k)"
+wanted scale && echo "- recursion 16 000 deep / 1 000 deep, per call (same number of calls) ≤ 1.5: $(ratio_of scale/recursion_16000 scale/recursion_1000) → $(holds "$r_scale_rec" 1.5 scale/recursion_16000)"
+wanted empty && echo "- empty script against tclsh's start-up ≤ 1: $(ratio_of empty/quenloft empty/tcl) → $(holds "$r_empty" 1 empty/quenloft)"
+wanted trace && echo "- fib(25) with the default trace against tclsh's fib ≤ 50 (no slower than before): $(ratio_of trace/trace_on fib/tcl) → $(holds "$r_trace_tcl" 50 trace/trace_on)"
+wanted toplevel && echo "- toplevel big/small ≤ 1.2: $(ratio_of toplevel/toplevel_big toplevel/toplevel_small) → $(holds "$r_top" 1.2 toplevel/toplevel_big) (loop alone, table-only runs subtracted: ${r_top_loop}x)"
+wanted main && echo "- tables 20k/2k ≤ 25: $(ratio_of tables/quenloft tables_2k/quenloft) → $(holds "$r_tables" 25 tables/quenloft)" \
     "(lua $(ratio_of tables/lua tables_2k/lua), tcl $(ratio_of tables/tcl tables_2k/tcl), awk $(ratio_of tables/awk tables_2k/awk))"
-echo "- trace on/off (for information; a faster path without trace raises it): $(ratio_of trace/trace_on trace/trace_off)"
-echo "- inspected/plain loop ≤ 5: $(ratio_of inspect/inspect_observed inspect/inspect_plain) → $(holds "$r_inspect" 5 inspect/inspect_observed)"
-echo "- inspected with 3 watches/plain loop ≤ 8: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 8 inspect/inspect_watched)"
+wanted trace && echo "- trace on/off (for information; a faster path without trace raises it): $(ratio_of trace/trace_on trace/trace_off)"
+wanted inspect && echo "- inspected/plain loop ≤ 5: $(ratio_of inspect/inspect_observed inspect/inspect_plain) → $(holds "$r_inspect" 5 inspect/inspect_observed);" \
+    "against the plain loop read token by token (the cost of observation alone): $(ratio_of inspect/inspect_observed inspect/inspect_plain_tbt) → $(holds "$r_inspect_tbt" 5 inspect/inspect_observed)"
+wanted inspect && echo "- inspected with 3 watches/plain loop ≤ 8: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 8 inspect/inspect_watched);" \
+    "against the plain loop read token by token: $(ratio_of inspect/inspect_watched inspect/inspect_plain_tbt) → $(holds "$r_watch_tbt" 8 inspect/inspect_watched)"
 say "hyperfine JSON exports and log: $json_dir"

@@ -115,10 +115,30 @@ bool IsBreakpoint(int row) {
 }
 
 void WriteWatches(int row) {
-    for (const Watch& w : lists.watches) {
+    for (Watch& w : lists.watches) {
         if (w.row != row) continue;
-        const Token v = ReadVariable(w.name);
-        InspectTool::AppendWatch(L"Row" + IntText(row) + L":[" + w.name + L"]\t" + v.text + L"\n");
+        // The value as an expression would read it. A plain value is taken in
+        // place (the slot remembers where the name was found); a qualified
+        // name, a file or a text box is read the long way.
+        const bool qualified = w.name.find(L"::") != std::wstring::npos;
+        const Field* f = qualified ? nullptr : FindVariableCached(w.name, w.slot);
+        Token read;
+        const std::wstring* text = &read.text;
+        if (f && f->value.kind != Kind::FILE && f->value.kind != Kind::TEXTBOX) {
+            text = &f->value.text;
+        } else if (f || qualified) {
+            read = ReadVariable(w.name);
+        }
+        std::string& out = ResultFiles::PendingBytes(InspectTool::WatchPath());
+        const size_t before = out.size();
+        out.append("Row", 3);
+        ResultFiles::AppendDecimal(out, row);
+        out.append(":[", 2);
+        ResultFiles::AppendFileText(out, w.name);
+        out.append("]\t", 2);
+        ResultFiles::AppendFileText(out, *text);
+        out.append("\r\n", 2);
+        ResultFiles::Appended(out.size() - before);
     }
 }
 
@@ -151,7 +171,7 @@ void Load(const std::wstring& path) {
             case Kind::EOL:
                 if (mark == 0) loaded.breakpoints.push_back(t.row);
                 if (mark == 1)
-                    for (const std::wstring& n : names) loaded.watches.push_back(Watch{t.row, n});
+                    for (const std::wstring& n : names) loaded.watches.push_back(Watch{t.row, n, {}});
                 mark = -1;
                 names.clear();
                 break;

@@ -43,8 +43,13 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
     std::vector<DocTool::Variable> out;
     std::unordered_set<std::wstring> seen;
     auto add = [&](const std::wstring& name, int row) {
-        if (seen.insert(name).second)
-            out.push_back(DocTool::Variable{row, name, Encoding::ToUtf8(L"Row" + IntText(row) + L":" + name), std::string()});
+        if (seen.insert(name).second) {
+            std::string prefix = "Row";
+            ResultFiles::AppendDecimal(prefix, row);
+            prefix += ':';
+            ResultFiles::AppendFileText(prefix, name);
+            out.push_back(DocTool::Variable{row, name, std::move(prefix), std::string()});
+        }
     };
     const size_t n = r.size();
     int braces = 0;
@@ -141,22 +146,19 @@ void Use(bool write, const std::wstring& name, const Token& value) {
     v.lines += v.prefix;
     v.lines += write ? " <- " : " -> ";
     if (value.kind == Kind::TABLE) v.lines += "{table}";
-    else Encoding::AppendUtf8(v.lines, value.text.data(), value.text.size());
-    v.lines += '\n';
+    else ResultFiles::AppendFileText(v.lines, value.text);
+    v.lines += "\r\n";
 }
 
 // The report goes to the file variable by variable, in list order.
 void RunEnd() {
     const std::wstring& path = VariableUsePath();
     for (Variable& v : state.variables) {
-        std::wstring text;
         if (v.lines.empty()) {
-            Encoding::FromUtf8Strict(v.prefix, text);
-            text += L" = 未使用\n";
+            ResultFiles::AppendBytes(path, v.prefix + " = 未使用\r\n");
         } else {
-            Encoding::FromUtf8Strict(v.lines, text);
+            ResultFiles::AppendBytes(path, v.lines);
         }
-        ResultFiles::Append(path, text);
         std::string().swap(v.lines);
     }
 }

@@ -45,10 +45,11 @@ void ReadSwitches() {
     switches.known = true;
 }
 
-// Puts a symbol (every arrow symbol is two columns wide) at the arrow column of the arrow row: the line is cut or
-// padded with spaces to the column first. Cutting works from the end of the
-// line, so drawing stays linear in the picture's size.
-void Put(const wchar_t* symbol, int symbolWidth = 2) {
+// Puts a symbol (three bytes of UTF-8, two columns wide) at the arrow
+// column of the arrow row: the line is cut or padded with spaces to the
+// column first. Cutting works from the end of the line, so drawing stays
+// linear in the picture's size.
+void Put(const char (&symbol)[4]) {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
@@ -56,20 +57,36 @@ void Put(const wchar_t* symbol, int symbolWidth = 2) {
         a.lines.emplace_back();
         a.widths.push_back(0);
     }
-    std::wstring& line = a.lines[row];
+    std::string& line = a.lines[row];
     int& width = a.widths[row];
     while (width > a.column && !line.empty()) {
-        width -= Encoding::Cp932Width(line.back());
-        line.pop_back();
+        if (static_cast<unsigned char>(line.back()) < 0x80) {
+            line.pop_back();  // a space
+            width -= 1;
+        } else {
+            // A symbol: its continuation bytes, then its lead byte.
+            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+            if (!line.empty()) line.pop_back();
+            width -= 2;
+        }
     }
-    while (width < a.column) {
-        line.push_back(L' ');
-        ++width;
+    if (width < a.column) {
+        line.append(static_cast<size_t>(a.column - width), ' ');
+        width = a.column;
     }
-    line += symbol;
-    width += symbolWidth;
+    line.append(symbol, 3);
+    width += 2;
     state.arrowDirty = true;
 }
+
+// The arrow symbols (the source is UTF-8, and so are these literals).
+constexpr char kDown[] = "│";
+constexpr char kBottomLeft[] = "└";
+constexpr char kBottomRight[] = "┘";
+constexpr char kSkipped[] = "：";
+constexpr char kTopLeft[] = "┌";
+constexpr char kTopRight[] = "┐";
+constexpr char kJump[] = "▼";
 
 }  // namespace
 
@@ -92,15 +109,7 @@ void AppendWatch(const std::wstring& text) { ResultFiles::Append(WatchPath(), te
 
 void FlushArrow() {
     if (!state.arrowDirty) return;
-    std::wstring picture;
-    size_t total = 0;
-    for (const std::wstring& l : state.arrow.lines) total += l.size() + 1;
-    picture.reserve(total);
-    for (size_t i = 0; i < state.arrow.lines.size(); ++i) {
-        if (i) picture += L'\n';
-        picture += state.arrow.lines[i];
-    }
-    ResultFiles::WriteNow(ArrowPath(), picture);
+    ResultFiles::WriteLinesNow(ArrowPath(), state.arrow.lines);
     state.arrowDirty = false;
 }
 
@@ -123,34 +132,35 @@ void StatementObserved(int r) {
         Arrow& a = state.arrow;
         if (r == p + 1) {
             a.row = r - 1;
-            Put(L"│");
+            Put(kDown);
         } else if (r < p) {
             a.row = p - 1;
-            Put(L"└");
+            Put(kBottomLeft);
             a.column += 2;
-            Put(L"┘");
+            Put(kBottomRight);
             for (int k = p - 2; k >= r - 1; --k) {
                 a.row = k;
-                Put(L"：");
+                Put(kSkipped);
             }
             a.row = r - 1;
-            Put(L"┌");
+            Put(kTopLeft);
             a.column += 2;
-            Put(L"┐");
+            Put(kTopRight);
         } else {
             a.row = p - 1;
-            Put(L"▼");
+            Put(kJump);
             a.row = r - 1;
-            Put(L"│");
+            Put(kDown);
         }
     }
     DebugTool::WriteWatches(r);
     if (!switches.coverageOff) {
-        static std::wstring line;
-        line.assign(L"Coverage:\t");
-        line += IntText(r);
-        line += L'\n';
-        AppendWatch(line);
+        std::string& watch = ResultFiles::PendingBytes(WatchPath());
+        const size_t before = watch.size();
+        watch.append("Coverage:\t", 10);
+        ResultFiles::AppendDecimal(watch, r);
+        watch.append("\r\n", 2);
+        ResultFiles::Appended(watch.size() - before);
     }
     state.previousRow = r;
 }

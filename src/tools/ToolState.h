@@ -1,16 +1,21 @@
 // What the tool files share among themselves (not used outside src/tools).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "frontend/Token.h"
+#include "runtime/ContainerControl.h"
 #include "tools/ResultFiles.h"
 
 // Inspection: run modes, the watch and arrow files, coverage, the verdict.
 namespace InspectTool {
+// The picture holds only spaces and arrow symbols (each two columns wide);
+// its lines are kept as the file's bytes (UTF-8), so writing the picture
+// joins them and nothing is encoded again.
 struct Arrow {
-    std::vector<std::wstring> lines;
+    std::vector<std::string> lines;
     std::vector<int> widths;  // width of each line in single-width columns
     int column = 0;
     int row = 0;
@@ -60,6 +65,7 @@ namespace DebugTool {
 struct Watch {
     int row;
     std::wstring name;
+    ContainerControl::VarSlot slot;  // where the name was found last
 };
 struct Lists {
     std::vector<int> breakpoints;
@@ -81,18 +87,27 @@ void ClearStopped();
 
 // Documentation outputs: the call tree and the variable-use report.
 namespace DocTool {
+// Names as keys of the variable index: a short name hashes in a few steps.
+struct NameHash {
+    size_t operator()(const std::wstring& s) const noexcept {
+        size_t h = 1469598103934665603ULL;
+        for (wchar_t c : s) h = (h ^ static_cast<size_t>(static_cast<uint32_t>(c))) * 1099511628211ULL;
+        return h;
+    }
+};
 struct Variable {
     int row;
     std::wstring name;
-    std::string prefix;  // "Row", row, ":", name (UTF-8)
-    std::string lines;   // its report lines so far, in the order of use (UTF-8:
-                         // a long run keeps a quarter of the memory)
+    std::string prefix;  // "Row", row, ":", name, in the file's form
+    std::string lines;   // its report lines so far, in the order of use, in
+                         // the file's form (UTF-8, CR LF: a long run keeps a
+                         // quarter of the memory and nothing is encoded twice)
 };
 struct State {
     bool filesStarted = false;
     int callBase = 0;  // call depth of the observed run's own "main"
     std::vector<Variable> variables;
-    std::unordered_map<std::wstring, size_t> index;  // name -> variable
+    std::unordered_map<std::wstring, size_t, NameHash> index;  // name -> variable
 };
 State& Current();
 void Reset();

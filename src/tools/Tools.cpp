@@ -68,13 +68,15 @@ void RunEnd(int code) {
 }
 
 void OnRecord(const Token& t) {
-    if (!Observing()) return;
+    // Most records continue the row before them, and nothing is observed
+    // for those: that test comes first.
+    if (t.row == InspectTool::Current().previousRow || !Observing()) return;
     InspectTool::StatementObserved(t.row);
 }
 
 void OnStepDone() {
     if (DebugTool::TakeJustResumed()) return;
-    if (!Observing() || !DebugTool::HasBreakpoints()) return;
+    if (!DebugTool::HasBreakpoints() || !Observing()) return;
     const int r = Components::CurrentRecordRef().row;
     const int next = Peek(1).row;
     if (next != r && DebugTool::IsBreakpoint(next)) {
