@@ -51,13 +51,13 @@
 #include <wx/init.h>
 
 #include "app/Controller.h"
-#include "app/Globals.h"
-#include "app/Output.h"
 #include "app/Startup.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "support/Globals.h"
+#include "support/Output.h"
+#include "support/Trace.h"
 
 namespace fs = std::filesystem;
 

@@ -8,18 +8,18 @@
 #include <wx/log.h>
 #include <wx/thread.h>
 
-#include "app/Errors.h"
-#include "app/Globals.h"
 #include "app/Memory.h"
-#include "app/Output.h"
-#include "app/Trace.h"
-#include "app/WindowBridge.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "frontend/Tokenizer.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
+#include "support/Output.h"
+#include "support/Trace.h"
+#include "support/WindowBridge.h"
 #include "tools/Tools.h"
 
 void ResetProgram() {

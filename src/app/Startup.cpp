@@ -11,14 +11,14 @@
 #include <wx/log.h>
 
 #include "app/Controller.h"
-#include "app/Errors.h"
-#include "app/Globals.h"
 #include "app/Memory.h"
-#include "app/Output.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
+#include "support/Output.h"
+#include "support/Trace.h"
 
 void InitialiseTables() {
     consoleOnly = false;

@@ -1,8 +1,9 @@
 // The catalogue of the 53 built-ins that Help prints, and Help itself.
 #include "builtins/Catalogue.h"
 
-#include "app/Errors.h"
 #include "builtins/Builtins.h"
+#include "frontend/Components.h"
+#include "support/Errors.h"
 
 namespace {
 const std::vector<CatalogueEntry> entries = {

@@ -2,14 +2,15 @@
 // and LayoutClear, and the TEXTBOX variables that a layout's boxes get.
 #include <wx/filefn.h>
 
-#include "app/Errors.h"
-#include "app/WindowBridge.h"
 #include "builtins/Builtins.h"
 #include "console/ConsoleState.h"
 #include "console/LayoutText.h"
+#include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
+#include "support/Errors.h"
+#include "support/WindowBridge.h"
 
 using namespace ContainerControl;
 

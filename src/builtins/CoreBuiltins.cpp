@@ -7,18 +7,18 @@
 
 #include <sys/stat.h>
 
-#include "app/Errors.h"
-#include "app/Globals.h"
-#include "app/KeyQueue.h"
-#include "app/Output.h"
-#include "app/WindowBridge.h"
 #include "builtins/Builtins.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
-#include "runtime/Encoding.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/Encoding.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
+#include "support/KeyQueue.h"
+#include "support/Output.h"
+#include "support/WindowBridge.h"
 
 using namespace ContainerControl;
 

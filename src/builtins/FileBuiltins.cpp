@@ -14,13 +14,14 @@
 
 extern char** environ;
 
-#include "app/Errors.h"
-#include "app/Output.h"
-#include "app/WindowBridge.h"
 #include "builtins/Builtins.h"
-#include "runtime/Encoding.h"
+#include "frontend/Components.h"
 #include "runtime/Field.h"
 #include "runtime/TextFile.h"
+#include "support/Encoding.h"
+#include "support/Errors.h"
+#include "support/Output.h"
+#include "support/WindowBridge.h"
 
 namespace {
 wxString Wx(const std::wstring& s) { return wxString(s.c_str()); }

@@ -3,13 +3,14 @@
 
 #include <unordered_map>
 
-#include "app/Errors.h"
-#include "app/Globals.h"
-#include "app/Trace.h"
-#include "app/WindowBridge.h"
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
+#include "frontend/Components.h"
 #include "runtime/Field.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
+#include "support/Trace.h"
+#include "support/WindowBridge.h"
 #include "tools/Tools.h"
 
 void CheckArgument(const StackArray& args, int index, std::initializer_list<int> kinds) {

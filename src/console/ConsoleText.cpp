@@ -1,6 +1,6 @@
 #include "console/ConsoleText.h"
 
-#include "runtime/Encoding.h"
+#include "support/Encoding.h"
 
 namespace ConsoleText {
 

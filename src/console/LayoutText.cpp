@@ -3,8 +3,8 @@
 #include <map>
 
 #include "console/ConsoleText.h"
-#include "runtime/Encoding.h"
 #include "runtime/Field.h"
+#include "support/Encoding.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "console/ConsoleText.h"
-#include "runtime/Encoding.h"
 #include "runtime/Field.h"
 #include "runtime/TextFile.h"
+#include "support/Encoding.h"
 
 namespace {
 

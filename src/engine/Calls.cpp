@@ -1,11 +1,11 @@
 // User functions (definition, call, parameter binding, return) and group
 // section lines.
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 #include "tools/Tools.h"
 
 using namespace ContainerControl;

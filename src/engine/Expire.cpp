@@ -3,10 +3,10 @@
 // kind. Also the operator, value, parenthesis and built-in frame algorithms.
 #include <climits>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 using namespace ContainerControl;
 

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 using namespace ContainerControl;
 using namespace Engine;

@@ -11,11 +11,11 @@
 // changing anything, and the ordinary reading runs from the same record.
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
-#include "app/Errors.h"
 #include "engine/Engine.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
 
 using namespace ContainerControl;
 

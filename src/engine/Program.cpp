@@ -3,12 +3,12 @@
 // evaluation stack and may ask for a reduction (Expire::ExpireSwitch).
 #include "engine/Engine.h"
 
-#include "app/Errors.h"
-#include "app/Globals.h"
-#include "app/Trace.h"
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
+#include "support/Trace.h"
 #include "tools/Tools.h"
 
 using namespace ContainerControl;

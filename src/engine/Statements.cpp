@@ -1,13 +1,13 @@
 // Statements: recognisers that push statement frames, and the executors the
 // reduction calls for complete frames. Blocks are found by scanning forward.
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 #include "tools/Tools.h"
 
 using namespace ContainerControl;

@@ -1,13 +1,13 @@
 // Table constructors ({ ... }) and field access (t.a, t["k"], t[i]): the
 // recognisers push table frames, and the reduction applies ready frames
 // through RunTableProgram.
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/TableProgram.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 #include "tools/Tools.h"
 
 using namespace ContainerControl;

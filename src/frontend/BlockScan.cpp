@@ -1,7 +1,7 @@
 #include "frontend/BlockScan.h"
 
-#include "app/Errors.h"
 #include "frontend/Components.h"
+#include "support/Errors.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "frontend/Components.h"
 
-#include "app/Errors.h"
+#include "support/Errors.h"
 
 std::wstring sourceText;
 SrcArray loadBuffer;
@@ -80,6 +80,15 @@ int GetPosition() { return HasCurrent() ? CurrentComponent().startPosition : 0; 
 void SetPosition(int n) { if (HasCurrent()) CurrentComponent().startPosition = n; }
 
 Token CurrentRecord() { return Components::CurrentRecordRef(); }
+
+void ReportErrorAtCurrent(int code) {
+    ReportError(code, Components::HasCurrent() ? Components::CurrentRecordRef().row : 0);
+}
+
+void SyntaxErrorAtCurrent(int code) {
+    ReportErrorAtCurrent(code);
+    throw InterpreterSyntaxError{};
+}
 
 Token RecordAt(int i) {
     if (!HasCurrent()) return nilRecord;

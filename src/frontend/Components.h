@@ -88,6 +88,10 @@ inline bool AtEnd() {
     const Component& c = Components::CurrentComponent();
     return c.startPosition >= c.records.Count();
 }
+// An error line at the row of the current record ([-] without one); the
+// second form then throws InterpreterSyntaxError.
+void ReportErrorAtCurrent(int code);
+[[noreturn]] void SyntaxErrorAtCurrent(int code);
 Token CurrentRecord();
 Token RecordAt(int i);
 // Record at position + n, or a NIL record (empty text, row 0) beyond the end.

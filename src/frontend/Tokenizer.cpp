@@ -2,10 +2,10 @@
 
 #include <unordered_map>
 
-#include "app/Errors.h"
-#include "app/Output.h"
-#include "app/Trace.h"
 #include "frontend/WordTables.h"
+#include "support/Errors.h"
+#include "support/Output.h"
+#include "support/Trace.h"
 
 std::vector<std::wstring> SplitText(const std::wstring& text,
                                     const std::vector<std::wstring>& separators) {

@@ -15,7 +15,6 @@
 #include <wx/textctrl.h>
 
 #include "app/Controller.h"
-#include "app/Globals.h"
 #include "console/WindowSettings.h"
 #include "frontend/Components.h"
 #include "gui/FrameBridge.h"
@@ -26,6 +25,7 @@
 #include "gui/TextBox1.h"
 #include "gui/TextBox2.h"
 #include "runtime/ContainerControl.h"
+#include "support/Globals.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <wx/clipbrd.h>
 #include <wx/utils.h>
 
-#include "app/Globals.h"
-#include "app/Output.h"
 #include "gui/Form0.h"
+#include "support/Globals.h"
+#include "support/Output.h"
 
 namespace {
 // Output characters pending before a printing worker waits for the GUI.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowBridge.h"
+#include "support/WindowBridge.h"
 
 class Form0;
 

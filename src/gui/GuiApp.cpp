@@ -12,13 +12,13 @@
 #include <wx/log.h>
 
 #include "app/Controller.h"
-#include "app/Globals.h"
 #include "console/ConsoleState.h"
 #include "console/WindowSettings.h"
 #include "frontend/Components.h"
-#include "gui/FrameBridge.h"
 #include "gui/Form0.h"
+#include "gui/FrameBridge.h"
 #include "runtime/ContainerControl.h"
+#include "support/Globals.h"
 
 namespace {
 

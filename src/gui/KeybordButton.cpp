@@ -1,8 +1,8 @@
 #include "gui/KeybordButton.h"
 
-#include "app/Globals.h"
-#include "app/KeyQueue.h"
 #include "gui/Look.h"
+#include "support/Globals.h"
+#include "support/KeyQueue.h"
 
 KeybordButton::KeybordButton(wxWindow* parent, wxWindowID id)
     : wxButton(parent, id, "Keybord", wxPoint(2, 3), wxSize(63, 20), wxWANTS_CHARS) {

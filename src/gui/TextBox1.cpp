@@ -1,7 +1,7 @@
 #include "gui/TextBox1.h"
 
-#include "app/Globals.h"
 #include "gui/Look.h"
+#include "support/Globals.h"
 
 TextBox1::TextBox1(wxWindow* parent, wxWindowID id)
     : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTE_PROCESS_ENTER) {

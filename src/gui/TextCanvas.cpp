@@ -12,7 +12,7 @@
 #include "gui/Ids.h"
 #include "gui/KeybordButton.h"
 #include "gui/Look.h"
-#include "runtime/Encoding.h"
+#include "support/Encoding.h"
 
 TextCanvas::TextCanvas(wxWindow* parent, bool withCaptureButton)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
-#include "app/WindowBridge.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
+#include "support/WindowBridge.h"
 
 // ---- GroupRegistry ----
 

@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 int32_t TextToInt(const std::wstring& text) {
     const size_t n = text.size();

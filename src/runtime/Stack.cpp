@@ -1,9 +1,9 @@
 #include "runtime/Stack.h"
 
-#include "app/Errors.h"
-#include "app/Trace.h"
-#include "runtime/Encoding.h"
 #include "runtime/Field.h"
+#include "support/Encoding.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 unsigned long long stackEpoch = 0;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Errors.h"
+#include "support/Errors.h"
 
 Table::Table(const Table& other) : id(other.id) {
     Table& src = const_cast<Table&>(other);

@@ -1,9 +1,10 @@
 #include "runtime/TableProgram.h"
 
-#include "app/Errors.h"
-#include "app/Trace.h"
+#include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/TableStore.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 // A TABLE value stored into a table entry must not stay in tempTables, where
 // the next variable assignment would drop it: its tree moves next to the

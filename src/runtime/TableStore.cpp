@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 namespace Tables {
 

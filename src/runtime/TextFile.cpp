@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "app/Output.h"
-#include "runtime/Encoding.h"
+#include "support/Encoding.h"
+#include "support/Output.h"
 
 std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path); }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Errors.h"
-#include "app/WindowBridge.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
+#include "support/Errors.h"
+#include "support/WindowBridge.h"
 
 Token ResolveValue(const Field& field) {
     if (field.value.kind == Kind::TEXTBOX) {

@@ -2,8 +2,6 @@
 // stopped at a breakpoint leaves behind, and Resume.
 #include <optional>
 
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
@@ -12,6 +10,8 @@
 #include "runtime/ContainerControl.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 #include "tools/ToolState.h"
 #include "tools/Tools.h"
 

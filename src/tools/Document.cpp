@@ -4,11 +4,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/Globals.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
-#include "runtime/Encoding.h"
 #include "runtime/Value.h"
+#include "support/Encoding.h"
+#include "support/Globals.h"
 #include "tools/ToolState.h"
 
 namespace {

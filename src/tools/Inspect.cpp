@@ -3,15 +3,15 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "app/Errors.h"
-#include "app/Globals.h"
 #include "builtins/Builtins.h"
 #include "builtins/Internals.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
-#include "runtime/Encoding.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "support/Encoding.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
 #include "tools/ToolState.h"
 #include "tools/Tools.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/Encoding.h"
 #include "runtime/TextFile.h"
+#include "support/Encoding.h"
 
 namespace ResultFiles {
 namespace {

@@ -1,8 +1,6 @@
 // Specification files: who may call a function ("<-"), who may use a
 // variable ("="), and the premises of a function ("->"), with the checks an
 // observed run makes against them.
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
@@ -11,6 +9,8 @@
 #include "runtime/ContainerControl.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 #include "tools/ToolState.h"
 #include "tools/Tools.h"
 

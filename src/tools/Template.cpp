@@ -1,10 +1,10 @@
 // Templates written from a script's function list without running it: the
 // inspect settings files (OutInspectSetting) and the specification file
 // (OutSpecification).
-#include "app/Errors.h"
 #include "frontend/Components.h"
-#include "runtime/Value.h"
 #include "runtime/TextFile.h"
+#include "runtime/Value.h"
+#include "support/Errors.h"
 #include "tools/Tools.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // to the tool that acts on them.
 #include "tools/Tools.h"
 
-#include "app/Errors.h"
-#include "app/Globals.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
+#include "support/Globals.h"
 #include "tools/ToolState.h"
 
 namespace Tools {

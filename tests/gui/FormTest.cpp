@@ -16,16 +16,16 @@
 #include <wx/timer.h>
 
 #include "../unit/TestSupport.h"
-#include "app/Globals.h"
-#include "app/KeyQueue.h"
-#include "app/WindowBridge.h"
 #include "console/ConsoleState.h"
 #include "console/WindowSettings.h"
-#include "gui/FrameBridge.h"
 #include "gui/Form0.h"
+#include "gui/FrameBridge.h"
 #include "gui/KeybordButton.h"
 #include "gui/TextBox1.h"
 #include "gui/TextBox2.h"
+#include "support/Globals.h"
+#include "support/KeyQueue.h"
+#include "support/WindowBridge.h"
 #include "tools/Tools.h"
 
 namespace {

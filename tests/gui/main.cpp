@@ -8,7 +8,7 @@
 #include <wx/log.h>
 
 #include "app/Startup.h"
-#include "app/Trace.h"
+#include "support/Trace.h"
 
 namespace {
 class TestApp : public wxApp {

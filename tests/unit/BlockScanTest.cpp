@@ -4,9 +4,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/Errors.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Tokenizer.h"
+#include "support/Errors.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/WindowBridge.h"
 #include "console/ConsoleState.h"
 #include "frontend/Tokenizer.h"
+#include "support/Globals.h"
+#include "support/WindowBridge.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Errors.h"
 #include "frontend/Tokenizer.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
+#include "support/Errors.h"
 
 namespace {
 

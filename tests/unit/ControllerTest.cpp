@@ -12,8 +12,8 @@
 #include <wx/filefn.h>
 
 #include "TestSupport.h"
-#include "app/Globals.h"
 #include "frontend/Tokenizer.h"
+#include "support/Globals.h"
 
 namespace {
 

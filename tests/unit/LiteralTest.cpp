@@ -5,10 +5,10 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/Errors.h"
 #include "frontend/Tokenizer.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
+#include "support/Errors.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Errors.h"
 #include "runtime/TableProgram.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
+#include "support/Errors.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <wx/filename.h>
 
 #include "app/Controller.h"
-#include "app/Globals.h"
-#include "app/Output.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "support/Globals.h"
+#include "support/Output.h"
 
 // Everything written to standard output while the object lives.
 class CapturedOutput {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Errors.h"
-#include "app/Trace.h"
 #include "frontend/Tokenizer.h"
 #include "frontend/WordTables.h"
+#include "support/Errors.h"
+#include "support/Trace.h"
 
 namespace {
 

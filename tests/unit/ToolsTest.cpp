@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/Globals.h"
+#include "support/Globals.h"
 #include "tools/Tools.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <wx/init.h>
 
 #include "app/Startup.h"
-#include "app/Trace.h"
+#include "support/Trace.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -1,4 +1,4 @@
-#include "app/Trace.h"
+#include "support/Trace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Output.h"
-#include "runtime/Encoding.h"
-#include "runtime/Field.h"
+#include "support/Encoding.h"
+#include "support/Output.h"
 #include <cwchar>
 
 int traceThreshold = 3;

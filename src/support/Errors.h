@@ -20,14 +20,12 @@ void BuildMessageCatalogue();
 std::wstring ErrorMessage(int code);
 
 void ReportError(int code, int row);
-void ReportErrorAtCurrent(int code);
 void ReportErrorAt(int code, const Token& record);
 void ReportErrorWithText(int code, const Token& record);
 void ReportAssert(int code);
 
 // Report then throw InterpreterSyntaxError.
 [[noreturn]] void SyntaxError(int code, int row);
-[[noreturn]] void SyntaxErrorAtCurrent(int code);
 [[noreturn]] inline void Assert(int code) { throw InterpreterAssert{code}; }
 
 // The framework-style assertion for a removal at a bad index: a diagnostic

@@ -1,4 +1,4 @@
-#include "runtime/Encoding.h"
+#include "support/Encoding.h"
 
 #include <wx/strconv.h>
 

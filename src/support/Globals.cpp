@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "support/Globals.h"
 
 const std::wstring productName = L"Quenloft";
 const std::wstring versionText = L"ver 0.70";

@@ -1,4 +1,4 @@
-#include "app/KeyQueue.h"
+#include "support/KeyQueue.h"
 
 #include <deque>
 #include <mutex>

@@ -1,15 +1,13 @@
-#include "app/Errors.h"
+#include "support/Errors.h"
 
 #include <cstdio>
 #include <map>
 #include <mutex>
 
-#include "app/Globals.h"
-#include "app/Output.h"
-#include "app/WindowBridge.h"
-#include "frontend/Components.h"
-#include "runtime/Encoding.h"
-#include "runtime/Field.h"
+#include "support/Encoding.h"
+#include "support/Globals.h"
+#include "support/Output.h"
+#include "support/WindowBridge.h"
 
 namespace {
 std::map<int, std::wstring> catalogue;
@@ -76,17 +74,13 @@ std::wstring ErrorMessage(int code) {
 void ReportError(int code, int row) {
     std::wstring line = L"エラー";
     if (row != 0) {
-        line += L" [" + IntText(row) + L"]";
+        line += L" [" + std::to_wstring(row) + L"]";
     } else {
         line += L" [-]";
     }
     line += L" ";
     line += ErrorMessage(code);
     WriteConsoleLine(line);
-}
-
-void ReportErrorAtCurrent(int code) {
-    ReportError(code, Components::HasCurrent() ? Components::CurrentRecordRef().row : 0);
 }
 
 void ReportErrorAt(int code, const Token& record) { ReportError(code, record.row); }
@@ -96,15 +90,10 @@ void ReportErrorWithText(int code, const Token& record) {
     WriteConsoleLine(record.text);
 }
 
-void ReportAssert(int code) { WriteConsoleLine(L"アサート" + IntText(code)); }
+void ReportAssert(int code) { WriteConsoleLine(L"アサート" + std::to_wstring(code)); }
 
 void SyntaxError(int code, int row) {
     ReportError(code, row);
-    throw InterpreterSyntaxError{};
-}
-
-void SyntaxErrorAtCurrent(int code) {
-    ReportErrorAtCurrent(code);
     throw InterpreterSyntaxError{};
 }
 

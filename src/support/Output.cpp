@@ -1,9 +1,9 @@
-#include "app/Output.h"
+#include "support/Output.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "runtime/Encoding.h"
+#include "support/Encoding.h"
 
 namespace {
 std::mutex outMutex;
