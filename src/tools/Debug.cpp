@@ -129,15 +129,18 @@ void WriteWatches(int row) {
         } else if (f || qualified) {
             read = ReadVariable(w.name);
         }
-        std::string& out = ResultFiles::PendingBytes(InspectTool::WatchPath());
+        std::string& out = InspectTool::WatchBytes();
         const size_t before = out.size();
-        out.append("Row", 3);
-        ResultFiles::AppendDecimal(out, row);
-        out.append(":[", 2);
-        ResultFiles::AppendFileText(out, w.name);
-        out.append("]\t", 2);
-        ResultFiles::AppendFileText(out, *text);
-        out.append("\r\n", 2);
+        {
+            ResultFiles::LineWriter line(out);
+            line.Bytes("Row", 3);
+            line.Decimal(row);
+            line.Bytes(":[", 2);
+            line.Text(w.name);
+            line.Bytes("]\t", 2);
+            line.Text(*text);
+            line.Bytes("\r\n", 2);
+        }
         ResultFiles::Appended(out.size() - before);
     }
 }

@@ -48,7 +48,7 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
             ResultFiles::AppendDecimal(prefix, row);
             prefix += ':';
             ResultFiles::AppendFileText(prefix, name);
-            out.push_back(DocTool::Variable{row, name, std::move(prefix), std::string()});
+            out.push_back(DocTool::Variable{row, name, std::move(prefix), {}});
         }
     };
     const size_t n = r.size();
@@ -143,23 +143,27 @@ void Use(bool write, const std::wstring& name, const Token& value) {
     auto it = state.index.find(name);
     if (it == state.index.end()) return;
     Variable& v = state.variables[it->second];
-    v.lines += v.prefix;
-    v.lines += write ? " <- " : " -> ";
-    if (value.kind == Kind::TABLE) v.lines += "{table}";
-    else ResultFiles::AppendFileText(v.lines, value.text);
-    v.lines += "\r\n";
+    constexpr size_t kPiece = 1u << 16;
+    if (v.lines.empty() || v.lines.back().size() >= kPiece) {
+        v.lines.emplace_back();
+        v.lines.back().reserve(kPiece + 256);
+    }
+    ResultFiles::LineWriter w(v.lines.back());
+    w.Bytes(v.prefix);
+    w.Bytes(write ? " <- " : " -> ", 4);
+    if (value.kind == Kind::TABLE) w.Bytes("{table}", 7);
+    else w.Text(value.text);
+    w.Bytes("\r\n", 2);
 }
 
 // The report goes to the file variable by variable, in list order.
 void RunEnd() {
     const std::wstring& path = VariableUsePath();
     for (Variable& v : state.variables) {
-        if (v.lines.empty()) {
-            ResultFiles::AppendBytes(path, v.prefix + " = 未使用\r\n");
-        } else {
-            ResultFiles::AppendBytes(path, v.lines);
-        }
-        std::string().swap(v.lines);
+        if (v.lines.empty()) ResultFiles::AppendBytes(path, v.prefix + " = 未使用\r\n");
+        else if (v.lines.size() == 1) ResultFiles::AppendBytes(path, v.lines.front());
+        else ResultFiles::AppendPiecesNow(path, v.lines);  // a long report: written as it is
+        std::vector<std::string>().swap(v.lines);
     }
 }
 

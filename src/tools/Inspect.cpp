@@ -59,16 +59,20 @@ void Put(const char (&symbol)[4]) {
     }
     std::string& line = a.lines[row];
     int& width = a.widths[row];
-    while (width > a.column && !line.empty()) {
-        if (static_cast<unsigned char>(line.back()) < 0x80) {
-            line.pop_back();  // a space
-            width -= 1;
-        } else {
-            // A symbol: its continuation bytes, then its lead byte.
-            while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-            if (!line.empty()) line.pop_back();
-            width -= 2;
+    if (width > a.column) {
+        size_t keep = line.size();
+        while (width > a.column && keep > 0) {
+            if (static_cast<unsigned char>(line[keep - 1]) < 0x80) {
+                keep -= 1;  // a space
+                width -= 1;
+            } else {
+                // A symbol: its continuation bytes, then its lead byte.
+                while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
+                if (keep > 0) --keep;
+                width -= 2;
+            }
         }
+        line.resize(keep);
     }
     if (width < a.column) {
         line.append(static_cast<size_t>(a.column - width), ' ');
@@ -97,6 +101,10 @@ State& Current() { return state; }
 const std::wstring& WatchPath() {
     static const std::wstring path = outputFolder + L"/" + inspectWatchFile;
     return path;
+}
+std::string& WatchBytes() {
+    static ResultFiles::Handle handle;
+    return ResultFiles::PendingBytes(WatchPath(), handle);
 }
 const std::wstring& ArrowPath() {
     static const std::wstring path = outputFolder + L"/" + inspectArrowFile;
@@ -155,11 +163,14 @@ void StatementObserved(int r) {
     }
     DebugTool::WriteWatches(r);
     if (!switches.coverageOff) {
-        std::string& watch = ResultFiles::PendingBytes(WatchPath());
+        std::string& watch = WatchBytes();
         const size_t before = watch.size();
-        watch.append("Coverage:\t", 10);
-        ResultFiles::AppendDecimal(watch, r);
-        watch.append("\r\n", 2);
+        {
+            ResultFiles::LineWriter w(watch);
+            w.Bytes("Coverage:\t", 10);
+            w.Decimal(r);
+            w.Bytes("\r\n", 2);
+        }
         ResultFiles::Appended(watch.size() - before);
     }
     state.previousRow = r;

@@ -16,6 +16,8 @@ size_t pending = 0;
 // same few files over and over, and usually through the same path object.
 const std::wstring* lastPath = nullptr;
 std::string* lastBuffer = nullptr;
+// Counts the resets: a handle from before the last one is stale.
+unsigned long long generation = 1;
 
 std::string& BufferOf(const std::wstring& path) {
     if (lastPath && (lastPath == &path || *lastPath == path)) return *lastBuffer;
@@ -43,43 +45,28 @@ void WriteBytes(const std::wstring& path, const char* bytes, size_t n, bool appe
 void AppendFileText(std::string& out, const wchar_t* text, size_t n) {
     size_t k = 0;
     while (k < n) {
-        // A run of plain ASCII is copied as it is.
         size_t e = k;
-        while (e < n && static_cast<uint32_t>(text[e]) < 0x80 && text[e] != L'\n') ++e;
-        while (k < e) {
-            char buf[128];
-            size_t b = 0;
-            while (k < e && b < sizeof buf) buf[b++] = static_cast<char>(text[k++]);
-            out.append(buf, b);
+        if (static_cast<uint32_t>(text[k]) < 0x80) {
+            LineWriter w(out);
+            while (e < n && static_cast<uint32_t>(text[e]) < 0x80) ++e;
+            w.Text(text + k, e - k);
+        } else {
+            // A run of other characters goes through the shared encoder, which
+            // decides what an unencodable one becomes.
+            while (e < n && static_cast<uint32_t>(text[e]) >= 0x80) ++e;
+            Encoding::AppendUtf8(out, text + k, e - k);
         }
-        if (k == n) break;
-        if (text[k] == L'\n') {
-            out.append("\r\n", 2);
-            ++k;
-            continue;
-        }
-        // A run of other characters goes through the shared encoder, which
-        // decides what an unencodable one becomes.
-        while (e < n && static_cast<uint32_t>(text[e]) >= 0x80) ++e;
-        Encoding::AppendUtf8(out, text + k, e - k);
         k = e;
     }
 }
 
 void AppendDecimal(std::string& out, long long value) {
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (value < 0) *--p = '-';
-    out.append(p, static_cast<size_t>(end - p));
+    LineWriter w(out);
+    w.Decimal(value);
 }
 
 void Reset() {
+    ++generation;
     pendingByFile.clear();
     pending = 0;
     lastPath = nullptr;
@@ -100,7 +87,13 @@ void Append(const std::wstring& path, const std::wstring& text) {
     AppendBytes(path, bytes.data(), bytes.size());
 }
 
-std::string& PendingBytes(const std::wstring& path) { return BufferOf(path); }
+std::string& PendingBytes(const std::wstring& path, Handle& handle) {
+    if (handle.generation != generation || !handle.buffer) {
+        handle.buffer = &BufferOf(path);
+        handle.generation = generation;
+    }
+    return *handle.buffer;
+}
 
 void Appended(size_t n) {
     pending += n;
@@ -133,6 +126,25 @@ void AppendBytes(const std::wstring& path, const char* bytes, size_t n) {
     buffer.append(bytes, n);
     pending += n;
     if (pending >= kFlushAt) Flush();
+}
+
+void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces) {
+    std::string& buffer = BufferOf(path);
+    FILE* f = std::fopen(NativePath(path).c_str(), "ab");
+    if (!f) {
+        ReportFileProblem(L"ファイルオープン失敗");
+        return;
+    }
+    bool ok = true;
+    if (!buffer.empty()) {
+        ok = std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+        pending -= std::min(pending, buffer.size());
+        buffer.clear();
+    }
+    for (const std::string& p : pieces)
+        if (ok && !p.empty()) ok = std::fwrite(p.data(), 1, p.size(), f) == p.size();
+    if (!ok) ReportFileProblem(L"書き込み失敗");
+    if (std::fclose(f) != 0) ReportFileProblem(L"書き込み失敗");
 }
 
 void Flush() {

@@ -3,6 +3,8 @@
 // points, so a long observed run appends to its files instead of rewriting
 // them, and each text is encoded once.
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,8 +27,16 @@ inline void AppendBytes(const std::wstring& path, const std::string& bytes) {
 }
 // For appends made in place, many times a run: the pending bytes of path, to
 // be extended in the file's form; Appended(n) must follow each extension.
-std::string& PendingBytes(const std::wstring& path);
+// The buffer is remembered in handle until the files are forgotten (Reset).
+struct Handle {
+    unsigned long long generation = 0;
+    std::string* buffer = nullptr;
+};
+std::string& PendingBytes(const std::wstring& path, Handle& handle);
 void Appended(size_t n);
+// Appends pieces of bytes in the file's form, in order, writing them to the
+// file now (after what is pending for it): a long report is not copied again.
+void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces);
 // Writes every pending append.
 void Flush();
 // Writes bytes in the file's form to path whole, now.
@@ -47,5 +57,70 @@ inline void AppendFileText(std::string& out, const std::wstring& text) {
 }
 // A number in decimal, as IntText writes it.
 void AppendDecimal(std::string& out, long long value);
+
+// Builds a short line in the file's form on the stack and appends it to out
+// in one piece when it is destroyed (or when its buffer is full): the
+// observation lines are written by the hundred thousand.
+class LineWriter {
+public:
+    explicit LineWriter(std::string& out) : out_(out) {}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    ~LineWriter() { Flush(); }
+
+    void Bytes(const char* p, size_t n) {
+        if (n > sizeof buf_ - len_) {
+            Flush();
+            if (n > sizeof buf_) {
+                out_.append(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + len_, p, n);
+        len_ += n;
+    }
+    void Bytes(const std::string& s) { Bytes(s.data(), s.size()); }
+    // A text in the file's form (see AppendFileText).
+    void Text(const wchar_t* text, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (c >= 0x80) {
+                size_t e = k + 1;
+                while (e < n && static_cast<uint32_t>(text[e]) >= 0x80) ++e;
+                Flush();
+                AppendFileText(out_, text + k, e - k);
+                k = e - 1;
+                continue;
+            }
+            if (sizeof buf_ - len_ < 2) Flush();
+            if (c == '\n') buf_[len_++] = '\r';
+            buf_[len_++] = static_cast<char>(c);
+        }
+    }
+    void Text(const std::wstring& text) { Text(text.data(), text.size()); }
+    void Decimal(long long value) {
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        unsigned long long u =
+            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (value < 0) *--p = '-';
+        Bytes(p, static_cast<size_t>(end - p));
+    }
+    void Flush() {
+        if (len_ == 0) return;
+        out_.append(buf_, len_);
+        len_ = 0;
+    }
+
+private:
+    std::string& out_;
+    char buf_[256];
+    size_t len_ = 0;
+};
 
 }  // namespace ResultFiles

@@ -30,6 +30,8 @@ struct State {
 };
 State& Current();
 const std::wstring& WatchPath();
+// The pending bytes of the watch file (see ResultFiles::PendingBytes).
+std::string& WatchBytes();
 const std::wstring& ArrowPath();
 // An observed write of an INSPECT_ variable: the switches are read again.
 void InspectVariableWritten();
@@ -99,9 +101,11 @@ struct Variable {
     int row;
     std::wstring name;
     std::string prefix;  // "Row", row, ":", name, in the file's form
-    std::string lines;   // its report lines so far, in the order of use, in
-                         // the file's form (UTF-8, CR LF: a long run keeps a
-                         // quarter of the memory and nothing is encoded twice)
+    // Its report lines so far, in the order of use, in the file's form
+    // (UTF-8, CR LF: a long run keeps a quarter of the memory and nothing is
+    // encoded twice), in pieces of about 64 KiB, so a long report grows
+    // without being copied again.
+    std::vector<std::string> lines;
 };
 struct State {
     bool filesStarted = false;
