@@ -140,6 +140,12 @@ void WriteSpecification(const std::vector<Function>& list, const std::wstring& f
     second += L"\n\n";
 
     std::wstring third;
+    // A definition section: its heading, what is to be filled in, a rule.
+    auto section = [&third, &rule](const wchar_t* heading, const wchar_t* body) {
+        third += heading;
+        third += body;
+        third += rule;
+    };
     for (const Function& f : list) {
         third += L"\n\n";
         third += L"-- ==================================================\n";
@@ -155,25 +161,19 @@ void WriteSpecification(const std::vector<Function>& list, const std::wstring& f
         third += L"-- 戻り値：【ここに戻り値の説明を記載して下さい。】\n";
         third += L"-- ==================================================\n";
         third += L"\n";
-        third += L"-- 呼び出し元定義 -----------------------------------\n";
-        third += L"-- 【ここに呼び出し元定義を記載して下さい。】\n";
-        third += rule;
+        section(L"-- 呼び出し元定義 -----------------------------------\n",
+                L"-- 【ここに呼び出し元定義を記載して下さい。】\n");
         third += L"\n";
-        third += L"-- 前提条件定義 -------------------------------------\n";
-        third += L"-- 【ここに変数使用箇所定義を記載して下さい。】\n";
-        third += rule;
+        section(L"-- 前提条件定義 -------------------------------------\n",
+                L"-- 【ここに変数使用箇所定義を記載して下さい。】\n");
         third += L"\n";
-        third += L"-- 使用例 -------------------------------------------\n";
-        third += L"--[[\n";
-        third += L"【ここに使用例を記載して下さい。】\n";
-        third += L"]]--\n";
-        third += rule;
+        section(L"-- 使用例 -------------------------------------------\n",
+                L"--[[\n【ここに使用例を記載して下さい。】\n]]--\n");
         third += L"\n\n";
     }
     third += L"\n\n";
-    third += L"-- 変数使用箇所定義 ---------------------------------\n";
-    third += L"-- 【ここに変数使用箇所定義を記載して下さい。】\n";
-    third += rule;
+    section(L"-- 変数使用箇所定義 ---------------------------------\n",
+            L"-- 【ここに変数使用箇所定義を記載して下さい。】\n");
     third += L"\n\n";
 
     WriteTextFile(Tagged(folder, base, L"Specification"), first + third + second, true);
