@@ -85,5 +85,16 @@ mkdir -p output && echo stale > output/old.txt
 QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null
 [ -d output ] && [ ! -e output/old.txt ] || { echo "FAIL output folder not reset"; fail=1; }
 
+# -s never loads the GUI toolkit; the IDE and -f load the window module from
+# the executable's folder only, and say so when it is missing.
+if LD_DEBUG=libs QUENLOFT_TRACE=-1 "$BIN" -s hello.txt 2>&1 >/dev/null | grep -E 'gtk|gdk|wx_gtk|quenloft_gui'; then
+  echo "FAIL -s loaded the GUI toolkit"; fail=1
+fi
+mkdir alone && cp "$BIN" alone/quenloft
+cp "$(dirname "$BIN")/quenloft_gui.so" .  # the current folder must not count
+check "-s without the window module" 0 '"hello"' "" $T alone/quenloft -s hello.txt
+check "-f without the window module" 2 "" "ウィンドウの部品 quenloft_gui.so を読み込めません" $T alone/quenloft -f hello.txt
+check "IDE without the window module" 2 "" "ウィンドウの部品 quenloft_gui.so を読み込めません" $T alone/quenloft
+
 [ $fail = 0 ] && echo "cli tests passed"
 exit $fail

@@ -1,9 +1,9 @@
-// Process entry. The -s mode never initialises the GUI toolkit, so it runs
-// without any display; the IDE and -f start the windowed application.
+// Process entry. The -s mode never loads nor initialises the GUI toolkit, so
+// it runs without any display; the IDE and -f load the window module.
+#include "app/GuiModule.h"
 #include "app/Startup.h"
-#include "gui/GuiApp.h"
 
 int main(int argc, char** argv) {
-    SetGuiEntry(&RunGui);
+    SetGuiEntry(&RunGuiModule);
     return QuenloftMain(argc, argv);
 }

@@ -6,7 +6,10 @@
 #include "support/Errors.h"
 
 namespace {
-const std::vector<CatalogueEntry> entries = {
+// Built on first use (Help, the documentation outputs), so that a run that
+// never asks pays nothing for it at start-up.
+const std::vector<CatalogueEntry>& Entries() {
+    static const std::vector<CatalogueEntry> entries = {
     {L"Print", L"文字列（引数１）を出力する。", {L"string、number、bool、nil"}, L"nil"},
     {L"Run", L"スクリプトをファイル（引数１）から実行する。", {L"string"}, L"nil"},
     {L"Inspect", L"検証設定ファイル（引数２）を読み込み、スクリプトをファイル（引数１）から実行して検証する。\n　　　　検証設定ファイル（引数２）を省略すると結合検証モードで検証する。", {L"string", L"string"}, L"nil"},
@@ -60,18 +63,20 @@ const std::vector<CatalogueEntry> entries = {
     {L"Help", L"内部定義済み関数一覧を出力する。内部定義済み関数名（引数１）を指定すると説明を出力する。", {L"string、引数０"}, L"nil"},
     {L"OutInspectSetting", L"スクリプト（引数１）の検証設定ファイルテンプレートを出力する。", {L"string"}, L"nil"},
     {L"OutSpecification", L"スクリプト（引数１）の仕様ファイルテンプレートを出力する。", {L"string"}, L"nil"},
-};
+    };
+    return entries;
+}
 }  // namespace
 
-const std::vector<CatalogueEntry>& Catalogue() { return entries; }
+const std::vector<CatalogueEntry>& Catalogue() { return Entries(); }
 
 void HelpList() {
-    for (const CatalogueEntry& e : entries) WriteConsoleLine(e.name);
+    for (const CatalogueEntry& e : Entries()) WriteConsoleLine(e.name);
 }
 
 void HelpEntry(const std::wstring& name) {
     static const wchar_t* const labels[] = {L"１", L"２", L"３"};
-    for (const CatalogueEntry& e : entries) {
+    for (const CatalogueEntry& e : Entries()) {
         if (e.name != name) continue;
         std::wstring text = L"【" + e.name + L"】\n";
         text += L"動作　：" + e.description + L"\n";
