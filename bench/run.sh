@@ -17,6 +17,7 @@
 #                   command that takes longer is reported as "> CAP s" and not timed
 #   BENCH_JSON_DIR  where hyperfine's JSON exports and log go
 #                   (default: $TMPDIR/quenloft-bench)
+#   EMPTY_RUNS      timed runs of the empty script (start-up) row (default 100)
 #   BENCH_ONLY      groups to run, separated by spaces (default: all of them):
 #                   main toplevel scale empty inspect trace; e.g.
 #                   BENCH_ONLY=inspect bench/run.sh for the observation rows alone
@@ -219,14 +220,19 @@ bench_program() {
         shift 2
     done
     [ ${#args[@]} -gt 0 ] || return 0
-    if awk -v s="$s" 'BEGIN { exit !(s >= 30) }'; then
+    local direct=()
+    if [ "$prog" = empty ]; then
+        # A few milliseconds each: many runs, started without a shell (whose
+        # own start-up would otherwise be part of both sides).
+        warm=5; n=${EMPTY_RUNS:-100}; direct=(-N)
+    elif awk -v s="$s" 'BEGIN { exit !(s >= 30) }'; then
         warm=0; n=1
     elif awk -v s="$s" 'BEGIN { exit !(s >= 10) }'; then
         warm=0; n=2
     fi
     say "timing $prog (--warmup $warm --runs $n)"
     runs_used+=("$prog $warm+$n")
-    hyperfine --warmup "$warm" --runs "$n" --export-json "$json" "${args[@]}" \
+    QUENLOFT_TRACE=-1 hyperfine "${direct[@]}" --warmup "$warm" --runs "$n" --export-json "$json" "${args[@]}" \
         >>"$json_dir/hyperfine.log" 2>&1 || die "hyperfine failed for $prog (see $json_dir/hyperfine.log)"
     local name value
     while read -r name value; do
@@ -250,7 +256,8 @@ bench_program trace trace_on "$trace_on_cmd" trace_off "$trace_off_cmd"
 scale_cmds=()
 for p in "${scale_programs[@]}"; do scale_cmds+=("$p" "$(qcmd "$p")"); done
 bench_program scale "${scale_cmds[@]}"
-bench_program empty quenloft "$(command_for quenloft empty)" lua "$(command_for lua empty)" \
+# Without a shell (-N) the trace setting comes from hyperfine's environment.
+bench_program empty quenloft "'$q' -s '$bench/quenloft/empty.txt'" lua "$(command_for lua empty)" \
     tcl "$(command_for tcl empty)"
 bench_program inspect \
     inspect_plain "$(icmd inspect_plain)" \
