@@ -1,5 +1,7 @@
 // Inspect mode: the Inspect built-in, the watch and arrow files, coverage,
 // the unit interception and the unit verdict.
+#include <cstring>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -75,10 +77,21 @@ void Put(const char (&symbol)[4]) {
         line.resize(keep);
     }
     if (width < a.column) {
-        line.append(static_cast<size_t>(a.column - width), ' ');
+        // The padding and the symbol in one append (a few spaces, as a rule).
+        char piece[64];
+        const size_t pad = static_cast<size_t>(a.column - width);
+        if (pad + 3 <= sizeof piece) {
+            std::memset(piece, ' ', pad);
+            std::memcpy(piece + pad, symbol, 3);
+            line.append(piece, pad + 3);
+        } else {
+            line.append(pad, ' ');
+            line.append(symbol, 3);
+        }
         width = a.column;
+    } else {
+        line.append(symbol, 3);
     }
-    line.append(symbol, 3);
     width += 2;
     state.arrowDirty = true;
 }

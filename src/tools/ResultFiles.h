@@ -82,20 +82,27 @@ public:
     void Bytes(const std::string& s) { Bytes(s.data(), s.size()); }
     // A text in the file's form (see AppendFileText).
     void Text(const wchar_t* text, size_t n) {
+        size_t len = len_;  // kept in a register: the byte stores could alias a member
         for (size_t k = 0; k < n; ++k) {
             const uint32_t c = static_cast<uint32_t>(text[k]);
             if (c >= 0x80) {
                 size_t e = k + 1;
                 while (e < n && static_cast<uint32_t>(text[e]) >= 0x80) ++e;
+                len_ = len;
                 Flush();
+                len = 0;
                 AppendFileText(out_, text + k, e - k);
                 k = e - 1;
                 continue;
             }
-            if (sizeof buf_ - len_ < 2) Flush();
-            if (c == '\n') buf_[len_++] = '\r';
-            buf_[len_++] = static_cast<char>(c);
+            if (sizeof buf_ - len < 2) {
+                out_.append(buf_, len);
+                len = 0;
+            }
+            if (c == '\n') buf_[len++] = '\r';
+            buf_[len++] = static_cast<char>(c);
         }
+        len_ = len;
     }
     void Text(const std::wstring& text) { Text(text.data(), text.size()); }
     void Decimal(long long value) {
