@@ -10,39 +10,44 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
-void AppendUtf8(std::string& out, const wchar_t* text, size_t n) {
-    // Encoded through a small local buffer and appended in pieces: trace lines
-    // come through here by the million.
-    char buf[512];
-    size_t b = 0;
+char* EncodeUtf8(char* out, const wchar_t* text, size_t n) {
+    char* b = out;
     for (size_t k = 0; k < n; ++k) {
-        if (b > sizeof buf - 4) {
-            out.append(buf, b);
-            b = 0;
-        }
         uint32_t c = static_cast<uint32_t>(text[k]);
         if (c < 0x80) {
-            buf[b++] = static_cast<char>(c);
+            *b++ = static_cast<char>(c);
         } else if (c < 0x800) {
-            buf[b++] = static_cast<char>(0xC0 | (c >> 6));
-            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
+            *b++ = static_cast<char>(0xC0 | (c >> 6));
+            *b++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            buf[b++] = static_cast<char>(0xE0 | (c >> 12));
-            buf[b++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
+            *b++ = static_cast<char>(0xE0 | (c >> 12));
+            *b++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *b++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c <= 0x10FFFF) {
-            buf[b++] = static_cast<char>(0xF0 | (c >> 18));
-            buf[b++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            buf[b++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            buf[b++] = static_cast<char>(0x80 | (c & 0x3F));
+            *b++ = static_cast<char>(0xF0 | (c >> 18));
+            *b++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *b++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *b++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            buf[b++] = '\xEF';
-            buf[b++] = '\xBF';
-            buf[b++] = '\xBD';
+            *b++ = '\xEF';
+            *b++ = '\xBF';
+            *b++ = '\xBD';
         }
     }
-    out.append(buf, b);
+    return b;
+}
+
+void AppendUtf8(std::string& out, const wchar_t* text, size_t n) {
+    // Encoded through a small local buffer and appended in pieces.
+    constexpr size_t kChunk = 128;
+    char buf[kChunk * kMaxUtf8PerChar];
+    while (n > 0) {
+        const size_t take = n < kChunk ? n : kChunk;
+        out.append(buf, static_cast<size_t>(EncodeUtf8(buf, text, take) - buf));
+        text += take;
+        n -= take;
+    }
 }
 
 // Decodes one UTF-8 sequence at bytes[i]; returns its length or 0 when invalid.

@@ -8,6 +8,10 @@ namespace Encoding {
 std::string ToUtf8(const std::wstring& text);
 // Appends the UTF-8 form of n wide characters to out.
 void AppendUtf8(std::string& out, const wchar_t* text, size_t n);
+// Writes the UTF-8 form of n wide characters at out, which has room for
+// kMaxUtf8PerChar * n bytes; returns the end of what was written.
+constexpr size_t kMaxUtf8PerChar = 4;
+char* EncodeUtf8(char* out, const wchar_t* text, size_t n);
 // Strict: false (and empty out) on any invalid sequence.
 bool FromUtf8Strict(const std::string& bytes, std::wstring& out);
 // Lenient: invalid bytes become U+FFFD. For command-line arguments and the like.

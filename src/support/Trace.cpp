@@ -40,29 +40,37 @@ void InitTraceThreshold() {
 static const wchar_t* const kPrefixes[] = {L"■", L"□□", L"■■■", L"□□□□"};
 
 namespace {
-// Lines are encoded straight into one scratch buffer and handed to the
-// writer in one piece.
-thread_local std::string scratch;
-
-void Put(const std::wstring& s) { Encoding::AppendUtf8(scratch, s.data(), s.size()); }
-void Put(const wchar_t* s) { Encoding::AppendUtf8(scratch, s, std::wcslen(s)); }
-void Indent(int indent) {
-    if (indent > 0) scratch.append(static_cast<size_t>(indent), '\t');
+// Lines are encoded straight into the writer's pending buffer of this thread.
+void Put(const wchar_t* s, size_t n) {
+    char* out = Output::Reserve(n * Encoding::kMaxUtf8PerChar);
+    Output::pending.size += static_cast<size_t>(Encoding::EncodeUtf8(out, s, n) - out);
 }
-void Flush() {
-    Output::WriteRaw(scratch);
-    scratch.clear();
+void Put(const std::wstring& s) { Put(s.data(), s.size()); }
+void Put(const wchar_t* s) { Put(s, std::wcslen(s)); }
+void Indent(int indent) {
+    if (indent > 0) Output::AppendRepeated('\t', static_cast<size_t>(indent));
+}
+void PutDecimal(long long v) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned long long m = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (v < 0) *--p = '-';
+    Output::Append(p, static_cast<size_t>(end - p));
 }
 }  // namespace
 
 static void TraceLine(int level, int indent, const wchar_t* text, size_t length) {
     if (!TraceOn(level)) return;
-    scratch.clear();
+    Output::BeginLine();
     Indent(indent);
     if (level >= 0 && level <= 3) Put(kPrefixes[level]);
-    Encoding::AppendUtf8(scratch, text, length);
-    scratch.push_back('\n');
-    Flush();
+    Put(text, length);
+    Output::EndLine();
 }
 
 void Trace(int level, int indent, const std::wstring& text) {
@@ -71,8 +79,8 @@ void Trace(int level, int indent, const std::wstring& text) {
 
 void TraceFixed(int level, int indent, const wchar_t* text, size_t length) {
     if (!TraceOn(level)) return;
-    // A small direct-mapped cache of encoded lines, keyed by the text's
-    // address and checked against the text itself.
+    // A small direct-mapped cache of encoded lines (without their line feed),
+    // keyed by the text's address and checked against the text itself.
     struct Entry {
         const wchar_t* key = nullptr;
         int level = 0;
@@ -89,23 +97,21 @@ void TraceFixed(int level, int indent, const wchar_t* text, size_t length) {
         e.level = level;
         e.indent = indent;
         e.text.assign(text, length);
-        scratch.clear();
-        Indent(indent);
-        if (level >= 0 && level <= 3) Put(kPrefixes[level]);
-        Encoding::AppendUtf8(scratch, text, length);
-        scratch.push_back('\n');
-        e.line = scratch;
+        e.line.assign(static_cast<size_t>(indent > 0 ? indent : 0), '\t');
+        if (level >= 0 && level <= 3) Encoding::AppendUtf8(e.line, kPrefixes[level], std::wcslen(kPrefixes[level]));
+        Encoding::AppendUtf8(e.line, text, length);
     }
-    Output::WriteRaw(e.line);
+    Output::BeginLine();
+    Output::Append(e.line.data(), e.line.size());
+    Output::EndLine();
 }
 
 void TraceDetail(int level, int indent, const std::wstring& text) {
     if (!TraceOn(level)) return;
-    scratch.clear();
+    Output::BeginLine();
     Indent(indent);
     Put(text);
-    scratch.push_back('\n');
-    Flush();
+    Output::EndLine();
 }
 
 const std::string& KindNameUtf8(int kind) {
@@ -120,33 +126,25 @@ const std::string& KindNameUtf8(int kind) {
 
 void TraceTokenDump(int level, int indent, const Token& t) {
     if (!TraceOn(level)) return;
-    scratch.clear();
+    Output::BeginLine();
     Indent(indent);
-    scratch += "attribute: ";
-    scratch += KindNameUtf8(t.kind);
-    scratch.push_back('\n');
+    TraceText::PutUtf8("attribute: ");
+    const std::string& kind = KindNameUtf8(t.kind);
+    Output::Append(kind.data(), kind.size());
+    // The three lines go to the writer as one piece, as one event.
+    TraceText::PutUtf8("\n");
     Indent(indent);
-    scratch += "src: ";
+    TraceText::PutUtf8("src: ");
     Put(t.text);
-    scratch.push_back('\n');
+    TraceText::PutUtf8("\n");
     Indent(indent);
-    scratch += "row: ";
-    scratch += std::to_string(t.row);
-    scratch.push_back('\n');
-    Flush();
+    TraceText::PutUtf8("row: ");
+    PutDecimal(t.row);
+    Output::EndLine();
 }
 
 namespace TraceText {
-void Begin(int indent) {
-    scratch.clear();
-    Indent(indent);
-}
 void Put(const std::wstring& s) { ::Put(s); }
 void Put(const wchar_t* s) { ::Put(s); }
-void PutInt(long long v) { scratch += std::to_string(v); }
-void PutUtf8(const char* s, size_t length) { scratch.append(s, length); }
-void End() {
-    scratch.push_back('\n');
-    Flush();
-}
+void PutInt(long long v) { PutDecimal(v); }
 }  // namespace TraceText

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/Token.h"
+#include "support/Output.h"
 
 extern int traceThreshold;
 
@@ -40,13 +41,16 @@ void TraceDetail(int level, int indent, const std::wstring& text);
 const std::string& KindNameUtf8(int kind);
 
 namespace TraceText {
-void Begin(int indent);
+inline void Begin(int indent) {
+    Output::BeginLine();
+    if (indent > 0) Output::AppendRepeated('\t', static_cast<size_t>(indent));
+}
 void Put(const std::wstring& s);
 void Put(const wchar_t* s);
 void PutInt(long long v);
 // ASCII or already encoded text.
-void PutUtf8(const char* s, size_t length);
+inline void PutUtf8(const char* s, size_t length) { Output::Append(s, length); }
 template <size_t N>
-inline void PutUtf8(const char (&s)[N]) { PutUtf8(s, N - 1); }
-void End();
+inline void PutUtf8(const char (&s)[N]) { Output::Append(s, N - 1); }
+inline void End() { Output::EndLine(); }
 }  // namespace TraceText
