@@ -47,11 +47,25 @@ inline char* Reserve(size_t n) {
     return pending.data + pending.size;
 }
 inline void Append(const char* s, size_t n) {
-    std::memcpy(Reserve(n), s, n);
+    // Trace texts are mostly short: up to 16 bytes are copied in two
+    // overlapping moves of a fixed size instead of a library call.
+    char* d = Reserve(n);
+    if (n >= 8 && n <= 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    } else {
+        std::memcpy(d, s, n);
+    }
     pending.size += n;
 }
 inline void AppendRepeated(char c, size_t n) {
-    std::memset(Reserve(n), c, n);
+    char* d = Reserve(n);
+    for (size_t i = 0; i < n; ++i) d[i] = c;
     pending.size += n;
 }
 // Starts a line, dropping a line that was started and never ended.

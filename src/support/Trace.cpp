@@ -51,6 +51,11 @@ void Indent(int indent) {
     if (indent > 0) Output::AppendRepeated('\t', static_cast<size_t>(indent));
 }
 void PutDecimal(long long v) {
+    if (v >= 0 && v < 10) {
+        *Output::Reserve(1) = static_cast<char>('0' + v);
+        ++Output::pending.size;
+        return;
+    }
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
