@@ -28,7 +28,7 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     NoteNamesChanged();
     if (Eq(t.text, L"local")) {
         Scope& s = CurrentScope();
-        s.vars.mut().SetTraced(f, nameToken.row);
+        SetInScope(s, f, nameToken.row);
     } else {
         Globals().SetTraced(f, nameToken.row);
     }
@@ -128,11 +128,11 @@ void BindParameter(const Token& t) {
     if (e.kind == STK_VALUE) {
         Token value = e.token;
         if (Tools::Armed()) Tools::OnWrite(t.text, value);
-        s.vars.mut().SetTraced(Field(t.text, value), t.row);
+        SetInScope(s, Field(t.text, value), t.row);
         s.stack.DeleteStacks(3, 1, f);
     } else if (e.kind == STK_FRAME) {
         if (Tools::Armed()) Tools::OnWrite(t.text, Token());
-        s.vars.mut().SetTraced(Field(t.text, Token()), t.row);
+        SetInScope(s, Field(t.text, Token()), t.row);
     } else {
         Assert(43);
     }

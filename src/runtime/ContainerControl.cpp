@@ -134,6 +134,84 @@ void Recycle(std::unique_ptr<Scope> s) {
     if (scopePool.size() < 64) scopePool.push_back(std::move(s));
 }
 
+// The saved top level of the running script, kept lazily. Saving the top
+// level at every block opening used to share its variables with the saved
+// copy, so that the next write to a top-level variable copied the array (and
+// its chunk) again, once per loop pass. Instead the saved copy's variables
+// are described by the live top-level scope plus what changed since the
+// save: how many variables it had then, and the old field of each variable
+// written since. The copy is rebuilt from that only when something reads it
+// (a cross-script call, a group lookup, an inspection's saved state, the
+// tools); the tables and groups are still shared at the save (cheap: they
+// keep their own old versions).
+struct LazyTopLevel {
+    Scope* scope = nullptr;  // the live top-level scope; nullptr: none pending
+    int script = -1;         // its entry in scriptScopes
+    int count = 0;           // how many variables it had at the save
+    std::vector<std::pair<int, Field>> undo;  // old fields, in order of first write
+    std::vector<char> logged;                 // by index below count: in undo already
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    Cow<FieldArray> eager;  // the variables as an eager save would have kept them
+#endif
+} lazy;
+
+// Before a variable of scope s at index is changed: keeps its old field when
+// s is the top level saved lazily and the field existed at the save.
+inline void NoteVarWrite(const Scope& s, int index) {
+    if (&s != lazy.scope || index < 0 || index >= lazy.count) return;
+    char& seen = lazy.logged[static_cast<size_t>(index)];
+    if (seen) return;
+    seen = 1;
+    lazy.undo.emplace_back(index, s.vars.get()[index]);
+}
+
+// The saved variables rebuilt: the live ones, without those added since the
+// save, with the old field of each written since.
+Cow<FieldArray> RebuiltTopLevelVars() {
+    Cow<FieldArray> vars = lazy.scope->vars;
+    if (!lazy.undo.empty() || vars->Count() != lazy.count) {
+        FieldArray& v = vars.mut();
+        v.Truncate(lazy.count);
+        for (const auto& u : lazy.undo) v.At(u.first) = u.second;
+    }
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    const FieldArray& a = vars.get();
+    const FieldArray& b = lazy.eager.get();
+    bool same = a.Count() == b.Count();
+    for (int i = 0; same && i < a.Count(); ++i) {
+        const Field& x = a[i];
+        const Field& y = b[i];
+        same = x.name == y.name && x.source == y.source && x.value.row == y.value.row &&
+               x.value.aux == y.value.aux && x.value.kind == y.value.kind &&
+               x.value.text == y.value.text;
+    }
+    if (!same) {
+        std::fprintf(stderr, "a lazily saved top level differs from the eager save\n");
+        std::abort();
+    }
+#endif
+    return vars;
+}
+
+// Nothing pending any more (the live scope goes, or the entry is replaced).
+void DropLazy() {
+    lazy.scope = nullptr;
+    lazy.script = -1;
+    lazy.count = 0;
+    lazy.undo.clear();
+    lazy.logged.clear();
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    lazy.eager.Reset();
+#endif
+}
+
+// The pending save written into its entry, for a reader.
+void MaterializeLazy() {
+    if (!lazy.scope) return;
+    scriptScopes[static_cast<size_t>(lazy.script)].scope.vars = RebuiltTopLevelVars();
+    DropLazy();
+}
+
 struct SavedState {
     std::vector<Container> containers;
     std::vector<ScriptScope> scriptScopes;
@@ -161,7 +239,10 @@ FieldArray& Globals() { return globals; }
 TableArray& TempTables() { return tempTables; }
 TableArray& GlobalTables() { return globalTables; }
 std::vector<std::unique_ptr<Container>>& Containers() { return containers; }
-std::vector<ScriptScope>& ScriptScopes() { return scriptScopes; }
+std::vector<ScriptScope>& ScriptScopes() {
+    MaterializeLazy();
+    return scriptScopes;
+}
 int CurrentContainerIndex() { return currentContainer; }
 int CurrentGroup() { return currentGroup; }
 void SetCurrentGroup(int g) { currentGroup = g; }
@@ -182,6 +263,7 @@ int CurrentDepth() {
 
 Scope& ScopeAt(int index) {
     if (currentGroup >= 0 && currentGroup < static_cast<int>(scriptScopes.size())) {
+        if (currentGroup == lazy.script) MaterializeLazy();
         ScriptScope& ss = scriptScopes[static_cast<size_t>(currentGroup)];
         int ci = FindComponent(ss.filePath);
         for (auto& c : containers) {
@@ -219,11 +301,46 @@ void DumpScopes(int level) {
     }
 }
 
+// The top level of container c saved at a block opening (see LazyTopLevel).
+static void SaveTopLevelLazily(Container& c) {
+    Scope& top = *c.scopes[0];
+    if (lazy.scope != &top) {
+        MaterializeLazy();
+        const std::wstring& path = GetPathAt(c.componentIndex);
+        int i = FindScriptScope(path);
+        if (i < 0) {
+            scriptScopes.push_back(ScriptScope{path, Scope()});
+            i = static_cast<int>(scriptScopes.size()) - 1;
+        }
+        lazy.scope = &top;
+        lazy.script = i;
+        // The old copy is not kept: it would make the next write copy.
+        scriptScopes[static_cast<size_t>(i)].scope.vars.Reset();
+    } else {
+        for (const auto& u : lazy.undo) lazy.logged[static_cast<size_t>(u.first)] = 0;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+        // Every re-save checks the rebuilt state of the previous one.
+        (void)RebuiltTopLevelVars();
+#endif
+        lazy.undo.clear();
+    }
+    lazy.count = top.vars->Count();
+    lazy.logged.resize(static_cast<size_t>(lazy.count), 0);
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    lazy.eager = top.vars;
+#endif
+    Scope& dst = scriptScopes[static_cast<size_t>(lazy.script)].scope;
+    dst.tables = top.tables;
+    dst.groups = top.groups;
+    dst.stack.Clear();
+}
+
 Scope& AddScope() {
     if (TraceOn(3)) Trace(3, 1, L"ContainerControl::AddScope()");
     Container& c = CurrentContainer();
     // The top level saved is that of the script this container runs.
-    if (currentGroup >= 0 || c.depth == 0) SaveScriptScope(c.componentIndex);
+    if (currentGroup < 0 && c.depth == 0) SaveTopLevelLazily(c);
+    else if (currentGroup >= 0) SaveScriptScope(c.componentIndex);
     c.scopes.push_back(NewScope());
     c.depth += 1;
     ++stackEpoch;
@@ -257,6 +374,7 @@ void AddContainer(int componentIndex) {
     auto c = std::make_unique<Container>();
     c->componentIndex = componentIndex;
     int ss = FindScriptScope(GetPathAt(componentIndex));
+    if (ss >= 0 && ss == lazy.script) MaterializeLazy();
     if (ss >= 0) {
         auto s = std::make_unique<Scope>();
         const Scope& src = scriptScopes[static_cast<size_t>(ss)].scope;
@@ -278,6 +396,8 @@ void RemoveContainer() {
         ReportBadIndex("ContainerArray");
         return;
     }
+    const Container& gone = *containers[static_cast<size_t>(currentContainer)];
+    if (!gone.scopes.empty() && gone.scopes[0].get() == lazy.scope) MaterializeLazy();
     containers.erase(containers.begin() + currentContainer);
     currentContainer -= 1;
 }
@@ -292,6 +412,8 @@ void SaveScriptScope(int componentIndex) {
     const Scope& top = ScopeAt(0);
     Scope& dst = scriptScopes[static_cast<size_t>(i)].scope;
     if (&top == &dst) return;
+    // This save replaces a pending one of the same entry.
+    if (i == lazy.script) DropLazy();
     dst.vars = top.vars;
     dst.tables = top.tables;
     dst.groups = top.groups;
@@ -300,6 +422,7 @@ void SaveScriptScope(int componentIndex) {
 
 void Reset() {
     NoteNamesChanged();
+    DropLazy();
     containers.clear();
     scriptScopes.clear();
     callNames.clear();
@@ -449,18 +572,19 @@ const Field* FindVariable(const std::wstring& name) {
     return FindBare(name);
 }
 
-// Where remembered answers are checked: the same answer found afresh.
-static void CheckRemembered(const Field* remembered, const Field* fresh) {
+// Where remembered answers are checked: the same answer found afresh. A
+// macro, so that the fresh lookup is not even evaluated in ordinary builds.
 #ifdef QUENLOFT_CHECK_REMEMBERED
+static void CheckRememberedField(const Field* remembered, const Field* fresh) {
     if (remembered != fresh) {
         std::fprintf(stderr, "a remembered variable slot gave another variable\n");
         std::abort();
     }
-#else
-    (void)remembered;
-    (void)fresh;
-#endif
 }
+#define CheckRemembered(remembered, fresh) CheckRememberedField((remembered), (fresh))
+#else
+#define CheckRemembered(remembered, fresh) ((void)0)
+#endif
 
 const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
     if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
@@ -531,6 +655,7 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row,
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
     // The stored field keeps its row, aux and source; only kind and text
     // change (and a FUNCTION value's script identity, which lives in aux).
+    NoteVarWrite(s, index);
     Field& target = s.vars.mut().At(index);
     target.value.kind = field.value.kind;
     if (field.value.kind == Kind::FUNCTION) target.value.aux = field.value.aux;
@@ -624,6 +749,11 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
 // The value's text moves into a local variable (long texts are not copied).
 void AssignVariable(Field&& field, int row) { Assign(field, row, &field.value.text); }
 
+int SetInScope(Scope& s, const Field& field, int row) {
+    if (&s == lazy.scope) NoteVarWrite(s, s.vars->Find(field.name));
+    return s.vars.mut().SetTraced(field, row);
+}
+
 void DeclareLocal(const Field& field, int row) {
     NoteNamesChanged();
     Scope& s = CurrentScope();
@@ -631,7 +761,7 @@ void DeclareLocal(const Field& field, int row) {
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
     Field f = field;
     f.value.row = row;
-    s.vars.mut().SetTraced(f, row);
+    SetInScope(s, f, row);
 }
 
 void DeclareGlobal(const Field& field, int row) {
@@ -716,6 +846,7 @@ bool IsVisible(const Token& value, const std::wstring& qualifier) {
 }
 
 void SaveState() {
+    MaterializeLazy();
     saved.containers.clear();
     for (const auto& c : containers) saved.containers.push_back(*c);
     saved.scriptScopes = scriptScopes;
@@ -727,6 +858,8 @@ void SaveState() {
 
 void RestoreState() {
     NoteNamesChanged();
+    // The restored entries were saved whole; the live scopes are replaced.
+    DropLazy();
     containers.clear();
     for (const auto& c : saved.containers) containers.push_back(std::make_unique<Container>(c));
     scriptScopes = saved.scriptScopes;

@@ -124,6 +124,9 @@ void AssignVariable(const Field& field, int row);
 void AssignVariable(Field&& field, int row);
 // local NAME = value in the current scope (the value's tables move there).
 void DeclareLocal(const Field& field, int row);
+// FieldArray::SetTraced on scope s's variables: every change of a scope's
+// variables by name goes through here (the saved top level may need the old field).
+int SetInScope(Scope& s, const Field& field, int row);
 // global NAME = value.
 void DeclareGlobal(const Field& field, int row);
 
