@@ -66,7 +66,7 @@ void CompleteCall() {
     stack.RegistStack(STK_FRAME, Token(Kind::NUMBER, IntText(GetPosition())));
     stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
     // The frame is removed right away: its entries move out.
-    StackArray frame = stack.TakeTopEntries();
+    StackArray frame = stack.TakeTopEntries(StackArray::NoStorage{});
     stack.DeleteLastStacks();
 
     // Trees of the TABLE arguments, collected where the caller sees them.

@@ -45,7 +45,14 @@ void StackArray::RemoveAt(int index, int count) {
 }
 
 StackArray& StackComponent::PushFrame() {
-    if (count_ < frames_.size()) return frames_[count_++];
+    if (count_ < frames_.size()) {
+        StackArray& f = frames_[count_++];
+        if (f.Items().capacity() == 0) f.Items().reserve(StackArray::kReserve);
+        return f;
+    }
+    // Most scopes need only a few frames: room for them at once instead of
+    // growing one by one.
+    if (frames_.empty()) frames_.reserve(kFramesReserve);
     frames_.emplace_back();
     ++count_;
     return frames_.back();

@@ -47,7 +47,12 @@ struct StackEntry {
 
 class StackArray {
 public:
-    StackArray() { items_.reserve(8); }
+    StackArray() { items_.reserve(kReserve); }
+    // Room for the entries of a typical frame (a call with one argument has
+    // six); deep recursion keeps about three frames per level alive.
+    static constexpr size_t kReserve = 6;
+    struct NoStorage {};
+    explicit StackArray(NoStorage) {}
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     const StackEntry& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
@@ -108,6 +113,14 @@ public:
         out.Items().swap(Top().Items());
         return out;
     }
+    // The same for a frame deleted right after: it is left without storage
+    // and gets some when it is pushed again, so a caller suspended in a call
+    // keeps no spare storage (deep recursion).
+    StackArray TakeTopEntries(StackArray::NoStorage none) {
+        StackArray out{none};
+        out.Items().swap(Top().Items());
+        return out;
+    }
     // The same, moving the entries out of list (which keeps its storage).
     void RegistStackFrom(std::vector<StackEntry>& list);
     void RaiseLastStacks(StackEntry e);
@@ -129,6 +142,7 @@ private:
     // Frames beyond count_ are kept, emptied, so their storage is reused.
     StackArray& PushFrame();
     void PopFrame() { frames_[--count_].Items().clear(); }
+    static constexpr size_t kFramesReserve = 8;
     std::vector<StackArray> frames_;
     size_t count_ = 0;
 };
