@@ -81,8 +81,32 @@ bool SameText(const Val& a, const Val& b) {
     return IntText(computed.number) == read.token->text;
 }
 
+// The operand stack of one evaluation: fixed storage for the usual sizes,
+// so that a pass allocates nothing.
+class ValStack {
+public:
+    explicit ValStack(size_t capacity) {
+        if (capacity > kFixed) {
+            heap_.resize(capacity);
+            data_ = heap_.data();
+        }
+    }
+    size_t size() const { return n_; }
+    Val& back() { return data_[n_ - 1]; }
+    void pop_back() { --n_; }
+    void push_back(const Val& v) { data_[n_++] = v; }
+    Val& operator[](size_t i) { return data_[i]; }
+
+private:
+    static constexpr size_t kFixed = 32;
+    Val fixed_[kFixed];
+    std::vector<Val> heap_;
+    Val* data_ = fixed_;
+    size_t n_ = 0;
+};
+
 // Applies one operator; false where the frames would stop with an error.
-bool Apply(int op, std::vector<Val>& st) {
+bool Apply(int op, ValStack& st) {
     if (st.size() < (op == OP_NOT ? 1u : 2u)) return false;
     if (op == OP_NOT) {
         int32_t x;
@@ -296,8 +320,8 @@ Decoded& DecodedAt(int start) {
 // Runs a decoded program; false where the frames would read the expression
 // differently (a file or text box read, a type error, division by zero).
 bool Evaluate(const Decoded& d, Token& result) {
-    static thread_local std::vector<Val> values;
-    values.clear();
+    // Operands never outnumber the program's items.
+    ValStack values(d.program.size());
     const Token& nil = ComponentsDetail::nilRecord;
     for (const Item& it : d.program) {
         if (it.op != OP_NONE) {
@@ -319,7 +343,16 @@ bool Evaluate(const Decoded& d, Token& result) {
         values.push_back(Val{v, 0, false});
     }
     if (values.size() != 1) return false;
-    result = values[0].token ? *values[0].token : Token(Kind::NUMBER, IntText(values[0].number));
+    if (values[0].token) {
+        result = *values[0].token;
+    } else {
+        // Written over result's own storage: a caller that keeps its token
+        // from pass to pass allocates nothing here.
+        result.row = 0;
+        result.aux = 0;
+        result.kind = Kind::NUMBER;
+        IntTextInto(values[0].number, result.text);
+    }
     return true;
 }
 

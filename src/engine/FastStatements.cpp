@@ -138,10 +138,14 @@ bool LineValue(const std::vector<Token>& records, int start, int& end, Token& va
 bool Assignment(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
     int end;
-    Token value;
-    if (!LineValue(records, pos + 2, end, value)) return false;
+    // One field reused from statement to statement: the value's text swaps
+    // with the variable's old text, so a loop's assignments stop allocating
+    // once the texts have their size.
+    static Field scratch;
+    if (!LineValue(records, pos + 2, end, scratch.value)) return false;
     SetPosition(end);
-    AssignVariableCached(Field(name.text, std::move(value)), name.row, Engine::SlotAt(pos));
+    scratch.name.assign(name.text);
+    AssignVariableCached(std::move(scratch), name.row, Engine::SlotAt(pos));
     return true;
 }
 

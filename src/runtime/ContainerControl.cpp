@@ -148,8 +148,12 @@ struct LazyTopLevel {
     Scope* scope = nullptr;  // the live top-level scope; nullptr: none pending
     int script = -1;         // its entry in scriptScopes
     int count = 0;           // how many variables it had at the save
-    std::vector<std::pair<int, Field>> undo;  // old fields, in order of first write
-    std::vector<char> logged;                 // by index below count: in undo already
+    // The old value of each variable written since, in order of first write:
+    // the first undoSize entries (the others keep their storage for reuse, so
+    // a loop's passes allocate nothing here). A write changes only a value.
+    std::vector<std::pair<int, Token>> undo;
+    size_t undoSize = 0;
+    std::vector<char> logged;  // by index below count: in undo already
 #ifdef QUENLOFT_CHECK_REMEMBERED
     Cow<FieldArray> eager;  // the variables as an eager save would have kept them
 #endif
@@ -162,17 +166,24 @@ inline void NoteVarWrite(const Scope& s, int index) {
     char& seen = lazy.logged[static_cast<size_t>(index)];
     if (seen) return;
     seen = 1;
-    lazy.undo.emplace_back(index, s.vars.get()[index]);
+    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
+    std::pair<int, Token>& u = lazy.undo[lazy.undoSize++];
+    const Token& old = s.vars.get()[index].value;
+    u.first = index;
+    u.second.row = old.row;
+    u.second.aux = old.aux;
+    u.second.kind = old.kind;
+    u.second.text.assign(old.text);
 }
 
 // The saved variables rebuilt: the live ones, without those added since the
 // save, with the old field of each written since.
 Cow<FieldArray> RebuiltTopLevelVars() {
     Cow<FieldArray> vars = lazy.scope->vars;
-    if (!lazy.undo.empty() || vars->Count() != lazy.count) {
+    if (lazy.undoSize > 0 || vars->Count() != lazy.count) {
         FieldArray& v = vars.mut();
         v.Truncate(lazy.count);
-        for (const auto& u : lazy.undo) v.At(u.first) = u.second;
+        for (size_t k = 0; k < lazy.undoSize; ++k) v.At(lazy.undo[k].first).value = lazy.undo[k].second;
     }
 #ifdef QUENLOFT_CHECK_REMEMBERED
     const FieldArray& a = vars.get();
@@ -199,6 +210,7 @@ void DropLazy() {
     lazy.script = -1;
     lazy.count = 0;
     lazy.undo.clear();
+    lazy.undoSize = 0;
     lazy.logged.clear();
 #ifdef QUENLOFT_CHECK_REMEMBERED
     lazy.eager.Reset();
@@ -317,12 +329,12 @@ static void SaveTopLevelLazily(Container& c) {
         // The old copy is not kept: it would make the next write copy.
         scriptScopes[static_cast<size_t>(i)].scope.vars.Reset();
     } else {
-        for (const auto& u : lazy.undo) lazy.logged[static_cast<size_t>(u.first)] = 0;
+        for (size_t k = 0; k < lazy.undoSize; ++k) lazy.logged[static_cast<size_t>(lazy.undo[k].first)] = 0;
 #ifdef QUENLOFT_CHECK_REMEMBERED
         // Every re-save checks the rebuilt state of the previous one.
         (void)RebuiltTopLevelVars();
 #endif
-        lazy.undo.clear();
+        lazy.undoSize = 0;
     }
     lazy.count = top.vars->Count();
     lazy.logged.resize(static_cast<size_t>(lazy.count), 0);

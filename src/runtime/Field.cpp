@@ -47,6 +47,12 @@ int32_t TextToInt(const std::wstring& text) {
 }
 
 std::wstring IntText(long long value) {
+    std::wstring out;
+    IntTextInto(value, out);
+    return out;
+}
+
+void IntTextInto(long long value, std::wstring& out) {
     wchar_t buf[32];
     int len = 0;
     unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
@@ -59,7 +65,7 @@ std::wstring IntText(long long value) {
     int k = 0;
     if (value < 0) buf[k++] = L'-';
     while (len) buf[k++] = tmp[--len];
-    return std::wstring(buf, static_cast<size_t>(k));
+    out.assign(buf, static_cast<size_t>(k));
 }
 
 Field& FieldArray::At(int i) {

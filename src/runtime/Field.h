@@ -15,6 +15,8 @@
 int32_t TextToInt(const std::wstring& text);
 // "%i".
 std::wstring IntText(long long value);
+// The same written over out (its storage is reused: no allocation once it is big enough).
+void IntTextInto(long long value, std::wstring& out);
 
 struct Field {
     std::wstring name;
