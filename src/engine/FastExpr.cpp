@@ -44,10 +44,12 @@ struct Item {
 };
 
 // An operand during evaluation: a token as read, or a computed number.
+// No default values: the fixed operand storage below is left uninitialised;
+// every operand is written whole before it is read.
 struct Val {
-    const Token* token = nullptr;
-    long long number = 0;
-    bool known = false;  // a token whose number is already known
+    const Token* token;
+    long long number;
+    bool known;  // a token whose number is already known
 };
 
 // The number an arithmetic operand stands for; false where the frames would
