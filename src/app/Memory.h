@@ -6,8 +6,8 @@
 namespace Memory {
 // At start-up, before any thread: grow the heap in large steps.
 void TuneProcessHeap();
-// On the worker thread, before it works: ask for transparent huge pages on
-// the heap the allocator gave this thread. Only a hint; no effect where the
-// system or the allocator does not allow it.
+// On the worker thread, before it works: make the heap the allocator gave
+// this thread writable in one piece and ask for transparent huge pages on
+// it. No effect where the system or the allocator does not allow it.
 void AdviseThreadHeap();
 }  // namespace Memory
