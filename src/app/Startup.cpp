@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <wx/cmdline.h>
+#include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -36,6 +39,13 @@ const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_OPTION, "f", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, "s", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+
+bool AllAscii(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        for (const char* p = argv[i]; *p; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
 
 int RunFileHeadless(const wxString& value) {
     wxFileName name(value);
@@ -85,7 +95,24 @@ int QuenloftMain(int argc, char** argv) {
         wxLog::SetTimestamp(wxEmptyString);
         InitialiseTables();
 
-        wxCmdLineParser parser(kCommandLine, argc, argv);
+        wxCmdLineParser parser(kCommandLine);
+        // The parser reads char arguments in the environment's locale by
+        // switching every locale category to it and back, which loads a
+        // dozen locale files. Plain ASCII arguments read the same in every
+        // locale: they are widened here instead, and the toolkit's note of
+        // whether the locale is UTF-8, which that switch back refreshes, is
+        // refreshed the same way.
+        std::vector<std::wstring> wideArgs;
+        std::vector<wchar_t*> wideArgv;
+        if (AllAscii(argc, argv)) {
+            for (int i = 0; i < argc; ++i) wideArgs.emplace_back(argv[i], argv[i] + std::strlen(argv[i]));
+            for (std::wstring& a : wideArgs) wideArgv.push_back(&a[0]);
+            wideArgv.push_back(nullptr);
+            wxUpdateLocaleIsUtf8();
+            parser.SetCmdLine(argc, wideArgv.data());
+        } else {
+            parser.SetCmdLine(argc, argv);
+        }
         const int parsed = parser.Parse(true);
         if (parsed == -1) {
             wxLogMessage("Help was given, terminating.");
