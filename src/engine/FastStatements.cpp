@@ -16,6 +16,7 @@
 #include "frontend/Components.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
+#include "support/Trace.h"
 
 using namespace ContainerControl;
 
@@ -134,9 +135,41 @@ bool LineValue(const std::vector<Token>& records, int start, int& end, Token& va
     return RecordAt(records, end).kind == Kind::EOL;
 }
 
+// NAME = NAME .. X, X a text literal or another plain name, both texts: the
+// concatenation built-in's value stored into NAME is NAME's text with X's
+// appended, so it is appended in place (no copy of a growing text). Declines
+// where the built-in would report an error, trace, or read another variable
+// than the one assigned.
+bool AppendToSelf(const std::vector<Token>& records, const Token& name, int pos) {
+    if (!IsKeyword(RecordAt(records, pos + 3), L"..")) return false;
+    const Token& first = RecordAt(records, pos + 2);
+    const Token& right = RecordAt(records, pos + 4);
+    if (first.kind != Kind::TOKEN || first.text != name.text ||
+        RecordAt(records, pos + 5).kind != Kind::EOL || TraceOn(2))
+        return false;
+    if (name.text.find(L"::") != std::wstring::npos) return false;
+    const Field* read = FindVariableCached(first.text, Engine::SlotAt(pos + 2));
+    if (!read || read->value.kind != Kind::STRING) return false;
+    const std::wstring* tail = nullptr;
+    if (right.kind == Kind::STRING) {
+        tail = &right.text;
+    } else if (right.kind == Kind::TOKEN && right.text != name.text &&
+               right.text.find(L"::") == std::wstring::npos) {
+        const Field* f = FindVariableCached(right.text, Engine::SlotAt(pos + 4));
+        if (!f || f->value.kind != Kind::STRING) return false;
+        tail = &f->value.text;
+    } else {
+        return false;
+    }
+    if (!AppendInPlace(name.text, *tail, name.row, Engine::SlotAt(pos), read)) return false;
+    SetPosition(pos + 5);
+    return true;
+}
+
 // NAME = value
 bool Assignment(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
+    if (AppendToSelf(records, name, pos)) return true;
     int end;
     // One field reused from statement to statement: the value's text swaps
     // with the variable's old text, so a loop's assignments stop allocating

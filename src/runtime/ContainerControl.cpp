@@ -151,9 +151,18 @@ struct LazyTopLevel {
     // The old value of each variable written since, in order of first write:
     // the first undoSize entries (the others keep their storage for reuse, so
     // a loop's passes allocate nothing here). A write changes only a value.
-    std::vector<std::pair<int, Token>> undo;
+    // An entry made by an append keeps only the old length (prefix): the old
+    // text is still the start of the live one until another kind of write,
+    // which copies it out first.
+    struct Undo {
+        int index = 0;
+        Token old;
+        bool prefix = false;
+        size_t length = 0;
+    };
+    std::vector<Undo> undo;
     size_t undoSize = 0;
-    std::vector<char> logged;  // by index below count: in undo already
+    std::vector<int> logged;  // by index below count: its undo entry + 1, or 0
 #ifdef QUENLOFT_CHECK_REMEMBERED
     Cow<FieldArray> eager;  // the variables as an eager save would have kept them
 #endif
@@ -161,19 +170,29 @@ struct LazyTopLevel {
 
 // Before a variable of scope s at index is changed: keeps its old field when
 // s is the top level saved lazily and the field existed at the save.
-inline void NoteVarWrite(const Scope& s, int index) {
+// append: the write only appends to the text.
+inline void NoteVarWrite(const Scope& s, int index, bool append = false) {
     if (&s != lazy.scope || index < 0 || index >= lazy.count) return;
-    char& seen = lazy.logged[static_cast<size_t>(index)];
-    if (seen) return;
-    seen = 1;
-    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
-    std::pair<int, Token>& u = lazy.undo[lazy.undoSize++];
+    int& seen = lazy.logged[static_cast<size_t>(index)];
     const Token& old = s.vars.get()[index].value;
-    u.first = index;
-    u.second.row = old.row;
-    u.second.aux = old.aux;
-    u.second.kind = old.kind;
-    u.second.text.assign(old.text);
+    if (seen) {
+        LazyTopLevel::Undo& u = lazy.undo[static_cast<size_t>(seen - 1)];
+        if (u.prefix && !append) {
+            u.old.text.assign(old.text, 0, u.length);
+            u.prefix = false;
+        }
+        return;
+    }
+    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
+    seen = static_cast<int>(++lazy.undoSize);
+    LazyTopLevel::Undo& u = lazy.undo[lazy.undoSize - 1];
+    u.index = index;
+    u.old.row = old.row;
+    u.old.aux = old.aux;
+    u.old.kind = old.kind;
+    u.prefix = append;
+    if (append) u.length = old.text.size();
+    else u.old.text.assign(old.text);
 }
 
 // The saved variables rebuilt: the live ones, without those added since the
@@ -183,7 +202,19 @@ Cow<FieldArray> RebuiltTopLevelVars() {
     if (lazy.undoSize > 0 || vars->Count() != lazy.count) {
         FieldArray& v = vars.mut();
         v.Truncate(lazy.count);
-        for (size_t k = 0; k < lazy.undoSize; ++k) v.At(lazy.undo[k].first).value = lazy.undo[k].second;
+        for (size_t k = 0; k < lazy.undoSize; ++k) {
+            const LazyTopLevel::Undo& u = lazy.undo[k];
+            Token& value = v.At(u.index).value;
+            if (u.prefix) {
+                // The live text (copied by At) still starts with the old one.
+                value.row = u.old.row;
+                value.aux = u.old.aux;
+                value.kind = u.old.kind;
+                value.text.resize(u.length);
+            } else {
+                value = u.old;
+            }
+        }
     }
 #ifdef QUENLOFT_CHECK_REMEMBERED
     const FieldArray& a = vars.get();
@@ -329,7 +360,7 @@ static void SaveTopLevelLazily(Container& c) {
         // The old copy is not kept: it would make the next write copy.
         scriptScopes[static_cast<size_t>(i)].scope.vars.Reset();
     } else {
-        for (size_t k = 0; k < lazy.undoSize; ++k) lazy.logged[static_cast<size_t>(lazy.undo[k].first)] = 0;
+        for (size_t k = 0; k < lazy.undoSize; ++k) lazy.logged[static_cast<size_t>(lazy.undo[k].index)] = 0;
 #ifdef QUENLOFT_CHECK_REMEMBERED
         // Every re-save checks the rebuilt state of the previous one.
         (void)RebuiltTopLevelVars();
@@ -756,6 +787,32 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
         }
     }
     Assign(field, row, &field.value.text);
+}
+
+bool AppendInPlace(const std::wstring& name, const std::wstring& tail, int row, VarSlot& slot,
+                   const Field* read) {
+    (void)row;
+    if (currentGroup >= 0 || !HasContainer() || !read) return false;
+    Container& c = *containers[static_cast<size_t>(currentContainer)];
+    if (slot.epoch != namesEpoch || slot.container != &c || slot.level < 0 || slot.level > c.depth)
+        return false;
+    Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+    if (slot.index >= s.vars->Count()) return false;
+    const Field& stored = s.vars.get()[slot.index];
+    if (&stored != read || stored.name != name || stored.value.kind != Kind::STRING) return false;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    const Field* nearest = nullptr;
+    for (int level = c.depth; level >= 0 && !nearest; --level) {
+        const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
+        const int i = v.Find(name);
+        if (i >= 0) nearest = &v[i];
+    }
+    CheckRemembered(&stored, nearest);
+#endif
+    NoteVarWrite(s, slot.index, true);
+    Token& value = s.vars.mut().At(slot.index).value;
+    value.text.append(tail);
+    return true;
 }
 
 // The value's text moves into a local variable (long texts are not copied).

@@ -149,6 +149,12 @@ struct VarSlot {
 const Field* FindVariableCached(const std::wstring& name, VarSlot& slot);
 // AssignVariable (taking the field's text), the same way.
 void AssignVariableCached(Field&& field, int row, VarSlot& slot);
+// NAME = NAME .. tail with both texts: appends to the variable in place,
+// exactly what AssignVariableCached would store (kind and the rest of the
+// field unchanged). Only where the slot is valid and names the field read
+// (read, found by the reader of NAME): false, changing nothing, otherwise.
+bool AppendInPlace(const std::wstring& name, const std::wstring& tail, int row, VarSlot& slot,
+                   const Field* read);
 
 void PushCall(const std::wstring& name);
 void PopCall();

@@ -53,19 +53,24 @@ std::wstring IntText(long long value) {
 }
 
 void IntTextInto(long long value, std::wstring& out) {
-    wchar_t buf[32];
-    int len = 0;
+    // Digits written from the end of a buffer: no reversal; 32-bit division
+    // where the value allows (the common case).
+    wchar_t buf[24];
+    wchar_t* const end = buf + 24;
+    wchar_t* p = end;
     unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                      : static_cast<unsigned long long>(value);
-    wchar_t tmp[32];
-    do {
-        tmp[len++] = static_cast<wchar_t>(L'0' + (u % 10));
+    while (u > 0xFFFFFFFFULL) {
+        *--p = static_cast<wchar_t>(L'0' + (u % 10));
         u /= 10;
-    } while (u);
-    int k = 0;
-    if (value < 0) buf[k++] = L'-';
-    while (len) buf[k++] = tmp[--len];
-    out.assign(buf, static_cast<size_t>(k));
+    }
+    uint32_t v = static_cast<uint32_t>(u);
+    do {
+        *--p = static_cast<wchar_t>(L'0' + (v % 10));
+        v /= 10;
+    } while (v);
+    if (value < 0) *--p = L'-';
+    out.assign(p, static_cast<size_t>(end - p));
 }
 
 Field& FieldArray::At(int i) {
