@@ -38,7 +38,7 @@ for _ in $(seq 1 100); do
   [ -n "$win" ] && break
   sleep 0.1
 done
-[ -n "$win" ] || { echo "FAIL: no IDE window"; kill "$pid"; exit 1; }
+[ -n "$win" ] || { echo "FAIL: no IDE window"; cat ide.err; kill "$pid"; exit 1; }
 sleep 0.5
 xdotool windowfocus --sync "$win"
 xdotool mousemove --window "$win" 100 200 click 1
@@ -77,6 +77,7 @@ for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "FAIL: Quit() did not end the IDE"; kill "$pid"; fail=1; fi
 wait "$pid"; rc=$?
 check "IDE exit status" "$rc" 0
+[ "$rc" = 0 ] || { echo "IDE standard error:"; cat ide.err; }
 check "IDE keeps printed lines off standard output" "$(cat ide.out)" ""
 if [ -f config.ini ]; then
   check "config.ini sections in order" "$(grep -a '^\[' config.ini | tr -d '\r' | tr '\n' ' ')" \
