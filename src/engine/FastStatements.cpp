@@ -161,7 +161,7 @@ bool AppendToSelf(const std::vector<Token>& records, const Token& name, int pos)
     } else {
         return false;
     }
-    if (!AppendInPlace(name.text, *tail, name.row, Engine::SlotAt(pos), read)) return false;
+    if (!AppendInPlace(name.text, *tail, Engine::SlotAt(pos), read)) return false;
     SetPosition(pos + 5);
     return true;
 }

@@ -789,9 +789,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
     Assign(field, row, &field.value.text);
 }
 
-bool AppendInPlace(const std::wstring& name, const std::wstring& tail, int row, VarSlot& slot,
-                   const Field* read) {
-    (void)row;
+bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read) {
     if (currentGroup >= 0 || !HasContainer() || !read) return false;
     Container& c = *containers[static_cast<size_t>(currentContainer)];
     if (slot.epoch != namesEpoch || slot.container != &c || slot.level < 0 || slot.level > c.depth)

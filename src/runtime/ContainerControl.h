@@ -153,8 +153,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot);
 // exactly what AssignVariableCached would store (kind and the rest of the
 // field unchanged). Only where the slot is valid and names the field read
 // (read, found by the reader of NAME): false, changing nothing, otherwise.
-bool AppendInPlace(const std::wstring& name, const std::wstring& tail, int row, VarSlot& slot,
-                   const Field* read);
+bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read);
 
 void PushCall(const std::wstring& name);
 void PopCall();
