@@ -12,6 +12,7 @@
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
 #include "engine/Engine.h"
+#include "engine/FastCalls.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
@@ -235,6 +236,7 @@ bool Return(const Token& t, int pos) {
     int end;
     Token value;
     if (!LineValue(records, pos + 1, end, value)) return false;
+    if (Engine::TryReturnFastPath(value)) return true;
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"return", t.row)));
     stack.RegistStack(STK_VALUE, std::move(value));
@@ -282,10 +284,12 @@ namespace Engine {
 bool TryStatementFastPath(const Token& t) {
     if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
     if (!FastPathsAllowed()) return false;
+    const Token& next = Peek(1);
+    // A user call, wherever it stands.
+    if (t.kind == Kind::TOKEN && IsKeyword(next, L"(")) return TryCallFastPath(t);
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
-    const Token& next = Peek(1);
     if (t.kind == Kind::TOKEN) {
         if (IsOperator(next, L"=")) return Assignment(t, pos);
         if (IsKeyword(next, L"[")) return TableWrite(t, pos);

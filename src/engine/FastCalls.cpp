@@ -1,0 +1,193 @@
+// Calls of user functions in one step, beside the token-by-token reading of
+// the call through its frames.
+//
+// A call NAME ( ARGS ) whose arguments are lone operands or decoded
+// expressions, of a function defined in the running script with a plain
+// parameter list, enters the callee at once: its scope opens, the parameters
+// are bound there, the call is entered on the call-name stack, and the body
+// is read next by the ordinary interpreter loop. The reading through frames
+// would push the call frame, the argument frame, re-read ")" and move the
+// frame into the callee scope, then bind the parameters token by token; it
+// ends in exactly this state: the same callee scope holding the same base
+// frame (the return position and the caller's path, as text), the same
+// variables, the position on the ")" of the parameter list.
+//
+// A "return VALUE" whose function's base frame is reached through scopes with
+// nothing pending (loop frames aside, which the return removes) hands the
+// value straight to the caller's frame, as the return frame's reduction and
+// the call's completion would.
+//
+// Anything else (an error on the way, tables, another script, a group being
+// read, an observed run) declines before changing anything, and the ordinary
+// reading runs from the same record.
+#include "engine/FastCalls.h"
+
+#include "engine/Engine.h"
+#include "frontend/Components.h"
+#include "runtime/Value.h"
+#include "support/Errors.h"
+#include "tools/Tools.h"
+
+using namespace ContainerControl;
+
+namespace {
+
+const Token& RecordAt(const std::vector<Token>& records, int i) {
+    if (i < 0 || i >= static_cast<int>(records.size())) return ComponentsDetail::nilRecord;
+    return records[static_cast<size_t>(i)];
+}
+
+bool IsLoopFrame(const StackArray& f) {
+    if (f.Empty() || f.Head().kind != STK_STATEMENT) return false;
+    const std::wstring& w = f.Head().token.text;
+    return Eq(w, L"while") || Eq(w, L"for") || Eq(w, L"foreach");
+}
+
+// The value of one argument starting at start, and the record after it
+// (a "," that another argument follows, or the closing ")"). A lone name is
+// read as the frames read it; false where the ordinary reading must run.
+bool Argument(const std::vector<Token>& records, int start, int& end, Token& value) {
+    const Token& first = RecordAt(records, start);
+    const Token& next = RecordAt(records, start + 1);
+    if (first.kind == Kind::TOKEN && (IsKeyword(next, L")") || IsKeyword(next, L","))) {
+        if (first.text.find(L"::") != std::wstring::npos) return false;
+        const Field* f = FindVariableCached(first.text, Engine::SlotAt(start));
+        if (f) {
+            // Reading a file or a text box is left to the ordinary reading.
+            if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+            value = f->value;
+        } else {
+            value = Token();
+        }
+        end = start + 1;
+    } else if (!Engine::ValueOfExpression(start, end, value)) {
+        return false;
+    }
+    // Tables passed are copied for the callee: left to the ordinary reading.
+    if (value.kind == Kind::TABLE) return false;
+    const Token& after = RecordAt(records, end);
+    if (IsKeyword(after, L")")) return true;
+    return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
+}
+
+// Reused from call to call (calls set up here never nest in this function).
+std::vector<Token> arguments;
+std::vector<const Token*> parameters;
+
+}  // namespace
+
+namespace Engine {
+
+bool TryCallFastPath(const Token& t) {
+    if (Tools::Armed() || CurrentGroup() != -1 || !HasContainer()) return false;
+    Scope& caller = CurrentScope();
+    const int head = caller.stack.HeadKind();
+    if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
+    if (t.text.find(L"::") != std::wstring::npos) return false;
+    const int pos = GetPosition();
+    const Field* f = FindVariableCached(t.text, SlotAt(pos));
+    if (!f || f->value.kind != Kind::FUNCTION) return false;
+    // Defined in the script that runs: no container to enter.
+    const std::wstring* path = ScriptPath(f->value.aux);
+    if (!path) path = &f->source;
+    if (FindComponent(*path) != currentComponent) return false;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+
+    // The arguments, up to the closing ")".
+    int at = pos + 2;
+    int count = 0;
+    if (IsKeyword(RecordAt(records, at), L")")) {
+        // No argument.
+    } else {
+        for (;;) {
+            if (static_cast<int>(arguments.size()) <= count) arguments.emplace_back();
+            int end;
+            if (!Argument(records, at, end, arguments[static_cast<size_t>(count)])) return false;
+            ++count;
+            at = end;
+            if (IsKeyword(RecordAt(records, at), L")")) break;
+            ++at;  // past ","
+        }
+    }
+    const int close = at;
+
+    // The parameter list: ( NAME , NAME ... ).
+    const int definition = TextToInt(f->value.text);
+    int q = definition + 1;
+    if (!IsKeyword(RecordAt(records, q), L"(")) return false;
+    parameters.clear();
+    ++q;
+    if (!IsKeyword(RecordAt(records, q), L")")) {
+        for (;;) {
+            const Token& name = RecordAt(records, q);
+            if (name.kind != Kind::TOKEN) return false;
+            parameters.push_back(&name);
+            const Token& after = RecordAt(records, q + 1);
+            q += 2;
+            if (IsKeyword(after, L")")) {
+                --q;
+                break;
+            }
+            if (!IsKeyword(after, L",")) return false;
+        }
+    }
+    const int paramsClose = q;
+
+    // Committed. The callee's name as the call-name stack holds it.
+    const std::wstring& name = t.text;
+    Scope& callee = AddScope();
+    StackComponent& stack = callee.stack;
+    stack.RaiseLastStacks(StackEntry(STK_FRAME, Token(Kind::NUMBER, IntText(close))));
+    stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
+    PushCall(name);
+    for (size_t k = 0; k < parameters.size(); ++k) {
+        NoteNamesChanged();
+        const Token& p = *parameters[k];
+        if (static_cast<int>(k) < count) SetInScope(callee, Field(p.text, arguments[k]), p.row);
+        else SetInScope(callee, Field(p.text, Token()), p.row);
+    }
+    SetPosition(paramsClose);
+    return true;
+}
+
+bool TryReturnFastPath(Token& value) {
+    if (value.kind == Kind::TABLE || CurrentGroup() != -1 || !HasContainer()) return false;
+    Container& c = CurrentContainer();
+    // The scope whose top frame is the function's base frame: the scopes
+    // above it hold no frame, the loop frames of the scopes left on the way
+    // excepted (the return removes them).
+    int level = c.depth;
+    int keep = 0;  // frames that stay in that scope (the base frame the top one)
+    for (bool first = true;; first = false) {
+        StackComponent& stack = c.scopes[static_cast<size_t>(level)]->stack;
+        int k = stack.FrameCount();
+        if (!first)
+            while (k > 0 && IsLoopFrame(stack.FrameAt(k - 1))) --k;
+        if (k > 0) {
+            keep = k;
+            break;
+        }
+        if (level == 0) return false;  // a return at the top level ends the run
+        --level;
+    }
+    const StackArray& base = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
+    if (base.Count() != 2 || base[0].kind != STK_FRAME || base[1].kind != STK_FRAME) return false;
+    // The caller runs in the same script (no container to leave).
+    if (FindComponent(base[1].token.text) != currentComponent) return false;
+    const int back = TextToInt(base[0].token.text);
+
+    // Committed: the scopes above the base frame's close, then the callee's.
+    while (c.depth > level) {
+        DelScope();
+        StackComponent& stack = CurrentScope().stack;
+        while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
+    }
+    SetPosition(back);
+    DelScope();
+    StackComponent& callerStack = CurrentScope().stack;
+    if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
+    PopCall();
+    return true;
+}
+
+}  // namespace Engine
