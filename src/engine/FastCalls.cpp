@@ -70,6 +70,42 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
 }
 
+// The value of a complete binary operator frame [op, a, b] as the reduction
+// computes it; false where it would stop with an error.
+bool OperatorValue(const StackArray& f, Token& result) {
+    using namespace Engine;
+    if (f.Count() != 3 || f[1].kind != STK_VALUE || f[2].kind != STK_VALUE) return false;
+    const int op = OperatorCodeOf(f.Head().token.text);
+    if (op == OP_NONE || op == OP_NOT) return false;
+    const Token& a = f[1].token;
+    const Token& b = f[2].token;
+    long long r = 0;
+    if (op == OP_EQ) {
+        r = a.text == b.text;
+    } else if (op == OP_NE) {
+        r = a.text != b.text;
+    } else if (op == OP_AND || op == OP_OR || op == OP_XOR) {
+        auto logic = [](const Token& t, int32_t& v) {
+            if (t.kind == Kind::NUMBER) v = TextToInt(t.text);
+            else if (t.kind == Kind::BOOL) v = Eq(t.text, L"true") ? 1 : 0;
+            else return false;
+            return true;
+        };
+        int32_t x, y;
+        if (!logic(a, x) || !logic(b, y)) return false;
+        r = LogicResult(op, x, y);
+    } else {
+        if (a.kind != Kind::NUMBER || b.kind != Kind::NUMBER) return false;
+        if (!NumericResult(op, TextToInt(a.text), TextToInt(b.text), r)) return false;
+    }
+    result = Token(Kind::NUMBER, IntText(r));
+    return true;
+}
+
+bool IsReturnFrame(const StackArray& f) {
+    return !f.Empty() && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"return");
+}
+
 // Reused from call to call (calls set up here never nest in this function).
 std::vector<Token> arguments;
 std::vector<const Token*> parameters;
@@ -150,18 +186,20 @@ bool TryCallFastPath(const Token& t) {
     return true;
 }
 
-bool TryReturnFastPath(Token& value) {
+bool TryReturnFastPath(Token& value, int pending) {
     if (value.kind == Kind::TABLE || CurrentGroup() != -1 || !HasContainer()) return false;
     Container& c = CurrentContainer();
     // The scope whose top frame is the function's base frame: the scopes
-    // above it hold no frame, the loop frames of the scopes left on the way
-    // excepted (the return removes them).
+    // above it hold no frame (but the pending ones of the return's own line
+    // in the first), the loop frames of the scopes left on the way excepted
+    // (the return removes them).
     int level = c.depth;
     int keep = 0;  // frames that stay in that scope (the base frame the top one)
     for (bool first = true;; first = false) {
         StackComponent& stack = c.scopes[static_cast<size_t>(level)]->stack;
         int k = stack.FrameCount();
-        if (!first)
+        if (first) k -= pending;
+        else
             while (k > 0 && IsLoopFrame(stack.FrameAt(k - 1))) --k;
         if (k > 0) {
             keep = k;
@@ -176,6 +214,7 @@ bool TryReturnFastPath(Token& value) {
     if (FindComponent(base[1].token.text) != currentComponent) return false;
     const int back = TextToInt(base[0].token.text);
 
+    for (int k = 0; k < pending; ++k) CurrentScope().stack.DeleteLastStacks();
     // Committed: the scopes above the base frame's close, then the callee's.
     while (c.depth > level) {
         DelScope();
@@ -188,6 +227,26 @@ bool TryReturnFastPath(Token& value) {
     if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
     PopCall();
     return true;
+}
+
+bool TryLineEndReturn() {
+    StackComponent& stack = CurrentScope().stack;
+    const int n = stack.FrameCount();
+    if (n == 0) return false;
+    StackArray& top = stack.Top();
+    if (IsReturnFrame(top)) {
+        // return VALUE
+        if (top.Count() != 2 || top[1].kind != STK_VALUE) return false;
+        Token value = top[1].token;
+        return TryReturnFastPath(value, 1);
+    }
+    // return A op B: the operator frame on the return frame.
+    if (n < 2 || top.Empty() || top.Head().kind != STK_OPERATOR) return false;
+    const StackArray& below = stack.FrameAt(n - 2);
+    if (below.Count() != 1 || !IsReturnFrame(below)) return false;
+    Token value;
+    if (!OperatorValue(top, value)) return false;
+    return TryReturnFastPath(value, 2);
 }
 
 }  // namespace Engine

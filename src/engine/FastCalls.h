@@ -11,5 +11,12 @@ bool TryCallFastPath(const Token& t);
 // down to the function's base frame: back in the caller with the value on its
 // frame, as the return's reduction would leave it; false (changing nothing)
 // otherwise.
-bool TryReturnFastPath(Token& value);
+// pending: frames of the return's own line on top of the current scope, left
+// out of the search and removed with the return.
+bool TryReturnFastPath(Token& value, int pending = 0);
+// The end of a line whose frames are a return with its value, or a return
+// with one complete binary operator frame on it: the value computed as the
+// reduction would, then handed back as above; false (changing nothing)
+// otherwise.
+bool TryLineEndReturn();
 }  // namespace Engine

@@ -282,6 +282,7 @@ bool BlockEnd() {
 namespace Engine {
 
 bool TryStatementFastPath(const Token& t) {
+    if (t.kind == Kind::EOL) return FastPathsAllowed() && TryLineEndReturn();
     if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
     if (!FastPathsAllowed()) return false;
     const Token& next = Peek(1);
