@@ -195,8 +195,15 @@ bool ComputeOperator(Scope* scope) {
             if (!Engine::NumericResult(op, x, y, r)) SyntaxErrorAtCurrent(41);
         }
     }
+    // The result is written into the first operand's storage (no new text
+    // for it), then the frame goes.
+    Token result = std::move(f.At(1).token);
+    result.row = 0;
+    result.aux = 0;
+    result.kind = Kind::NUMBER;
+    IntTextInto(r, result.text);
     stack.DeleteLastStacks();
-    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, Token(Kind::NUMBER, IntText(r)));
+    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));
     return true;
 }
 

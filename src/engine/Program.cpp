@@ -20,6 +20,34 @@ int braceDepth = 0;
 
 void DispatchName(const Token& t, StepRequest& step);
 
+// True when the name holds "::" (a group qualifier).
+bool HasQualifier(const std::wstring& name) {
+    const wchar_t* d = name.data();
+    for (size_t i = 1, n = name.size(); i < n; ++i)
+        if (d[i] == L':' && d[i - 1] == L':') return true;
+    return false;
+}
+
+// Where the variable read at each record was found, per component and
+// position; forgotten whenever any component's records change.
+struct ReadSlots {
+    unsigned long long epoch = ~0ULL;
+    std::vector<std::vector<VarSlot>> byComponent;
+} readSlots;
+
+VarSlot& ReadSlot() {
+    if (readSlots.epoch != recordsEpoch) {
+        readSlots.byComponent.clear();
+        readSlots.epoch = recordsEpoch;
+    }
+    const size_t comp = static_cast<size_t>(currentComponent);
+    if (readSlots.byComponent.size() <= comp) readSlots.byComponent.resize(comp + 1);
+    std::vector<VarSlot>& slots = readSlots.byComponent[comp];
+    const size_t pos = static_cast<size_t>(GetPosition());
+    if (slots.size() <= pos) slots.resize(static_cast<size_t>(Components::CurrentComponent().records.Count()) + 1);
+    return slots[pos];
+}
+
 void DispatchTokenName(const Token& record, StepRequest& step) {
     StackComponent& stack = CurrentScope().stack;
     // 1. Group qualifier waiting for its name.
@@ -59,8 +87,15 @@ void DispatchName(const Token& t, StepRequest& step) {
         Advance(1);
         return;
     }
-    // 7. Variable read.
-    Token value = ReadVariable(t.text);
+    // 7. Variable read. A bare name is found through the place remembered
+    // for its record (looked up again whenever the names may have changed);
+    // a qualified one is resolved afresh.
+    Token value;
+    if (!HasQualifier(t.text)) {
+        if (const Field* f = FindVariableCached(t.text, ReadSlot())) value = ResolveValue(*f);
+    } else {
+        value = ReadVariable(t.text);
+    }
     if (Tools::Armed()) Tools::OnRead(t.text, value);
     Engine::PushValue(std::move(value));
     (void)step;
@@ -220,25 +255,28 @@ void DispatchKeyword(const Token& t, StepRequest& step) {
     }
 }
 
-void Dispatch(const Token& t, StepRequest& step) {
-    if (Engine::TryStatementFastPath(t)) return;
+// The statement fast path, then the expression shortcut, where they apply.
+bool TakenByFastPath(const Token& t) {
+    if (Engine::TryStatementFastPath(t)) return true;
     switch (t.kind) {
         case Kind::NUMBER:
         case Kind::STRING:
         case Kind::NIL:
         case Kind::BOOL:
         case Kind::TOKEN:
-            if (Engine::TryExpressionShortcut()) return;
-            break;
+            return Engine::TryExpressionShortcut();
         case Kind::KEYWORD:
-            if (Eq(t.text, L"(") && Engine::TryExpressionShortcut()) return;
-            break;
+            return Eq(t.text, L"(") && Engine::TryExpressionShortcut();
         case Kind::OPERATOR:
-            if (Eq(t.text, L"not") && Engine::TryExpressionShortcut()) return;
-            break;
+            return Eq(t.text, L"not") && Engine::TryExpressionShortcut();
         default:
-            break;
+            return false;
     }
+}
+
+void Dispatch(const Token& t, StepRequest& step, bool fast) {
+    // Observed and traced runs read every token: the fast paths are not even asked.
+    if (fast && TakenByFastPath(t)) return;
     switch (t.kind) {
         case Kind::OPERATOR:
             if (Engine::PushOperator(t)) {
@@ -328,7 +366,7 @@ void Interpreter(bool resume) {
         if (Tools::Armed()) Tools::OnRecord(t);
 
         StepRequest step;
-        Dispatch(t, step);
+        Dispatch(t, step, Engine::FastPathsAllowed());
         if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
 
         if (step.stepBack) {

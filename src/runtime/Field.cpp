@@ -70,7 +70,10 @@ void IntTextInto(long long value, std::wstring& out) {
         v /= 10;
     } while (v);
     if (value < 0) *--p = L'-';
-    out.assign(p, static_cast<size_t>(end - p));
+    // Cleared and appended rather than assigned: the text's storage is
+    // reused without the general replace.
+    out.clear();
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 Field& FieldArray::At(int i) {

@@ -114,11 +114,18 @@ void StackComponent::DumpFrame(const StackArray& f, int level, int indent) {
         }                                                       \
     } while (0)
 
-void StackComponent::RegistStack(int kind, Token t) {
+void StackComponent::RegistStack(int kind, Token&& t) {
     ++stackEpoch;
     // The engine guarantees a top frame; be safe and open one.
     if (count_ == 0) PushFrame();
     Top().Append(kind, std::move(t));
+    TRACE_OP(L"StackComponent::RegistStack()", Top());
+}
+
+void StackComponent::RegistStack(int kind, const Token& t) {
+    ++stackEpoch;
+    if (count_ == 0) PushFrame();
+    Top().Append(kind, t);
     TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
@@ -150,16 +157,15 @@ void StackComponent::RaiseLastStacks(StackEntry e) {
 
 void StackComponent::RaiseLastStacks2(StackEntry e) {
     ++stackEpoch;
-    StackEntry last;
-    bool moved = false;
-    if (count_ > 0 && !Top().Empty()) {
-        last = std::move(Top().Items().back());
-        Top().PopLast();
-        moved = true;
-    }
-    StackArray& f = PushFrame();
+    // The last entry of the top frame moves straight into the new frame.
+    StackArray* below = count_ > 0 && !Top().Empty() ? &Top() : nullptr;
+    StackArray& f = PushFrame();  // frames_ may grow: below is taken again
+    if (below) below = &frames_[count_ - 2];
     f.Append(std::move(e));
-    if (moved) f.Append(std::move(last));
+    if (below) {
+        f.Append(std::move(below->Items().back()));
+        below->PopLast();
+    }
     TRACE_OP(L"StackComponent::RaiseLastStacks2()", f);
 }
 

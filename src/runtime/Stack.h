@@ -42,7 +42,8 @@ struct StackEntry {
     int kind = STK_VALUE;
     Token token;
     StackEntry() = default;
-    StackEntry(int k, Token t) : kind(k), token(std::move(t)) {}
+    StackEntry(int k, Token&& t) : kind(k), token(std::move(t)) {}
+    StackEntry(int k, const Token& t) : kind(k), token(t) {}
 };
 
 class StackArray {
@@ -61,7 +62,8 @@ public:
     StackEntry& Head() { return items_.front(); }
     const StackEntry& Last() const { return items_.back(); }
     void Append(StackEntry e) { items_.push_back(std::move(e)); }
-    void Append(int kind, Token t) { items_.emplace_back(kind, std::move(t)); }
+    void Append(int kind, Token&& t) { items_.emplace_back(kind, std::move(t)); }
+    void Append(int kind, const Token& t) { items_.emplace_back(kind, t); }
     void RemoveAt(int index, int count = 1);  // bad index: reported, nothing removed
     void PopLast() { items_.pop_back(); }
     std::vector<StackEntry>& Items() { return items_; }
@@ -104,7 +106,9 @@ public:
     // The top frame holds an entry that is neither STK_TABLE_NEW nor STK_TABLE_NEW_KEY.
     bool ConstructorHasPendingElement() const;
 
-    void RegistStack(int kind, Token t);
+    void RegistStack(int kind, Token&& t);
+    // The same with a copy of t made in place.
+    void RegistStack(int kind, const Token& t);
     void RegistStack(std::vector<StackEntry> list);
     // The top frame's entries, moved out; the frame stays, empty (with
     // storage), for the caller to delete.
