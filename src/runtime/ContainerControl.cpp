@@ -334,12 +334,7 @@ void DumpScopes(int level) {
         TraceText::PutUtf8("scope ");
         TraceText::PutInt(static_cast<long long>(i));
         TraceText::PutUtf8(":");
-        for (const Field& f : s.vars->Items()) {
-            TraceText::PutUtf8(" ");
-            TraceText::Put(f.name);
-            TraceText::PutUtf8("=");
-            TraceText::Put(f.value.text);
-        }
+        for (const Field& f : s.vars->Items()) TraceText::PutNameValue(f.name, f.value.text);
         TraceText::End();
     }
 }

@@ -1,5 +1,7 @@
 #include "runtime/Stack.h"
 
+#include <string>
+
 #include "runtime/Field.h"
 #include "support/Encoding.h"
 #include "support/Errors.h"
@@ -82,11 +84,38 @@ void StackComponent::DumpFrame(const StackArray& f, int level, int indent) {
         for (int k = 0; k <= STK_GROUP; ++k) v.push_back(Encoding::ToUtf8(StackKindName(k)));
         return v;
     }();
+    // Everything of an entry's line before its text depends only on the
+    // entry's index, its kind and its token's kind: for the usual indent of
+    // one tab it is encoded once, with the line break and tab that separate
+    // it from the entry before.
+    constexpr int kIndexes = 16, kStackKinds = STK_GROUP + 1;
+    static thread_local std::vector<std::string> prefixes;
     TraceText::Begin(indent);
     for (int i = 0; i < f.Count(); ++i) {
         const int sk = f[i].kind;
         const int tk = f[i].token.kind;
-        TraceText::PutUtf8("\xE3\x80\x80si: ");  // U+3000 ideographic space
+        if (indent == 1 && i < kIndexes && sk >= 0 && sk < kStackKinds && tk >= 0 && tk < Kind::COUNT) {
+            if (prefixes.empty()) prefixes.resize(static_cast<size_t>(kIndexes * kStackKinds * Kind::COUNT));
+            std::string& prefix = prefixes[static_cast<size_t>((i * kStackKinds + sk) * Kind::COUNT + tk)];
+            if (prefix.empty()) {
+                if (i > 0) prefix = "\n\t";
+                prefix += "\xE3\x80\x80si: ";  // U+3000 ideographic space
+                prefix += std::to_string(i);
+                prefix += " kind: ";
+                prefix += names[static_cast<size_t>(sk)];
+                prefix += " [";
+                prefix += KindNameUtf8(tk);
+                prefix += "] ";
+            }
+            TraceText::PutUtf8(prefix.data(), prefix.size());
+            TraceText::Put(f[i].token.text);
+            continue;
+        }
+        if (i > 0) {
+            TraceText::PutUtf8("\n");
+            for (int k = 0; k < indent; ++k) TraceText::PutUtf8("\t");
+        }
+        TraceText::PutUtf8("\xE3\x80\x80si: ");
         TraceText::PutInt(i);
         TraceText::PutUtf8(" kind: ");
         if (sk >= 0 && sk <= STK_GROUP) TraceText::PutUtf8(names[static_cast<size_t>(sk)].data(), names[static_cast<size_t>(sk)].size());
@@ -96,10 +125,6 @@ void StackComponent::DumpFrame(const StackArray& f, int level, int indent) {
         TraceText::PutUtf8(kindName.data(), kindName.size());
         TraceText::PutUtf8("] ");
         TraceText::Put(f[i].token.text);
-        if (i + 1 < f.Count()) {
-            TraceText::PutUtf8("\n");
-            for (int k = 0; k < indent; ++k) TraceText::PutUtf8("\t");
-        }
     }
     TraceText::End();
 }

@@ -40,10 +40,19 @@ void InitTraceThreshold() {
 static const wchar_t* const kPrefixes[] = {L"■", L"□□", L"■■■", L"□□□□"};
 
 namespace {
-// Lines are encoded straight into the writer's pending buffer of this thread.
+// Lines are encoded straight into the writer's pending buffer of this
+// thread. Trace texts are mostly ASCII: those bytes are copied here, the
+// rest is left to the encoder.
 void Put(const wchar_t* s, size_t n) {
     char* out = Output::Reserve(n * Encoding::kMaxUtf8PerChar);
-    Output::pending.size += static_cast<size_t>(Encoding::EncodeUtf8(out, s, n) - out);
+    size_t k = 0;
+    for (; k < n; ++k) {
+        const uint32_t c = static_cast<uint32_t>(s[k]);
+        if (c >= 0x80) break;
+        out[k] = static_cast<char>(c);
+    }
+    if (k < n) k = static_cast<size_t>(Encoding::EncodeUtf8(out + k, s + k, n - k) - out);
+    Output::pending.size += k;
 }
 void Put(const std::wstring& s) { Put(s.data(), s.size()); }
 void Put(const wchar_t* s) { Put(s, std::wcslen(s)); }
@@ -85,23 +94,25 @@ void Trace(int level, int indent, const std::wstring& text) {
 void TraceFixed(int level, int indent, const wchar_t* text, size_t length) {
     if (!TraceOn(level)) return;
     // A small direct-mapped cache of encoded lines (without their line feed),
-    // keyed by the text's address and checked against the text itself.
+    // keyed by the text's address. Texts come here only as arrays of known
+    // length, which in practice are literals: what an address holds never
+    // changes, so the address, the length, the level and the indent name the
+    // line.
     struct Entry {
         const wchar_t* key = nullptr;
         int level = 0;
         int indent = 0;
-        std::wstring text;
+        size_t length = 0;
         std::string line;
     };
     static thread_local Entry cache[256];
     const size_t slot = (reinterpret_cast<uintptr_t>(text) >> 2) % 256;
     Entry& e = cache[slot];
-    if (e.key != text || e.level != level || e.indent != indent || e.text.size() != length ||
-        std::wmemcmp(e.text.data(), text, length) != 0) {
+    if (e.key != text || e.level != level || e.indent != indent || e.length != length) {
         e.key = text;
         e.level = level;
         e.indent = indent;
-        e.text.assign(text, length);
+        e.length = length;
         e.line.assign(static_cast<size_t>(indent > 0 ? indent : 0), '\t');
         if (level >= 0 && level <= 3) Encoding::AppendUtf8(e.line, kPrefixes[level], std::wcslen(kPrefixes[level]));
         Encoding::AppendUtf8(e.line, text, length);
@@ -131,24 +142,70 @@ const std::string& KindNameUtf8(int kind) {
 
 void TraceTokenDump(int level, int indent, const Token& t) {
     if (!TraceOn(level)) return;
+    // The fixed parts of the three lines, encoded once per indent and kind:
+    // "attribute: KIND", "src: " before the text, "row: " before the row.
+    constexpr int kIndents = 4;
+    static thread_local std::string heads[kIndents][Kind::COUNT];
+    static thread_local std::string rows[kIndents];
+    const bool cached = indent >= 0 && indent < kIndents && t.kind >= 0 && t.kind < Kind::COUNT;
     Output::BeginLine();
-    Indent(indent);
-    TraceText::PutUtf8("attribute: ");
-    const std::string& kind = KindNameUtf8(t.kind);
-    Output::Append(kind.data(), kind.size());
-    // The three lines go to the writer as one piece, as one event.
-    TraceText::PutUtf8("\n");
-    Indent(indent);
-    TraceText::PutUtf8("src: ");
+    if (cached) {
+        std::string& head = heads[indent][t.kind];
+        if (head.empty()) {
+            head.assign(static_cast<size_t>(indent), '\t');
+            head += "attribute: ";
+            head += KindNameUtf8(t.kind);
+            head += '\n';
+            head.append(static_cast<size_t>(indent), '\t');
+            head += "src: ";
+        }
+        Output::Append(head.data(), head.size());
+    } else {
+        Indent(indent);
+        TraceText::PutUtf8("attribute: ");
+        const std::string& kind = KindNameUtf8(t.kind);
+        Output::Append(kind.data(), kind.size());
+        // The three lines go to the writer as one piece, as one event.
+        TraceText::PutUtf8("\n");
+        Indent(indent);
+        TraceText::PutUtf8("src: ");
+    }
     Put(t.text);
-    TraceText::PutUtf8("\n");
-    Indent(indent);
-    TraceText::PutUtf8("row: ");
+    if (cached) {
+        std::string& row = rows[indent];
+        if (row.empty()) {
+            row = "\n";
+            row.append(static_cast<size_t>(indent), '\t');
+            row += "row: ";
+        }
+        Output::Append(row.data(), row.size());
+    } else {
+        TraceText::PutUtf8("\n");
+        Indent(indent);
+        TraceText::PutUtf8("row: ");
+    }
     PutDecimal(t.row);
     Output::EndLine();
 }
 
 namespace TraceText {
+void PutNameValue(const std::wstring& name, const std::wstring& value) {
+    // One reservation for the whole piece; ASCII bytes copied directly.
+    char* out = Output::Reserve(2 + (name.size() + value.size()) * Encoding::kMaxUtf8PerChar);
+    char* b = out;
+    *b++ = ' ';
+    auto put = [&b](const std::wstring& text) {
+        const wchar_t* d = text.data();
+        const size_t n = text.size();
+        size_t k = 0;
+        for (; k < n && static_cast<uint32_t>(d[k]) < 0x80; ++k) b[k] = static_cast<char>(d[k]);
+        b = k < n ? Encoding::EncodeUtf8(b + k, d + k, n - k) : b + k;
+    };
+    put(name);
+    *b++ = '=';
+    put(value);
+    Output::pending.size += static_cast<size_t>(b - out);
+}
 void Put(const std::wstring& s) { ::Put(s); }
 void Put(const wchar_t* s) { ::Put(s); }
 void PutInt(long long v) { PutDecimal(v); }

@@ -47,6 +47,8 @@ inline void Begin(int indent) {
 }
 void Put(const std::wstring& s);
 void Put(const wchar_t* s);
+// " name=value" (a variable in a scope dump).
+void PutNameValue(const std::wstring& name, const std::wstring& value);
 void PutInt(long long v);
 // ASCII or already encoded text.
 inline void PutUtf8(const char* s, size_t length) { Output::Append(s, length); }
