@@ -182,7 +182,9 @@ bool TryCallFastPath(const Token& t) {
         if (static_cast<int>(k) < count) SetInScope(callee, Field(p.text, arguments[k]), p.row);
         else SetInScope(callee, Field(p.text, Token()), p.row);
     }
-    SetPosition(paramsClose);
+    // The line's end after the parameter list meets the base frame and
+    // changes nothing: the body's first record is read next.
+    SetPosition(RecordAt(records, paramsClose + 1).kind == Kind::EOL ? paramsClose + 1 : paramsClose);
     return true;
 }
 
