@@ -70,6 +70,10 @@ void PushConcatenation(const Token& t);
 bool RecogniseFunctionDefinition(const Token& t, StepRequest& step);
 bool RecogniseVariableDefinition(const Token& t);
 void RecogniseStatement(const Token& t, StepRequest& step);
+// The aux of an assignment head for the name record at position, and the
+// place remembered for that record (nullptr for heads made elsewhere).
+int AssignPositionMark(int position);
+ContainerControl::VarSlot* AssignSlot(const Token& head);
 // Executes a complete STK_STATEMENT frame; returns the code of the reduction
 // (0 remove, 1 elseif, 2 keep, 3 continue) and may move the working scope.
 int ExecuteStatement(Scope*& scope, bool& incomplete);

@@ -28,14 +28,19 @@ bool HasQualifier(const std::wstring& name) {
     return false;
 }
 
-// Where the variable read at each record was found, per component and
+// The aux of an assignment head made by the name dispatch: at most this,
+// the name record's position below it (records' own aux are never negative,
+// and -1 marks the position "do" appends).
+constexpr int kAssignMark = -2;
+
+// Where the variable read or assigned at each record was found, per component and
 // position; forgotten whenever any component's records change.
 struct ReadSlots {
     unsigned long long epoch = ~0ULL;
     std::vector<std::vector<VarSlot>> byComponent;
 } readSlots;
 
-VarSlot& ReadSlot() {
+VarSlot& ReadSlot(size_t pos) {
     if (readSlots.epoch != recordsEpoch) {
         readSlots.byComponent.clear();
         readSlots.epoch = recordsEpoch;
@@ -43,7 +48,6 @@ VarSlot& ReadSlot() {
     const size_t comp = static_cast<size_t>(currentComponent);
     if (readSlots.byComponent.size() <= comp) readSlots.byComponent.resize(comp + 1);
     std::vector<VarSlot>& slots = readSlots.byComponent[comp];
-    const size_t pos = static_cast<size_t>(GetPosition());
     if (slots.size() <= pos) slots.resize(static_cast<size_t>(Components::CurrentComponent().records.Count()) + 1);
     return slots[pos];
 }
@@ -81,9 +85,12 @@ void DispatchName(const Token& t, StepRequest& step) {
         Advance(1);
         return;
     }
-    // 6. Assignment.
+    // 6. Assignment. The head carries the name record's position, so that
+    // the assignment can remember where it found the variable.
     if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
-        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, t));
+        Token head = t;
+        head.aux = Engine::AssignPositionMark(GetPosition());
+        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, std::move(head)));
         Advance(1);
         return;
     }
@@ -92,7 +99,14 @@ void DispatchName(const Token& t, StepRequest& step) {
     // a qualified one is resolved afresh.
     Token value;
     if (!HasQualifier(t.text)) {
-        if (const Field* f = FindVariableCached(t.text, ReadSlot())) value = ResolveValue(*f);
+        const Field* f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(GetPosition())));
+        if (f && f->value.kind != Kind::TEXTBOX && f->value.kind != Kind::FILE) {
+            // A value held in the variable itself is copied straight onto the stack.
+            if (Tools::Armed()) Tools::OnRead(t.text, f->value);
+            Engine::PushValue(f->value);
+            return;
+        }
+        if (f) value = ResolveValue(*f);
     } else {
         value = ReadVariable(t.text);
     }
@@ -312,6 +326,15 @@ void Dispatch(const Token& t, StepRequest& step, bool fast) {
 }  // namespace
 
 namespace Engine {
+int AssignPositionMark(int position) { return kAssignMark - position; }
+VarSlot* AssignSlot(const Token& head) {
+    if (head.aux > kAssignMark || !Components::HasCurrent()) return nullptr;
+    const int position = kAssignMark - head.aux;
+    // Only for the name record the mark was made at.
+    const Component& c = Components::CurrentComponent();
+    if (position >= c.records.Count() || c.records[position].text != head.text) return nullptr;
+    return &ReadSlot(static_cast<size_t>(position));
+}
 int BraceDepth() { return braceDepth; }
 void SetBraceDepth(int d) { braceDepth = d; }
 void Reduce(int threshold) { Expire::ExpireSwitch(&CurrentScope(), threshold); }
@@ -352,12 +375,20 @@ void Interpreter(bool resume) {
             EndOfRunHook();
             throw InterpreterException{0};
         }
-        if (AtEnd()) {
+        // The end of the records (AtEnd), then the record at the position
+        // (CurrentRecordRef), with the component looked up once.
+        if (!Components::HasCurrent()) {
+            EndOfRunHook();
+            throw InterpreterException{1};
+        }
+        const Component& component = Components::CurrentComponent();
+        if (component.startPosition >= component.records.Count()) {
             EndOfRunHook();
             throw InterpreterException{1};
         }
         // Records do not move during a step: run state 3 appends only between runs.
-        const Token& t = Components::CurrentRecordRef();
+        const Token& t = component.startPosition < 0 ? ComponentsDetail::nilRecord
+                                                     : component.records[component.startPosition];
         if (TraceOn(3)) TraceTokenDump(3, 1, t);
         {
             Scope& s = CurrentScope();

@@ -38,6 +38,12 @@ void PushStatement(const wchar_t* word, int row) {
     CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, word, row)));
 }
 
+// The same for the statement word of record t itself (its text and row).
+void PushStatement(const Token& t) {
+    Token word(Kind::STATEMENT, t.text, t.row);
+    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, std::move(word)));
+}
+
 // "do": completes the loop frame on top and runs its first test.
 void RecogniseDo() {
     StackComponent& stack = CurrentScope().stack;
@@ -178,7 +184,7 @@ void RecogniseStatement(const Token& t, StepRequest& step) {
         return;
     }
     if (Eq(w, L"if")) {
-        PushStatement(L"if", t.row);
+        PushStatement(t);
     } else if (Eq(w, L"elseif") || Eq(w, L"else")) {
         LeaveBranch();
     } else if (Eq(w, L"then")) {
@@ -196,7 +202,7 @@ void RecogniseStatement(const Token& t, StepRequest& step) {
     } else if (Eq(w, L"return")) {
         PushStatement(L"return", t.row);
     } else if (Eq(w, L"end") || Eq(w, L"break") || Eq(w, L"continue")) {
-        PushStatement(Eq(w, L"end") ? L"end" : Eq(w, L"break") ? L"break" : L"continue", t.row);
+        PushStatement(t);
         Reduce(0);
     } else {
         Assert(6);
@@ -218,10 +224,12 @@ void ExecuteAssign(Scope* scope) {
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
     const int row = f.Head().token.row;
+    VarSlot* slot = AssignSlot(f.Head().token);
     Field field(std::move(f.Head().token.text), f.Count() >= 2 ? std::move(f.At(1).token) : Token());
     if (Tools::Armed()) Tools::OnWrite(field.name, field.value);
     stack.DeleteLastStacks();
-    AssignVariable(std::move(field), row);
+    if (slot) AssignVariableCached(std::move(field), row, *slot);
+    else AssignVariable(std::move(field), row);
 }
 
 int WhileTest(StackArray& frame) {

@@ -112,7 +112,8 @@ void OnFunctionEntry(int row) {
 
 static void Used(bool write, const std::wstring& name, const Token& value) {
     if (!Observing()) return;
-    if (write && name.compare(0, 8, L"INSPECT_") == 0) InspectTool::InspectVariableWritten();
+    if (write && name.size() >= 8 && name[0] == L'I' && name.compare(0, 8, L"INSPECT_") == 0)
+        InspectTool::InspectVariableWritten();
     DocTool::Use(write, name, value);
     if (SpecTool::Definitions().empty()) return;
     const auto& names = ContainerControl::CallNames();
