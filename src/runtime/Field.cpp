@@ -1,5 +1,6 @@
 #include "runtime/Field.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -90,14 +91,45 @@ std::vector<Field> FieldArray::ToVector() const {
     return out;
 }
 
+FieldArray::SegmentRef::SegmentRef(size_t slots) {
+    void* block = ::operator new(sizeof(Segment) + (slots - 1) * sizeof(Slot));
+    s_ = static_cast<Segment*>(block);
+    new (&s_->refs) std::atomic<long>(1);
+    s_->used = 0;
+    s_->mask = static_cast<uint32_t>(slots - 1);
+    for (size_t i = 0; i < slots; ++i) s_->slots[i] = Slot{0, -1};
+}
+
+void FieldArray::SegmentRef::Release() {
+    if (s_ && s_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        s_->refs.~atomic();
+        ::operator delete(s_);
+    }
+    s_ = nullptr;
+}
+
+void FieldArray::SegmentRef::Unshare() {
+    const size_t slots = s_->mask + 1;
+    SegmentRef copy(slots);
+    copy.s_->used = s_->used;
+    std::copy(s_->slots, s_->slots + slots, copy.s_->slots);
+    *this = std::move(copy);
+}
+
 int FieldArray::Find(const std::wstring& name) const {
-    if (!buckets_.empty()) {
+    if (!segments_.empty()) {
+        // Every field of that name has a slot on the probe path up to the
+        // first empty slot; the first field is the one of lowest position.
         const size_t h = Hash(name);
-        const Bucket& b = *buckets_[h & (buckets_.size() - 1)];
+        const Segment& seg = SegmentOf(h);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
         int best = -1;
-        for (const auto& e : b)
-            if (e.first == h && (best < 0 || e.second < best) && (*this)[e.second].name == name)
-                best = e.second;
+        for (uint32_t i = static_cast<uint32_t>(h) & seg.mask;; i = (i + 1) & seg.mask) {
+            const Slot s = seg.slots[i];
+            if (s.position < 0) break;
+            if (s.tag == tag && (best < 0 || s.position < best) && (*this)[s.position].name == name)
+                best = s.position;
+        }
         return best;
     }
     for (size_t i = 0; i < count_; ++i)
@@ -106,18 +138,48 @@ int FieldArray::Find(const std::wstring& name) const {
 }
 
 void FieldArray::IndexAdd(size_t hash, int position) {
-    std::shared_ptr<Bucket>& b = buckets_[hash & (buckets_.size() - 1)];
-    if (b.use_count() > 1) b = std::make_shared<Bucket>(*b);
-    b->emplace_back(hash, position);
+    const size_t which = SegmentIndex(hash);
+    // No segment more than three quarters full: probes stay short and always
+    // reach an empty slot, whatever the names.
+    if ((segments_[which]->used + 1) * 4 > (segments_[which]->mask + 1) * 3) GrowSegment(which);
+    SegmentRef& ref = segments_[which];
+    if (ref.Shared()) ref.Unshare();
+    Segment& seg = *ref.operator->();
+    uint32_t i = static_cast<uint32_t>(hash) & seg.mask;
+    while (seg.slots[i].position >= 0) i = (i + 1) & seg.mask;
+    seg.slots[i] = Slot{static_cast<uint32_t>(hash >> 32), position};
+    ++seg.used;
 }
 
-void FieldArray::Rehash(size_t buckets) {
-    buckets_.assign(buckets, nullptr);
-    for (auto& b : buckets_) b = std::make_shared<Bucket>();
-    for (size_t i = 0; i < count_; ++i) {
-        const size_t h = Hash((*this)[static_cast<int>(i)].name);
-        buckets_[h & (buckets - 1)]->emplace_back(h, static_cast<int>(i));
-    }
+void FieldArray::GrowSegment(size_t which) {
+    const Segment& old = *segments_[which].operator->();
+    std::vector<int> positions;
+    positions.reserve(old.used);
+    for (uint32_t i = 0; i <= old.mask; ++i)
+        if (old.slots[i].position >= 0) positions.push_back(old.slots[i].position);
+    // Re-entered in order of position, as Rehash would.
+    std::sort(positions.begin(), positions.end());
+    const size_t slots = (old.mask + size_t{1}) * 2;
+    indexSlots_ += slots / 2;
+    segments_[which] = SegmentRef(slots);
+    for (int p : positions) IndexAdd(Hash((*this)[p].name), p);
+}
+
+void FieldArray::Rehash(size_t slots) {
+    // A power of two (segments that grew on their own leave other totals).
+    size_t total = 32;
+    while (total < slots) total *= 2;
+    slots = total;
+    const size_t perSegment = slots < kSegmentSlots ? slots : kSegmentSlots;
+    const size_t count = slots / perSegment;
+    unsigned bits = 0;
+    while ((size_t{1} << bits) < count) ++bits;
+    segmentShift_ = bits == 0 ? 64 : 64 - bits;
+    indexSlots_ = slots;
+    segments_.clear();
+    segments_.reserve(count);
+    for (size_t i = 0; i < count; ++i) segments_.emplace_back(perSegment);
+    for (size_t i = 0; i < count_; ++i) IndexAdd(Hash((*this)[static_cast<int>(i)].name), static_cast<int>(i));
 }
 
 void FieldArray::Append(const Field& field) { Append(Field(field)); }
@@ -131,14 +193,16 @@ void FieldArray::Append(Field&& field) {
     chunks_.back()->push_back(std::move(field));
     ++count_;
     const Field& added = chunks_.back()->back();
-    if (!buckets_.empty()) {
-        if (count_ > buckets_.size() * 32) {
-            Rehash(buckets_.size() * 2);
+    if (!segments_.empty()) {
+        // At most half the slots in use overall.
+        const size_t h = Hash(added.name);
+        if (count_ * 2 > indexSlots_) {
+            Rehash(indexSlots_ * 2);
         } else {
-            IndexAdd(Hash(added.name), static_cast<int>(count_ - 1));
+            IndexAdd(h, static_cast<int>(count_ - 1));
         }
     } else if (count_ >= kIndexFrom) {
-        Rehash(16);
+        Rehash(32);
     }
 }
 
@@ -204,14 +268,21 @@ void FieldArray::Truncate(int n) {
         c->resize(rest);
     }
     count_ = keep;
-    if (!buckets_.empty()) {
-        if (count_ >= kIndexFrom) Rehash(buckets_.size());
-        else buckets_.clear();
+    if (!segments_.empty()) {
+        if (count_ >= kIndexFrom) {
+            Rehash(indexSlots_);
+        } else {
+            segments_.clear();
+            segmentShift_ = 64;
+            indexSlots_ = 0;
+        }
     }
 }
 
 void FieldArray::Clear() {
     chunks_.clear();
-    buckets_.clear();
+    segments_.clear();
+    segmentShift_ = 64;
+    indexSlots_ = 0;
     count_ = 0;
 }

@@ -2,6 +2,7 @@
 // scopes, tables and the globals), and the integer conversions every value
 // operation uses.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +30,15 @@ struct Field {
 };
 
 // FieldArray stores its fields in fixed-size chunks and its name index in
-// buckets, all shared between copies and cloned piecewise on the first write
-// (copy-on-write per chunk). Copying a big array is therefore cheap, and a
-// write after a copy clones one chunk and one bucket, not the whole array.
+// segments, all shared between copies and cloned piecewise on the first write
+// (copy-on-write per chunk and per segment). Copying a big array is therefore
+// cheap, and a write after a copy clones one chunk and one index segment, not
+// the whole array.
+//
+// The index is open-addressed: a segment is one block of (hash tag, position)
+// slots probed linearly, so looking a name up touches one block of memory
+// before the field itself. The segment is chosen by the hash's top bits; the
+// table of segments is small enough to stay in the cache.
 class FieldArray {
 public:
     int Count() const { return static_cast<int>(count_); }
@@ -85,14 +92,53 @@ public:
 private:
     static constexpr size_t kChunk = 64;
     static constexpr size_t kIndexFrom = 12;
+    static constexpr size_t kSegmentSlots = 512;
     using Chunk = std::vector<Field>;
-    using Bucket = std::vector<std::pair<size_t, int>>;  // (name hash, position)
 
+    struct Slot {
+        uint32_t tag;      // high half of the name's hash
+        int32_t position;  // -1: empty
+    };
+    // One segment of the index: a reference count and its slots in one block.
+    struct Segment {
+        std::atomic<long> refs;
+        uint32_t used;
+        uint32_t mask;  // slots - 1
+        Slot slots[1];
+    };
+    // Owning handle of a segment (shared between copies of the array).
+    class SegmentRef {
+    public:
+        SegmentRef() = default;
+        explicit SegmentRef(size_t slots);
+        SegmentRef(const SegmentRef& o) : s_(o.s_) { if (s_) s_->refs.fetch_add(1, std::memory_order_relaxed); }
+        SegmentRef(SegmentRef&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+        SegmentRef& operator=(SegmentRef o) noexcept { std::swap(s_, o.s_); return *this; }
+        ~SegmentRef() { Release(); }
+        Segment* operator->() const { return s_; }
+        bool Shared() const { return s_->refs.load(std::memory_order_relaxed) > 1; }
+        void Unshare();
+
+    private:
+        void Release();
+        Segment* s_ = nullptr;
+    };
+
+    const Segment& SegmentOf(size_t hash) const { return *segments_[SegmentIndex(hash)].operator->(); }
+    size_t SegmentIndex(size_t hash) const {
+        return segmentShift_ >= 64 ? 0 : static_cast<size_t>(hash >> segmentShift_);
+    }
     void IndexAdd(size_t hash, int position);
-    void Rehash(size_t buckets);
+    // Rebuilds the index with at least this many slots in all.
+    void Rehash(size_t slots);
+    // Doubles one segment that filled up while the index as a whole did not
+    // (names that share their hash's top bits, or many fields of one name).
+    void GrowSegment(size_t which);
     static size_t Hash(const std::wstring& name) { return std::hash<std::wstring>()(name); }
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
     size_t count_ = 0;
-    std::vector<std::shared_ptr<Bucket>> buckets_;  // empty until indexed
+    std::vector<SegmentRef> segments_;  // empty until indexed
+    unsigned segmentShift_ = 64;        // hash >> shift chooses the segment
+    size_t indexSlots_ = 0;             // slots of all segments
 };

@@ -126,6 +126,26 @@ TEST(FieldArrayTest, DuplicateNamesFindTheFirst) {
     }
 }
 
+// Many fields of one name crowd one part of the index: it must grow there
+// without growing without bound, and still find the first of them.
+TEST(FieldArrayTest, ManyFieldsOfOneName) {
+    FieldArray a;
+    a.Add(Number(L"d", 1), 3000);
+    for (int i = 0; i < 500; ++i) a.Set(Number(L"v" + std::to_wstring(i), i));
+    a.Add(Number(L"d", 2), 10);
+    FieldArray b = a;
+    b.Add(Number(L"d", 3), 10);
+    EXPECT_EQ(a.Find(L"d"), 0);
+    EXPECT_EQ(b.Find(L"d"), 0);
+    for (int i = 0; i < 500; i += 7) ASSERT_EQ(a.Find(L"v" + std::to_wstring(i)), 3000 + i);
+    b.RemoveAt(0);
+    EXPECT_EQ(b.Find(L"d"), 0);
+    EXPECT_EQ(b.Find(L"v0"), 2999);
+    EXPECT_EQ(a.Find(L"v0"), 3000);
+    EXPECT_EQ(a.Count(), 3510);
+    EXPECT_EQ(b.Count(), 3519);
+}
+
 TEST(FieldArrayTest, CopiesAreDeepAndKeepTheirIndex) {
     FieldArray a;
     for (int i = 0; i < 30; ++i) a.Set(Number(L"v" + std::to_wstring(i), i));
