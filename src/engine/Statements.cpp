@@ -270,13 +270,20 @@ static int ForStep(StackArray& frame) {
     return ForTest(frame);
 }
 
+// The field a name reads: a bare name's found in place (no copy), a
+// qualified or undefined one as GetVariable gives it, kept in held.
+static const Field& VariableField(const std::wstring& name, Field& held) {
+    if (const Field* f = FindVariable(name)) return *f;
+    held = GetVariable(name);
+    return held;
+}
+
 int ForeachStep(StackArray& frame, bool first) {
     const std::wstring keyName = frame[1].token.text;
     const std::wstring valueName = frame[2].token.text;
-    const Token doPos = frame[4].token;
-    Field key = GetVariable(keyName);
-    GetVariable(valueName);
-    Field table = GetVariable(frame[3].token.text);
+    const int doPos = TextToInt(frame[4].token.text);
+    Field held;
+    const Field& table = VariableField(frame[3].token.text, held);
     if (table.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(28);
     TableLoc loc = Tables::FindTable(TextToInt(table.value.text));
     if (!loc) return 0;
@@ -285,18 +292,22 @@ int ForeachStep(StackArray& frame, bool first) {
     if (first) {
         index = entries.Count() > 0 ? 0 : -1;
     } else {
-        int at = entries.Find(key.value.text);
+        Field heldKey;
+        int at = entries.Find(VariableField(keyName, heldKey).value.text);
         if (at >= 0 && at + 1 < entries.Count()) index = at + 1;
     }
     if (index < 0) return 0;
-    Field taken = entries[index];
+    // Both values are copied out before either is stored: storing can move
+    // tables, and with them the entries read here.
+    Field key(keyName, Token(Kind::STRING, entries[index].name));
+    Field value(valueName, entries[index].value);
     if (Tools::Armed()) {
-        Tools::OnWrite(keyName, Token(Kind::STRING, taken.name));
-        Tools::OnWrite(valueName, taken.value);
+        Tools::OnWrite(keyName, key.value);
+        Tools::OnWrite(valueName, value.value);
     }
-    AssignVariable(Field(keyName, Token(Kind::STRING, taken.name)), frame[1].token.row);
-    AssignVariable(Field(valueName, taken.value), frame[2].token.row);
-    SetPosition(TextToInt(doPos.text));
+    AssignVariable(std::move(key), frame[1].token.row);
+    AssignVariable(std::move(value), frame[2].token.row);
+    SetPosition(doPos);
     AddScope();
     return 2;
 }
