@@ -15,6 +15,7 @@
 #include "engine/FastCalls.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
+#include "runtime/TableStore.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
@@ -205,7 +206,8 @@ bool TableWrite(const Token& name, int pos) {
         return false;
     Token key;
     if (keyRecord.kind == Kind::TOKEN) {
-        const Field* f = FindVariable(keyRecord.text);
+        if (keyRecord.text.find(L"::") != std::wstring::npos) return false;
+        const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(pos + 2));
         if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
         key = ResolveValue(*f);
     } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
@@ -220,6 +222,23 @@ bool TableWrite(const Token& name, int pos) {
     Token value;
     if (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)
         return false;
+    // The reduction of that frame looks the table up by name, stores the
+    // entry, and deletes the frame. Done here directly where the lookup
+    // finds a bare name holding a table that exists and the value is not a
+    // table (which would have to move next to its new holder): otherwise the
+    // frames run, and raise any error themselves.
+    const Field* holder = name.text.find(L"::") == std::wstring::npos
+                              ? FindVariableCached(name.text, Engine::SlotAt(pos))
+                              : nullptr;
+    if (holder && holder->value.kind == Kind::TABLE && value.kind != Kind::TABLE) {
+        const int id = TextToInt(holder->value.text);
+        if (Tables::FindTable(id)) {
+            SetPosition(end);
+            ++stackEpoch;  // the frame's pushes count as a change of the stack
+            Tables::SetEntry(id, Field(std::move(key.text), std::move(value)), std::wstring());
+            return true;
+        }
+    }
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
     stack.RegistStack(STK_ASSIGN, std::move(key));
