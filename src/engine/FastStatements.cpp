@@ -39,8 +39,20 @@ bool CleanStack(const StackComponent& stack) {
 
 bool Quiet(const Scope& scope) { return scope.groups->activeGroups.empty(); }
 
-// A lone literal or a plain name read as the frames push it as an operand.
-bool LoneOperand(const Token& t, const Token& next, Token& value) {
+// The field a bare name at record pos reads, found through the record's
+// remembered slot; nullptr for a qualified name (read otherwise) or an
+// undefined one.
+const Field* BareField(const std::vector<Token>& records, int pos) {
+    const Token& t = RecordAt(records, pos);
+    if (t.text.find(L"::") != std::wstring::npos) return nullptr;
+    return FindVariableCached(t.text, Engine::SlotAt(pos));
+}
+
+// A lone literal or a plain name read as the frames push it as an operand
+// (the record at pos, followed by next).
+bool LoneOperand(const std::vector<Token>& records, int pos, Token& value) {
+    const Token& t = RecordAt(records, pos);
+    const Token& next = RecordAt(records, pos + 1);
     switch (t.kind) {
         case Kind::NUMBER:
         case Kind::STRING:
@@ -55,12 +67,25 @@ bool LoneOperand(const Token& t, const Token& next, Token& value) {
                 if (!(IsKeyword(next, L")") || IsKeyword(next, L".."))) return false;
             }
             if (next.kind == Kind::STATEMENT && Eq(next.text, L"in")) return false;
-            value = ReadVariable(t.text);
+            if (t.text.find(L"::") != std::wstring::npos) {
+                value = ReadVariable(t.text);
+            } else {
+                const Field* f = BareField(records, pos);
+                value = f ? ResolveValue(*f) : Token();
+            }
             return true;
         }
         default:
             return false;
     }
+}
+
+// A name whose reading does more than give a value (a file is read, a text
+// box asked): the frames must read it.
+bool ActiveName(const std::vector<Token>& records, int pos) {
+    if (RecordAt(records, pos).kind != Kind::TOKEN) return false;
+    const Field* f = BareField(records, pos);
+    return f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX);
 }
 
 // Built-ins that only compute a value from their one argument.
@@ -84,42 +109,45 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
         if (!PureBuiltin(right.text) || !IsKeyword(RecordAt(records, start + 3), L"(") ||
             !IsKeyword(RecordAt(records, start + 5), L")"))
             return false;
-        const Token& arg = RecordAt(records, start + 4);
-        if (arg.kind == Kind::TOKEN) {
-            const Field* f = FindVariable(arg.text);
-            if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
-        }
+        if (ActiveName(records, start + 4)) return false;
         call = true;
         after = start + 6;
     }
     if (RecordAt(records, after).kind != Kind::EOL) return false;
-    if (first.kind == Kind::TOKEN) {
-        const Field* f = FindVariable(first.text);
-        if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
-    }
-    if (!LoneOperand(first, dots, a)) return false;
+    if (ActiveName(records, start)) return false;
+    if (!LoneOperand(records, start, a)) return false;
+    // The two built-ins of "A .. ToString(n)" are computed here where they
+    // would neither report an error nor write a trace line; otherwise they
+    // run as the frames call them.
+    const bool quiet = !TraceOn(2);
     if (call) {
         Token arg;
-        if (!LoneOperand(RecordAt(records, start + 4), RecordAt(records, start + 5), arg)) return false;
-        StackArray args;
-        args.Append(STK_BUILTIN, right);
-        args.Append(STK_VALUE, std::move(arg));
+        if (!LoneOperand(records, start + 4, arg)) return false;
         SetPosition(start + 5);
-        b = Internals::InternalSwitch(args);
-    } else {
-        if (right.kind == Kind::TOKEN) {
-            const Field* f = FindVariable(right.text);
-            if (f && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
+        if (quiet && Eq(right.text, L"ToString") && arg.kind == Kind::NUMBER) {
+            b = std::move(arg);
+            b.kind = Kind::STRING;
+        } else {
+            StackArray args;
+            args.Append(STK_BUILTIN, right);
+            args.Append(STK_VALUE, std::move(arg));
+            b = Internals::InternalSwitch(args);
         }
-        if (!LoneOperand(right, RecordAt(records, after), b)) return false;
+    } else {
+        if (ActiveName(records, start + 2)) return false;
+        if (!LoneOperand(records, start + 2, b)) return false;
+    }
+    SetPosition(after);
+    end = after;
+    if (quiet && a.kind == Kind::STRING && b.kind == Kind::STRING) {
+        result = Token(Kind::STRING, a.text + b.text);
+        return true;
     }
     StackArray args;
     args.Append(STK_BUILTIN, Token(Kind::KEYWORD, L"..", dots.row));
     args.Append(STK_VALUE, std::move(a));
     args.Append(STK_VALUE, std::move(b));
-    SetPosition(after);
     result = Internals::InternalSwitch(args);
-    end = after;
     return true;
 }
 
