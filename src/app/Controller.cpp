@@ -1,5 +1,7 @@
 #include "app/Controller.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <memory>
 
@@ -219,28 +221,38 @@ void RunLoop() {
 }  // namespace Controller
 
 namespace {
+// What the worker thread does, whichever way it was started.
+void WorkerBody() {
+    Memory::AdviseThreadHeap();
+    // Without a window the framework's messages (failed folder creation and
+    // the like) go straight to standard error from this thread.
+    std::unique_ptr<wxLogStderr> stderrLog;
+    if (!Window()) {
+        stderrLog = std::make_unique<wxLogStderr>();
+        wxLog::SetThreadActiveTarget(stderrLog.get());
+    }
+    Controller::RunLoop();
+    if (stderrLog) {
+        stderrLog->Flush();
+        wxLog::SetThreadActiveTarget(nullptr);
+    }
+}
+
 class ControllerThread : public wxThread {
 public:
     explicit ControllerThread(wxThreadKind kind) : wxThread(kind) {}
 
 protected:
     ExitCode Entry() override {
-        Memory::AdviseThreadHeap();
-        // Without a window the framework's messages (failed folder creation and
-        // the like) go straight to standard error from this thread.
-        std::unique_ptr<wxLogStderr> stderrLog;
-        if (!Window()) {
-            stderrLog = std::make_unique<wxLogStderr>();
-            wxLog::SetThreadActiveTarget(stderrLog.get());
-        }
-        Controller::RunLoop();
-        if (stderrLog) {
-            stderrLog->Flush();
-            wxLog::SetThreadActiveTarget(nullptr);
-        }
+        WorkerBody();
         return reinterpret_cast<ExitCode>(1);
     }
 };
+
+void* HeadlessWorker(void*) {
+    WorkerBody();
+    return nullptr;
+}
 }  // namespace
 
 // Printing deeply nested tables recurses; the worker gets a generous stack
@@ -256,12 +268,22 @@ void ControllerThreadHandle::StartDetached() {
     if (t->Create(kWorkerStack) != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) delete t;
 }
 
+// A plain thread joined at once: the toolkit's thread class starts its
+// threads paused and hands them over through several wake-ups, which a
+// headless run, started once and waited for, does not need.
 void ControllerThreadHandle::RunAndWait() {
     stopRequested.store(false);
-    ControllerThread t(wxTHREAD_JOINABLE);
-    if (t.Create(kWorkerStack) != wxTHREAD_NO_ERROR || t.Run() != wxTHREAD_NO_ERROR) {
+    pthread_attr_t attr;
+    pthread_t worker;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attr, kWorkerStack) == 0 &&
+                  pthread_create(&worker, &attr, &HeadlessWorker, nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) {
         Controller::RunLoop();
         return;
     }
-    t.Wait();
+    pthread_join(worker, nullptr);
 }
