@@ -294,7 +294,11 @@ TEST_F(FormTest, PictureHasTextOnlyInItsCells) {
 TEST_F(FormTest, WindowOperationsWithBadNumbersDoNotBreakTheFrame) {
     RunLine("WindowSize(-5, -7)\nWindowSize(2000000000, 2000000000)\nWindowSize(400, 300)\nWindowMove(-99999, 5)");
     EXPECT_EQ(Output(), "");
-    EXPECT_EQ(frame_->Manager().GetPane("Console").floating_size, wxSize(400, 300));
+    // The floating frame reports each resize back to the pane when the X
+    // server's answer arrives; the last one asked is the one that stays.
+    EXPECT_TRUE(LoopUntil([&] { return frame_->Manager().GetPane("Console").floating_size == wxSize(400, 300); }))
+        << frame_->Manager().GetPane("Console").floating_size.x << "x"
+        << frame_->Manager().GetPane("Console").floating_size.y;
     RunLine("WindowClear()");
     EXPECT_FALSE(frame_->Manager().GetPane("Console").IsShown());
     RunLine("Window()");
