@@ -289,7 +289,8 @@ bool TakenByFastPath(const Token& t) {
 }
 
 void Dispatch(const Token& t, StepRequest& step, bool fast) {
-    // Observed and traced runs read every token: the fast paths are not even asked.
+    // fast false: the gate is closed (an observed or traced run reads every
+    // token), and the fast paths are not even asked.
     if (fast && TakenByFastPath(t)) return;
     switch (t.kind) {
         case Kind::OPERATOR:
@@ -397,7 +398,10 @@ void Interpreter(bool resume) {
         if (Tools::Armed()) Tools::OnRecord(t);
 
         StepRequest step;
-        Dispatch(t, step, Engine::FastPathsAllowed());
+        // Observed and traced runs ask the fast-path gate once here; other
+        // runs leave it to each fast path, which asks it only for the kinds
+        // of record it could take.
+        Dispatch(t, step, Tools::Armed() || TraceOn(3) ? Engine::FastPathsAllowed() : true);
         if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
 
         if (step.stepBack) {
