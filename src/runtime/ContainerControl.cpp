@@ -127,7 +127,10 @@ std::unique_ptr<Scope> NewScope() {
 }
 
 void Recycle(std::unique_ptr<Scope> s) {
-    s->vars.Reset();
+    // Variables no saved copy shares are emptied in place: the next scope
+    // taken from the pool stores its variables without allocating.
+    if (FieldArray* vars = s->vars.Unique()) vars->Clear();
+    else s->vars.Reset();
     s->tables.Reset();
     s->groups.Reset();
     s->stack.Clear();

@@ -21,6 +21,9 @@ public:
         return *p_;
     }
     void Reset() { p_.reset(); }
+    // The value when this holder is its only owner (so it may be emptied
+    // in place and kept for reuse), or nullptr.
+    T* Unique() { return p_ && p_.use_count() == 1 ? p_.get() : nullptr; }
     bool SharesWith(const Cow& other) const { return p_ == other.p_; }
 
 private:

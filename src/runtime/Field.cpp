@@ -77,6 +77,45 @@ void IntTextInto(long long value, std::wstring& out) {
     out.append(p, static_cast<size_t>(end - p));
 }
 
+namespace {
+// Sanitizer builds allocate every chunk afresh, so that a stale pointer into
+// a chunk that was given back is still caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPoolChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kPoolChunks = false;
+#else
+constexpr bool kPoolChunks = true;
+#endif
+#else
+constexpr bool kPoolChunks = true;
+#endif
+constexpr size_t kPoolMax = 32;
+thread_local std::vector<std::shared_ptr<std::vector<Field>>> chunkPool;
+}  // namespace
+
+std::shared_ptr<FieldArray::Chunk> FieldArray::NewChunk() {
+    if (kPoolChunks && !chunkPool.empty()) {
+        std::shared_ptr<Chunk> c = std::move(chunkPool.back());
+        chunkPool.pop_back();
+        return c;
+    }
+    return std::make_shared<Chunk>();
+}
+
+void FieldArray::ReleaseChunks() {
+    if (kPoolChunks) {
+        for (std::shared_ptr<Chunk>& c : chunks_) {
+            if (chunkPool.size() >= kPoolMax) break;
+            if (c.use_count() != 1) continue;
+            c->clear();
+            chunkPool.push_back(std::move(c));
+        }
+    }
+    chunks_.clear();
+}
+
 Field& FieldArray::At(int i) {
     const size_t k = static_cast<size_t>(i);
     std::shared_ptr<Chunk>& c = chunks_[k / kChunk];
@@ -186,7 +225,7 @@ void FieldArray::Append(const Field& field) { Append(Field(field)); }
 
 void FieldArray::Append(Field&& field) {
     if (count_ % kChunk == 0) {
-        chunks_.push_back(std::make_shared<Chunk>());
+        chunks_.push_back(NewChunk());
     } else if (chunks_.back().use_count() > 1) {
         chunks_.back() = std::make_shared<Chunk>(*chunks_.back());
     }
@@ -280,7 +319,7 @@ void FieldArray::Truncate(int n) {
 }
 
 void FieldArray::Clear() {
-    chunks_.clear();
+    ReleaseChunks();
     segments_.clear();
     segmentShift_ = 64;
     indexSlots_ = 0;

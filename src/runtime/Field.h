@@ -41,6 +41,13 @@ struct Field {
 // table of segments is small enough to stay in the cache.
 class FieldArray {
 public:
+    FieldArray() = default;
+    FieldArray(const FieldArray&) = default;
+    FieldArray(FieldArray&&) noexcept = default;
+    FieldArray& operator=(const FieldArray&) = default;
+    FieldArray& operator=(FieldArray&&) noexcept = default;
+    ~FieldArray() { ReleaseChunks(); }
+
     int Count() const { return static_cast<int>(count_); }
     bool Empty() const { return count_ == 0; }
     const Field& operator[](int i) const {
@@ -128,6 +135,11 @@ private:
     size_t SegmentIndex(size_t hash) const {
         return segmentShift_ >= 64 ? 0 : static_cast<size_t>(hash >> segmentShift_);
     }
+    // Chunks no other array shares go back to a per-thread pool, emptied
+    // but with their storage kept: a scope that opens and closes on every
+    // call then takes its chunk from there instead of allocating two blocks.
+    void ReleaseChunks();
+    static std::shared_ptr<Chunk> NewChunk();
     void IndexAdd(size_t hash, int position);
     // Rebuilds the index with at least this many slots in all.
     void Rehash(size_t slots);

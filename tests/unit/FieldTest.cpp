@@ -126,6 +126,28 @@ TEST(FieldArrayTest, DuplicateNamesFindTheFirst) {
     }
 }
 
+// Storage given back by arrays that ended (or were cleared) is reused by
+// new arrays: nothing of the old fields may show through.
+TEST(FieldArrayTest, NewArraysStartEmptyAfterOthersEnded) {
+    for (int round = 0; round < 3; ++round) {
+        {
+            FieldArray old;
+            for (int i = 0; i < 70; ++i) old.Set(Number(L"o" + std::to_wstring(i), i));
+            FieldArray cleared = old;
+            cleared.Clear();
+            EXPECT_EQ(old.Find(L"o69"), 69);
+        }
+        FieldArray a;
+        a.Set(Number(L"n", 1));
+        EXPECT_EQ(a.Count(), 1);
+        EXPECT_EQ(a[0].name, L"n");
+        EXPECT_EQ(a.Find(L"o0"), -1);
+        for (int i = 0; i < 70; ++i) a.Set(Number(L"p" + std::to_wstring(i), i));
+        EXPECT_EQ(a.Count(), 71);
+        EXPECT_EQ(a[64].name, L"p63");
+    }
+}
+
 // Many fields of one name crowd one part of the index: it must grow there
 // without growing without bound, and still find the first of them.
 TEST(FieldArrayTest, ManyFieldsOfOneName) {
