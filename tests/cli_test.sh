@@ -90,7 +90,19 @@ QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null
 if LD_DEBUG=libs QUENLOFT_TRACE=-1 "$BIN" -s hello.txt 2>&1 >/dev/null | grep -E 'gtk|gdk|wx_gtk|quenloft_gui'; then
   echo "FAIL -s loaded the GUI toolkit"; fail=1
 fi
+# An ordinary -s run does not load the toolkit at all (its base services come
+# from quenloft_base.so on first use); help does.
+if LD_DEBUG=libs QUENLOFT_TRACE=-1 "$BIN" -s hello.txt 2>&1 >/dev/null | grep -E 'libwx|quenloft_base'; then
+  echo "FAIL -s hello.txt loaded the toolkit"; fail=1
+fi
+LD_DEBUG=libs "$BIN" -h 2>&1 >/dev/null | grep -q 'libwx_base' || { echo "FAIL -h did not load the toolkit"; fail=1; }
+printf 'Print(FileCopy("hello.txt", "copy.txt"))\nPrint(FileExist("copy.txt"))\n' > copier.txt
+check "file operation loads the base module" 0 $'true\n1' "" $T "$BIN" -s copier.txt
+rm -f copy.txt
 mkdir alone && cp "$BIN" alone/quenloft
+cp "$(dirname "$BIN")/quenloft_base.so" .  # the current folder must not count
+check "help without the base module" 2 "" "部品 quenloft_base.so を読み込めません" $T alone/quenloft -h
+check "file operation without the base module" 0 $'false\n0' "部品 quenloft_base.so を読み込めません" $T alone/quenloft -s copier.txt
 cp "$(dirname "$BIN")/quenloft_gui.so" .  # the current folder must not count
 check "-s without the window module" 0 '"hello"' "" $T alone/quenloft -s hello.txt
 check "-f without the window module" 2 "" "ウィンドウの部品 quenloft_gui.so を読み込めません" $T alone/quenloft -f hello.txt

@@ -4,11 +4,11 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
-#include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
-#include <wx/thread.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/Memory.h"
 #include "engine/Engine.h"
@@ -17,7 +17,10 @@
 #include "runtime/ContainerControl.h"
 #include "runtime/TextFile.h"
 #include "runtime/Value.h"
+#include "support/BaseLibrary.h"
+#include "support/Encoding.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Globals.h"
 #include "support/Output.h"
 #include "support/Trace.h"
@@ -31,24 +34,28 @@ void ResetProgram() {
 }
 
 void PrepareOutputFolder() {
-    const wxString folder(outputFolder.c_str());
-    if (wxDirExists(folder)) {
-        wxDir dir(folder);
-        if (dir.IsOpened()) {
-            wxArrayString files;
-            wxString name;
-            // Files directly in the folder; sub-folders and hidden files stay.
-            for (bool ok = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); ok; ok = dir.GetNext(&name))
-                files.push_back(folder + wxFILE_SEP_PATH + name);
-            for (const wxString& f : files) wxRemoveFile(f);
+    const std::wstring& folder = outputFolder;
+    if (FileSystem::DirExists(folder)) {
+        // Files directly in the folder go; sub-folders and hidden files stay.
+        std::vector<std::wstring> files;
+        if (DIR* dir = opendir(NativePath(folder).c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                if (entry->d_name[0] == '.') continue;
+                const std::wstring path = folder + L"/" + Encoding::FromUtf8Lenient(entry->d_name);
+                if (!FileSystem::DirExists(path)) files.push_back(path);
+            }
+            closedir(dir);
         }
-        wxLogNull quiet;  // a folder that still holds something cannot go
-        wxRmdir(folder);
+        for (const std::wstring& f : files) {
+            // A file that will not go is reported by the toolkit's own
+            // message, as any other failed removal.
+            if (unlink(NativePath(f).c_str()) != 0)
+                if (const BaseServices* base = Base()) base->removeFile(f);
+        }
+        // A folder that still holds something cannot go, quietly.
+        rmdir(NativePath(folder).c_str());
     }
-    if (!wxDirExists(folder)) {
-        wxLogNull quiet;
-        wxMkdir(folder, 0777);
-    }
+    if (!FileSystem::DirExists(folder)) mkdir(NativePath(folder).c_str(), 0777);
 }
 
 namespace Controller {
@@ -130,7 +137,7 @@ void RunLoop() {
                     return;
                 case 2: {
                     const std::wstring path = GetPath();
-                    if (!Components::HasCurrent() || !wxFileExists(wxString(path.c_str()))) throw InterpreterAssert{50};
+                    if (!Components::HasCurrent() || !FileSystem::FileExists(path)) throw InterpreterAssert{50};
                     bool undecodable = false;
                     sourceText = ReadTextFile(path, &undecodable);
                     if (undecodable) {
@@ -224,32 +231,13 @@ namespace {
 // What the worker thread does, whichever way it was started.
 void WorkerBody() {
     Memory::AdviseThreadHeap();
-    // Without a window the framework's messages (failed folder creation and
-    // the like) go straight to standard error from this thread.
-    std::unique_ptr<wxLogStderr> stderrLog;
-    if (!Window()) {
-        stderrLog = std::make_unique<wxLogStderr>();
-        wxLog::SetThreadActiveTarget(stderrLog.get());
-    }
     Controller::RunLoop();
-    if (stderrLog) {
-        stderrLog->Flush();
-        wxLog::SetThreadActiveTarget(nullptr);
-    }
+    EndBaseThread();
 }
 
-class ControllerThread : public wxThread {
-public:
-    explicit ControllerThread(wxThreadKind kind) : wxThread(kind) {}
-
-protected:
-    ExitCode Entry() override {
-        WorkerBody();
-        return reinterpret_cast<ExitCode>(1);
-    }
-};
-
-void* HeadlessWorker(void*) {
+// The worker's entry, started detached for each prompt line (and for -f),
+// or joined at once for a headless run.
+void* ControllerThread(void*) {
     WorkerBody();
     return nullptr;
 }
@@ -264,8 +252,13 @@ static constexpr unsigned kWorkerStack = 512u * 1024u * 1024u;
 // its run: an Escape pressed right after Enter would otherwise be lost.
 void ControllerThreadHandle::StartDetached() {
     stopRequested.store(false);
-    auto* t = new ControllerThread(wxTHREAD_DETACHED);
-    if (t->Create(kWorkerStack) != wxTHREAD_NO_ERROR || t->Run() != wxTHREAD_NO_ERROR) delete t;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return;
+    pthread_t worker;
+    if (pthread_attr_setstacksize(&attr, kWorkerStack) == 0 &&
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0)
+        pthread_create(&worker, &attr, &ControllerThread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 // A plain thread joined at once: the toolkit's thread class starts its
@@ -278,7 +271,7 @@ void ControllerThreadHandle::RunAndWait() {
     bool started = pthread_attr_init(&attr) == 0;
     if (started) {
         started = pthread_attr_setstacksize(&attr, kWorkerStack) == 0 &&
-                  pthread_create(&worker, &attr, &HeadlessWorker, nullptr) == 0;
+                  pthread_create(&worker, &attr, &ControllerThread, nullptr) == 0;
         pthread_attr_destroy(&attr);
     }
     if (!started) {

@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <wx/cmdline.h>
-#include <wx/crt.h>
-#include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "app/Controller.h"
 #include "app/Memory.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "support/BaseLibrary.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Globals.h"
 #include "support/Output.h"
 #include "support/Trace.h"
@@ -33,28 +29,38 @@ namespace {
 
 GuiEntry guiEntry = nullptr;
 
-const wxCmdLineEntryDesc kCommandLine[] = {
-    {wxCMD_LINE_SWITCH, "h", "help", "show this help message", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_OPTION, "f", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, "s", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+// The common command lines (none, or one of -s and -f with a plain file
+// name) are read here; anything else (help, errors, several options, names
+// that are not plain ASCII or that the toolkit's file name object would
+// rewrite) goes to the toolkit's parser, which writes the usage and its
+// messages. So an ordinary run never loads the toolkit.
+enum class Parsed { kNone, kFile, kScript, kDelegate };
 
-bool AllAscii(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
-        for (const char* p = argv[i]; *p; ++p)
-            if (static_cast<unsigned char>(*p) >= 0x80) return false;
+bool PlainAscii(const char* p) {
+    for (; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
 }
 
-int RunFileHeadless(const wxString& value) {
-    wxFileName name(value);
+Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
+    if (argc == 1) return Parsed::kNone;
+    if (argc != 3) return Parsed::kDelegate;
+    const std::string option = argv[1];
+    const std::string value = argv[2];
+    if (option != "-s" && option != "-f") return Parsed::kDelegate;
+    if (value.empty() || value[0] == '-' || !PlainAscii(argv[2]) || value.find("//") != std::string::npos)
+        return Parsed::kDelegate;
+    file.assign(value.begin(), value.end());
+    return option == "-s" ? Parsed::kScript : Parsed::kFile;
+}
+
+int RunFileHeadless(const std::wstring& path, bool exists) {
     mode = 2;
-    if (!name.FileExists()) return 1;
+    if (!exists) return 1;
     consoleOnly = true;
     scriptRun = true;
     ResetProgram();
-    PushComponent(0, name.GetFullPath().ToStdWstring());
+    PushComponent(0, path);
     ContainerControl::AddContainer(currentComponent);
     runFailed = false;
     ControllerThreadHandle::RunAndWait();
@@ -65,7 +71,6 @@ int RunFileHeadless(const wxString& value) {
     // tearing down the interpreter's structures one block at a time (for a
     // big script that took longer than loading it). Sanitizer builds go the
     // long way so that their leak check still runs.
-    wxLog::FlushActive();
     std::fflush(nullptr);
     std::_Exit(code);
 #endif
@@ -83,55 +88,25 @@ int QuenloftMain(int argc, char** argv) {
     InitTraceThreshold();
     if (const char* e = std::getenv("QUENLOFT_SHORTCUT")) Engine::AllowExpressionShortcut(std::strcmp(e, "0") != 0);
 
-    // The command line is read with the toolkit's base only, so that -s
-    // never needs a display; the windowed modes start the GUI afterwards.
+    InitialiseTables();
     std::wstring file;
-    {
-        wxInitializer initializer(argc, argv);
-        if (!initializer.IsOk()) {
-            std::fprintf(stderr, "wxWidgets could not be initialised\n");
-            return 1;
-        }
-        wxLog::SetTimestamp(wxEmptyString);
-        InitialiseTables();
-
-        wxCmdLineParser parser(kCommandLine);
-        // The parser reads char arguments in the environment's locale by
-        // switching every locale category to it and back, which loads a
-        // dozen locale files. Plain ASCII arguments read the same in every
-        // locale: they are widened here instead, and the toolkit's note of
-        // whether the locale is UTF-8, which that switch back refreshes, is
-        // refreshed the same way.
-        std::vector<std::wstring> wideArgs;
-        std::vector<wchar_t*> wideArgv;
-        if (AllAscii(argc, argv)) {
-            for (int i = 0; i < argc; ++i) wideArgs.emplace_back(argv[i], argv[i] + std::strlen(argv[i]));
-            for (std::wstring& a : wideArgs) wideArgv.push_back(&a[0]);
-            wideArgv.push_back(nullptr);
-            wxUpdateLocaleIsUtf8();
-            parser.SetCmdLine(argc, wideArgv.data());
-        } else {
-            parser.SetCmdLine(argc, argv);
-        }
-        const int parsed = parser.Parse(true);
-        if (parsed == -1) {
-            wxLogMessage("Help was given, terminating.");
-            wxLog::FlushActive();
-            return 0;
-        }
-        if (parsed > 0) {
-            wxLogMessage("Syntax error detected, aborting.");
-            wxLog::FlushActive();
-            return 1;
-        }
-        wxString value;
-        if (parser.Found("f", &value)) {
+    const Parsed parsed = ReadCommonCommandLine(argc, argv, file);
+    if (parsed == Parsed::kScript) return RunFileHeadless(file, FileSystem::FileExists(file));
+    if (parsed == Parsed::kFile) {
+        mode = 2;
+        if (!FileSystem::FileExists(file)) return 1;
+    } else if (parsed == Parsed::kDelegate) {
+        const BaseServices* base = BaseModule();
+        if (!base) return 2;
+        char option = 0;
+        bool exists = false;
+        const int result = base->parseCommandLine(argc, argv, &option, &file, &exists);
+        if (result == -1) return 0;
+        if (result != 0) return 1;
+        if (option == 's') return RunFileHeadless(file, exists);
+        if (option == 'f') {
             mode = 2;
-            wxFileName name(value);
-            if (!name.FileExists()) return 1;
-            file = name.GetFullPath().ToStdWstring();
-        } else if (parser.Found("s", &value)) {
-            return RunFileHeadless(value);
+            if (!exists) return 1;
         }
     }
     if (!guiEntry) {

@@ -1,6 +1,5 @@
 // Built-ins that draw on the console: Textout, Location, TextoutClear, Layout
 // and LayoutClear, and the TEXTBOX variables that a layout's boxes get.
-#include <wx/filefn.h>
 
 #include "builtins/Builtins.h"
 #include "console/ConsoleState.h"

@@ -7,10 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <wx/cmdline.h>
-#include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/utils.h>
 
 extern char** environ;
 
@@ -18,40 +14,28 @@ extern char** environ;
 #include "frontend/Components.h"
 #include "runtime/Field.h"
 #include "runtime/TextFile.h"
+#include "support/BaseLibrary.h"
 #include "support/Encoding.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Output.h"
 #include "support/WindowBridge.h"
 
 namespace {
-wxString Wx(const std::wstring& s) { return wxString(s.c_str()); }
-std::wstring Std(const wxString& s) { return s.ToStdWstring(); }
 const std::wstring& Text(const StackArray& a, int i) { return a[i].token.text; }
 Token Bool(bool b) { return Token(Kind::BOOL, b); }
 Token Num(long long v) { return Token(Kind::NUMBER, IntText(v)); }
-
-// Collects the immediate sub-folders of a folder.
-class DirectoryTraverser : public wxDirTraverser {
-public:
-    explicit DirectoryTraverser(std::vector<std::wstring>& out) : out_(out) {}
-    wxDirTraverseResult OnFile(const wxString&) override { return wxDIR_CONTINUE; }
-    wxDirTraverseResult OnDir(const wxString& dirname) override {
-        out_.push_back(Std(dirname));
-        return wxDIR_IGNORE;
-    }
-
-private:
-    std::vector<std::wstring>& out_;
-};
 
 // Runs a command line on this thread, split into arguments the way the
 // framework splits them, and waits for it: its exit status, or -1 when it
 // could not be started.
 long RunCommandHere(const std::wstring& command) {
-    wxArrayString args = wxCmdLineParser::ConvertStringToArgs(Wx(command), wxCMD_LINE_SPLIT_UNIX);
+    const BaseServices* base = Base();
+    if (!base) return -1;
+    const std::vector<std::wstring> args = base->splitCommand(command);
     if (args.empty()) return -1;
     std::vector<std::string> storage;
-    for (const wxString& a : args) storage.push_back(Encoding::ToUtf8(a.ToStdWstring()));
+    for (const std::wstring& a : args) storage.push_back(Encoding::ToUtf8(a));
     std::vector<char*> argv;
     for (std::string& a : storage) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -67,7 +51,7 @@ long RunCommandHere(const std::wstring& command) {
 
 // Error 16 with the path on its own line when the folder does not exist.
 void RequireFolder(const Token& path) {
-    if (wxDirExists(Wx(path.text))) return;
+    if (FileSystem::DirExists(path.text)) return;
     ReportErrorAtCurrent(16);
     WriteConsoleLine(path.text);
     throw InterpreterSyntaxError{};
@@ -79,15 +63,15 @@ namespace Builtins {
 Token File(const StackArray& a) { return Token(Kind::FILE, Text(a, 1)); }
 
 Token FileExist(const StackArray& a) {
-    const wxString p = Wx(Text(a, 1));
-    if (wxFileExists(p)) return Num(1);
-    if (wxDirExists(p)) return Num(2);
+    const std::wstring& p = Text(a, 1);
+    if (FileSystem::FileExists(p)) return Num(1);
+    if (FileSystem::DirExists(p)) return Num(2);
     return Num(0);
 }
 
 Token FileSize(const StackArray& a) {
     const std::wstring& path = Text(a, 1);
-    if (!wxFileExists(Wx(path))) return Num(0);
+    if (!FileSystem::FileExists(path)) return Num(0);
     FILE* f = std::fopen(NativePath(path).c_str(), "rb");
     if (!f) return Num(0);
     long long size = 0;
@@ -98,19 +82,38 @@ Token FileSize(const StackArray& a) {
     return Num(size);
 }
 
-Token FileCopy(const StackArray& a) { return Bool(wxCopyFile(Wx(Text(a, 1)), Wx(Text(a, 2)), true)); }
-Token FileMove(const StackArray& a) { return Bool(wxRenameFile(Wx(Text(a, 1)), Wx(Text(a, 2)), true)); }
-Token FileDelete(const StackArray& a) { return Bool(wxRemoveFile(Wx(Text(a, 1)))); }
-Token FolderCreate(const StackArray& a) { return Bool(wxMkdir(Wx(Text(a, 1)), 0777)); }
-Token FolderDelete(const StackArray& a) { return Bool(wxRmdir(Wx(Text(a, 1)))); }
-Token FolderMove(const StackArray& a) { return Bool(wxRenameFile(Wx(Text(a, 1)), Wx(Text(a, 2)), true)); }
+// The file and folder operations are the toolkit's (their failures are
+// reported by its messages); without it they fail.
+Token FileCopy(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->copyFile(Text(a, 1), Text(a, 2)));
+}
+Token FileMove(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->renameFile(Text(a, 1), Text(a, 2)));
+}
+Token FileDelete(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->removeFile(Text(a, 1)));
+}
+Token FolderCreate(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->makeDir(Text(a, 1)));
+}
+Token FolderDelete(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->removeDir(Text(a, 1)));
+}
+Token FolderMove(const StackArray& a) {
+    const BaseServices* base = Base();
+    return Bool(base && base->renameFile(Text(a, 1), Text(a, 2)));
+}
 
 Token FileList(const StackArray& a) {
     RequireFolder(a[1].token);
-    wxArrayString found;
-    wxDir::GetAllFiles(Wx(Text(a, 1)), &found, Wx(Text(a, 2)), wxDIR_FILES | wxDIR_HIDDEN);
+    const BaseServices* base = Base();
     std::vector<std::wstring> items;
-    for (const wxString& s : found) items.push_back(Std(s));
+    if (base) items = base->allFiles(Text(a, 1), Text(a, 2));
     // Directory enumeration order differs between file systems; a sorted list
     // gives scripts the same result everywhere.
     std::sort(items.begin(), items.end());
@@ -119,17 +122,17 @@ Token FileList(const StackArray& a) {
 
 Token FolderList(const StackArray& a) {
     RequireFolder(a[1].token);
+    const BaseServices* base = Base();
     std::vector<std::wstring> items;
-    wxDir dir(Wx(Text(a, 1)));
-    if (dir.IsOpened()) {
-        DirectoryTraverser traverser(items);
-        dir.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-    }
+    if (base) items = base->subFolders(Text(a, 1));
     std::sort(items.begin(), items.end());
     return MakeListTable(items);
 }
 
-Token GetCurrentDir() { return Token(Kind::STRING, Std(wxGetCwd())); }
+Token GetCurrentDir() {
+    const BaseServices* base = Base();
+    return Token(Kind::STRING, base ? base->currentDir() : std::wstring());
+}
 
 Token Execute(const StackArray& a) {
     const std::wstring params = a.Count() > 2 ? Text(a, 2) : std::wstring();

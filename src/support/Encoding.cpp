@@ -1,6 +1,6 @@
 #include "support/Encoding.h"
 
-#include <wx/strconv.h>
+#include "support/BaseLibrary.h"
 
 namespace Encoding {
 
@@ -96,22 +96,12 @@ std::wstring FromUtf8Lenient(const std::string& bytes) {
     return out;
 }
 
+// Shift-JIS decoding is the toolkit's converter's.
 bool FromCp932(const std::string& bytes, std::wstring& out) {
     out.clear();
     if (bytes.empty()) return true;
-    static wxCSConv conv(wxFONTENCODING_CP932);
-    if (!conv.IsOk()) return false;
-    size_t need = conv.ToWChar(nullptr, 0, bytes.data(), bytes.size());
-    if (need == wxCONV_FAILED) return false;
-    std::wstring buf(need, L'\0');
-    size_t got = conv.ToWChar(&buf[0], need, bytes.data(), bytes.size());
-    if (got == wxCONV_FAILED) return false;
-    buf.resize(got);
-    // wx may count a terminating NUL it appended itself.
-    while (!buf.empty() && buf.back() == L'\0' && (bytes.empty() || bytes.back() != '\0'))
-        buf.pop_back();
-    out.swap(buf);
-    return true;
+    const BaseServices* base = Base();
+    return base && base->fromCp932(bytes, out);
 }
 
 }  // namespace Encoding

@@ -2,8 +2,6 @@
 // the unit interception and the unit verdict.
 #include <cstring>
 
-#include <wx/filefn.h>
-#include <wx/filename.h>
 
 #include "builtins/Builtins.h"
 #include "builtins/Internals.h"
@@ -13,6 +11,7 @@
 #include "runtime/Value.h"
 #include "support/Encoding.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Globals.h"
 #include "tools/ToolState.h"
 #include "tools/Tools.h"
@@ -229,9 +228,9 @@ void Verdict() {
     if (path.empty()) path = outputFolder + L"/" + inspectResultFile;
     // A result file in a folder that does not exist cannot be written: say
     // so instead of losing the verdict.
-    const wxFileName file(wxString(path.c_str()));
-    const wxString folder = file.GetPath();
-    if (!folder.empty() && !wxDirExists(folder)) {
+    const size_t slash = path.rfind(L'/');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash == 0 ? 1 : slash);
+    if (!folder.empty() && !FileSystem::DirExists(folder)) {
         ReportError(17, 0);
         WriteConsoleLine(path);
         runFailed = true;

@@ -68,6 +68,16 @@ TEST_F(ControllerTest, PrepareOutputFolderLeavesSubfolders) {
     EXPECT_TRUE(Exists("output/sub/inner.txt"));
 }
 
+TEST_F(ControllerTest, PrepareOutputFolderKeepsHiddenFilesAndTheFolder) {
+    ASSERT_EQ(mkdir("output", 0777), 0);
+    WriteFile("output/.keep", "x");
+    WriteFile("output/top.txt", "x");
+    PrepareOutputFolder();
+    EXPECT_FALSE(Exists("output/top.txt"));
+    EXPECT_TRUE(Exists("output/.keep"));
+    EXPECT_TRUE(wxDirExists("output"));
+}
+
 TEST_F(ControllerTest, PromptTextRuns) {
     PushComponent(0, L"[Prompt]");
     ContainerControl::AddContainer(currentComponent);
