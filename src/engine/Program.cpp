@@ -400,8 +400,12 @@ void Interpreter(bool resume) {
         StepRequest step;
         // Observed and traced runs ask the fast-path gate once here; other
         // runs leave it to each fast path, which asks it only for the kinds
-        // of record it could take.
-        Dispatch(t, step, Tools::Armed() || TraceOn(3) ? Engine::FastPathsAllowed() : true);
+        // of record it could take. An observed component (run mode 1 or 3)
+        // is closed to them in any case: its mode is read here, in place.
+        bool fast = true;
+        if (Tools::Armed() || TraceOn(3))
+            fast = component.runMode != 1 && component.runMode != 3 && Engine::FastPathsAllowed();
+        Dispatch(t, step, fast);
         if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
 
         if (step.stepBack) {

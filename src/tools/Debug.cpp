@@ -42,6 +42,10 @@ std::optional<Snapshot> snapshot;
 // breakpoint check was already made when the run stopped.
 bool justResumed = false;
 
+// Keeps the interpreter's inline test of a step's end in line with the
+// breakpoints and justResumed.
+void UpdateStepChecks() { Tools::Detail::stepChecks = justResumed || !lists.breakpoints.empty(); }
+
 // Cuts one line of a debug file into records (row = line number).
 void CutLine(const std::wstring& line, int row, bool& commentOpen, std::vector<Token>& out) {
     std::wstring rest = line;
@@ -104,6 +108,7 @@ Lists& Current() { return lists; }
 void Clear() {
     lists = Lists();
     Engine::SetDebugObserving(false);
+    UpdateStepChecks();
 }
 
 bool HasBreakpoints() { return !lists.breakpoints.empty(); }
@@ -184,6 +189,7 @@ void Load(const std::wstring& path) {
     }
     lists = std::move(loaded);
     Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());
+    UpdateStepChecks();
 }
 
 void TakeSnapshot() {
@@ -208,6 +214,7 @@ bool Stopped() { return stopped; }
 bool TakeJustResumed() {
     const bool was = justResumed;
     justResumed = false;
+    UpdateStepChecks();
     return was;
 }
 void ClearStopped() { stopped = false; }
@@ -244,6 +251,7 @@ void Resume() {
     InspectTool::FlushArrow();
     Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());
     justResumed = true;
+    UpdateStepChecks();
 }
 
 }  // namespace Tools

@@ -106,6 +106,10 @@ constexpr char kJump[] = "▼";
 
 }  // namespace
 
+namespace Tools::Detail {
+const int& observedRow = state.previousRow;
+}  // namespace Tools::Detail
+
 namespace InspectTool {
 
 State& Current() { return state; }

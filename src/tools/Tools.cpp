@@ -15,13 +15,8 @@ namespace Tools {
 namespace Detail {
 bool armed = false;
 int quiet = 0;
+bool stepChecks = false;
 }  // namespace Detail
-
-bool Observing() {
-    if (Detail::quiet > 0) return false;
-    const int m = GetRunMode();
-    return m == 1 || m == 3;
-}
 
 void ResetForRun() {
     Detail::armed = false;
@@ -67,14 +62,12 @@ void RunEnd(int code) {
     FlushFiles();
 }
 
-void OnRecord(const Token& t) {
-    // Most records continue the row before them, and nothing is observed
-    // for those: that test comes first.
-    if (t.row == InspectTool::Current().previousRow || !Observing()) return;
+void Detail::OnRecordSlow(const Token& t) {
+    if (!Observing()) return;
     InspectTool::StatementObserved(t.row);
 }
 
-void OnStepDone() {
+void Detail::OnStepDoneSlow() {
     if (DebugTool::TakeJustResumed()) return;
     if (!DebugTool::HasBreakpoints() || !Observing()) return;
     const int r = Components::CurrentRecordRef().row;

@@ -5,21 +5,35 @@
 #pragma once
 #include <string>
 
+#include "frontend/Components.h"
 #include "frontend/Token.h"
 #include "runtime/Stack.h"
 
 namespace Tools {
 
+// Read inline by the hooks the interpreter calls for every record.
 namespace Detail {
 extern bool armed;
 extern int quiet;
+// The row of the record observed last in an observed run (the inspection
+// state's own field, which a stopped run's snapshot saves and restores).
+extern const int& observedRow;
+// A step's end has something to check: a breakpoint is set, or the step
+// that called Resume is ending.
+extern bool stepChecks;
+void OnRecordSlow(const Token& t);
+void OnStepDoneSlow();
 }  // namespace Detail
 
 // True once an Inspect (or a Resume) has run in this controller run.
 inline bool Armed() { return Detail::armed; }
 // Observation is on: the current component runs in mode 1 or 3 and no
 // premise check is being evaluated.
-bool Observing();
+inline bool Observing() {
+    if (Detail::quiet > 0 || !Components::HasCurrent()) return false;
+    const int m = Components::CurrentComponent().runMode;
+    return m == 1 || m == 3;
+}
 
 // Controller: start of every controller run (after the output folder is
 // prepared); start and end of one run of the current component.
@@ -32,8 +46,14 @@ void FlushFiles();
 
 // Interpreter: a record is about to be dispatched; the step is done and the
 // position is about to move past the record (not called when it is read again).
-void OnRecord(const Token& t);
-void OnStepDone();
+inline void OnRecord(const Token& t) {
+    // Most records continue the row before them, and nothing is observed
+    // for those: that test comes first.
+    if (t.row != Detail::observedRow) Detail::OnRecordSlow(t);
+}
+inline void OnStepDone() {
+    if (Detail::stepChecks) Detail::OnStepDoneSlow();
+}
 // Calls: the call frame reduces (before the callee's name is pushed), the
 // callee's name has been pushed, the parameters are bound (row of the list).
 void OnCall(const std::wstring& callee);
