@@ -138,22 +138,57 @@ void FunctionStart() {
     ResultFiles::Append(CallTreePath(), line);
 }
 
+namespace {
+// The variables found last, by a short hash of the name: a loop uses the
+// same few names over and over. An entry is only taken when the variable at
+// that index has the very name (names in the list are unique), so entries
+// left from an earlier list are harmless.
+constexpr size_t kRecent = 32;
+size_t recent[kRecent];
+
+size_t RecentSlot(const std::wstring& name) {
+    const size_t n = name.size();
+    return (n + static_cast<size_t>(name[0]) * 3 + static_cast<size_t>(name[n - 1]) * 7) % kRecent;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const wchar_t* p = a.data();
+    const wchar_t* q = b.data();
+    for (size_t k = 0; k < n; ++k)
+        if (p[k] != q[k]) return false;
+    return true;
+}
+
+// The variable a name is, or nullptr.
+Variable* FindVariable(const std::wstring& name) {
+    if (name.empty()) return nullptr;
+    size_t& slot = recent[RecentSlot(name)];
+    if (slot < state.variables.size() && SameName(state.variables[slot].name, name)) return &state.variables[slot];
+    auto it = state.index.find(name);
+    if (it == state.index.end()) return nullptr;
+    slot = it->second;
+    return &state.variables[it->second];
+}
+}  // namespace
+
 // Uses of names that are not variables of the script are not reported.
 void Use(bool write, const std::wstring& name, const Token& value) {
-    auto it = state.index.find(name);
-    if (it == state.index.end()) return;
-    Variable& v = state.variables[it->second];
+    Variable* found = FindVariable(name);
+    if (!found) return;
+    Variable& v = *found;
     constexpr size_t kPiece = 1u << 16;
     if (v.lines.empty() || v.lines.back().size() >= kPiece) {
         v.lines.emplace_back();
-        v.lines.back().reserve(kPiece + 256);
+        v.lines.back().Reserve(kPiece + 256);
     }
-    ResultFiles::LineWriter w(v.lines.back());
-    w.Bytes(v.prefix);
-    w.Bytes(write ? " <- " : " -> ", 4);
-    if (value.kind == Kind::TABLE) w.Bytes("{table}", 7);
-    else w.Text(value.text);
-    w.Bytes("\r\n", 2);
+    ResultFiles::ByteLine& line = v.lines.back();
+    line.Append(v.prefix.data(), v.prefix.size());
+    line.Append(write ? " <- " : " -> ", 4);
+    if (value.kind == Kind::TABLE) line.Append("{table}", 7);
+    else line.AppendText(value.text.data(), value.text.size());
+    line.Append("\r\n", 2);
 }
 
 // The report goes to the file variable by variable, in list order.
@@ -161,9 +196,9 @@ void RunEnd() {
     const std::wstring& path = VariableUsePath();
     for (Variable& v : state.variables) {
         if (v.lines.empty()) ResultFiles::AppendBytes(path, v.prefix + " = 未使用\r\n");
-        else if (v.lines.size() == 1) ResultFiles::AppendBytes(path, v.lines.front());
+        else if (v.lines.size() == 1) ResultFiles::AppendBytes(path, v.lines.front().data(), v.lines.front().size());
         else ResultFiles::AppendPiecesNow(path, v.lines);  // a long report: written as it is
-        std::vector<std::string>().swap(v.lines);
+        std::vector<ResultFiles::ByteLine>().swap(v.lines);
     }
 }
 

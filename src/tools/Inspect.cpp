@@ -54,11 +54,11 @@ void Put(const char (&symbol)[4]) {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
-    while (a.lines.size() <= row) {
-        a.lines.emplace_back();
-        a.widths.push_back(0);
+    if (a.lines.size() <= row) {
+        a.lines.resize(row + 1);
+        a.widths.resize(row + 1, 0);
     }
-    std::string& line = a.lines[row];
+    ResultFiles::ByteLine& line = a.lines[row];
     int& width = a.widths[row];
     if (width > a.column) {
         size_t keep = line.size();
@@ -73,24 +73,13 @@ void Put(const char (&symbol)[4]) {
                 width -= 2;
             }
         }
-        line.resize(keep);
+        line.Truncate(keep);
     }
     if (width < a.column) {
-        // The padding and the symbol in one append (a few spaces, as a rule).
-        char piece[64];
-        const size_t pad = static_cast<size_t>(a.column - width);
-        if (pad + 3 <= sizeof piece) {
-            std::memset(piece, ' ', pad);
-            std::memcpy(piece + pad, symbol, 3);
-            line.append(piece, pad + 3);
-        } else {
-            line.append(pad, ' ');
-            line.append(symbol, 3);
-        }
+        line.AppendFill(' ', static_cast<size_t>(a.column - width));
         width = a.column;
-    } else {
-        line.append(symbol, 3);
     }
+    line.Append(symbol, 3);
     width += 2;
     state.arrowDirty = true;
 }
@@ -133,7 +122,7 @@ void AppendWatch(const std::wstring& text) { ResultFiles::Append(WatchPath(), te
 
 void FlushArrow() {
     if (!state.arrowDirty) return;
-    ResultFiles::WriteLinesNow(ArrowPath(), state.arrow.lines);
+    ResultFiles::WriteByteLinesNow(ArrowPath(), state.arrow.lines);
     state.arrowDirty = false;
 }
 

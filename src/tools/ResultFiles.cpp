@@ -100,7 +100,9 @@ void Appended(size_t n) {
     if (pending >= kFlushAt) Flush();
 }
 
-void WriteLinesNow(const std::wstring& path, const std::vector<std::string>& lines) {
+namespace {
+template <typename Line>
+void WriteLines(const std::wstring& path, const std::vector<Line>& lines) {
     FILE* f = std::fopen(NativePath(path).c_str(), "wb");
     if (!f) {
         ReportFileProblem(L"ファイルオープン失敗");
@@ -109,12 +111,16 @@ void WriteLinesNow(const std::wstring& path, const std::vector<std::string>& lin
     bool ok = true;
     for (size_t i = 0; i < lines.size() && ok; ++i) {
         if (i) ok = std::fwrite("\r\n", 1, 2, f) == 2;
-        const std::string& l = lines[i];
+        const Line& l = lines[i];
         if (ok && !l.empty()) ok = std::fwrite(l.data(), 1, l.size(), f) == l.size();
     }
     if (!ok) ReportFileProblem(L"書き込み失敗");
     if (std::fclose(f) != 0) ReportFileProblem(L"書き込み失敗");
 }
+}  // namespace
+
+void WriteLinesNow(const std::wstring& path, const std::vector<std::string>& lines) { WriteLines(path, lines); }
+void WriteByteLinesNow(const std::wstring& path, const std::vector<ByteLine>& lines) { WriteLines(path, lines); }
 
 void AppendBytes(const std::wstring& path, const char* bytes, size_t n) {
     std::string& buffer = BufferOf(path);
@@ -128,7 +134,15 @@ void AppendBytes(const std::wstring& path, const char* bytes, size_t n) {
     if (pending >= kFlushAt) Flush();
 }
 
-void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces) {
+void ByteLine::AppendWide(const wchar_t* text, size_t n) {
+    std::string bytes;
+    AppendFileText(bytes, text, n);
+    Append(bytes.data(), bytes.size());
+}
+
+namespace {
+template <typename Piece>
+void AppendPieces(const std::wstring& path, const std::vector<Piece>& pieces) {
     std::string& buffer = BufferOf(path);
     FILE* f = std::fopen(NativePath(path).c_str(), "ab");
     if (!f) {
@@ -141,11 +155,15 @@ void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& p
         pending -= std::min(pending, buffer.size());
         buffer.clear();
     }
-    for (const std::string& p : pieces)
+    for (const Piece& p : pieces)
         if (ok && !p.empty()) ok = std::fwrite(p.data(), 1, p.size(), f) == p.size();
     if (!ok) ReportFileProblem(L"書き込み失敗");
     if (std::fclose(f) != 0) ReportFileProblem(L"書き込み失敗");
 }
+}  // namespace
+
+void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces) { AppendPieces(path, pieces); }
+void AppendPiecesNow(const std::wstring& path, const std::vector<ByteLine>& pieces) { AppendPieces(path, pieces); }
 
 void Flush() {
     if (pending == 0) return;

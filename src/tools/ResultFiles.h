@@ -3,6 +3,7 @@
 // points, so a long observed run appends to its files instead of rewriting
 // them, and each text is encoded once.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -10,6 +11,54 @@
 #include <vector>
 
 namespace ResultFiles {
+
+// Bytes extended a few at a time, millions of times a run (the lines of the
+// arrow picture): appends are inline, and storage grows by doubling.
+class ByteLine {
+public:
+    size_t size() const { return used_; }
+    bool empty() const { return used_ == 0; }
+    const char* data() const { return buf_.data(); }
+    char operator[](size_t i) const { return buf_[i]; }
+    void Append(const char* p, size_t n) {
+        Reserve(n);
+        std::memcpy(buf_.data() + used_, p, n);
+        used_ += n;
+    }
+    void AppendFill(char c, size_t n) {
+        Reserve(n);
+        std::memset(buf_.data() + used_, c, n);
+        used_ += n;
+    }
+    // A text in the file's form (see AppendFileText).
+    void AppendText(const wchar_t* text, size_t n) {
+        Reserve(2 * n);
+        char* out = buf_.data() + used_;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (c >= 0x80) {
+                used_ = static_cast<size_t>(out - buf_.data());
+                AppendWide(text + k, n - k);
+                return;
+            }
+            if (c == '\n') *out++ = '\r';
+            *out++ = static_cast<char>(c);
+        }
+        used_ = static_cast<size_t>(out - buf_.data());
+    }
+    // Keeps the first n bytes (n at most the size).
+    void Truncate(size_t n) { used_ = n; }
+    // Room for n more bytes without growing.
+    void Reserve(size_t n) {
+        if (buf_.size() - used_ < n) buf_.resize(std::max(buf_.size() * 2, used_ + n + 32));
+    }
+
+private:
+    // The rest of a text that holds other than ASCII characters.
+    void AppendWide(const wchar_t* text, size_t n);
+    std::vector<char> buf_;  // its size is the capacity; used_ bytes hold the line
+    size_t used_ = 0;
+};
 
 // The whole texts of the files (as written, CR LF line ends), kept while a
 // run is stopped at a breakpoint.
@@ -37,12 +86,14 @@ void Appended(size_t n);
 // Appends pieces of bytes in the file's form, in order, writing them to the
 // file now (after what is pending for it): a long report is not copied again.
 void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces);
+void AppendPiecesNow(const std::wstring& path, const std::vector<ByteLine>& pieces);
 // Writes every pending append.
 void Flush();
 // Writes bytes in the file's form to path whole, now.
 void WriteBytesNow(const std::wstring& path, const std::string& bytes);
 // Writes lines in the file's form to path whole, now, joined by CR LF.
 void WriteLinesNow(const std::wstring& path, const std::vector<std::string>& lines);
+void WriteByteLinesNow(const std::wstring& path, const std::vector<ByteLine>& lines);
 
 // Flushes and reads back every file written since the last Reset.
 Snapshot Save();

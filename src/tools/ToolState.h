@@ -15,7 +15,7 @@ namespace InspectTool {
 // its lines are kept as the file's bytes (UTF-8), so writing the picture
 // joins them and nothing is encoded again.
 struct Arrow {
-    std::vector<std::string> lines;
+    std::vector<ResultFiles::ByteLine> lines;
     std::vector<int> widths;  // width of each line in single-width columns
     int column = 0;
     int row = 0;
@@ -105,7 +105,7 @@ struct Variable {
     // (UTF-8, CR LF: a long run keeps a quarter of the memory and nothing is
     // encoded twice), in pieces of about 64 KiB, so a long report grows
     // without being copied again.
-    std::vector<std::string> lines;
+    std::vector<ResultFiles::ByteLine> lines;
 };
 struct State {
     bool filesStarted = false;

@@ -77,6 +77,15 @@ TEST_F(ResultFilesTest, FileFormIsWhatTheSharedHelperWrites) {
         ResultFiles::AppendFileText(half1, text.substr(0, text.size() / 2));
         ResultFiles::AppendFileText(half2, text.substr(text.size() / 2));
         EXPECT_EQ(line, half1 + "|-1234567" + half2);
+        // A byte line fed the same way, with a fill cut back between the parts.
+        const std::wstring first = text.substr(0, text.size() / 2), second = text.substr(text.size() / 2);
+        ResultFiles::ByteLine bytes;
+        bytes.AppendText(first.data(), first.size());
+        bytes.AppendFill(' ', 3);
+        bytes.Truncate(bytes.size() - 1);
+        bytes.Append("|", 1);
+        bytes.AppendText(second.data(), second.size());
+        EXPECT_EQ(std::string(bytes.data(), bytes.size()), half1 + "  |" + half2);
     }
 }
 
