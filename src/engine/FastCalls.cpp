@@ -179,7 +179,7 @@ bool TryCallFastPath(const Token& t) {
     for (size_t k = 0; k < parameters.size(); ++k) {
         NoteNamesChanged();
         const Token& p = *parameters[k];
-        if (static_cast<int>(k) < count) SetInScope(callee, Field(p.text, arguments[k]), p.row);
+        if (static_cast<int>(k) < count) SetInScope(callee, Field(p.text, std::move(arguments[k])), p.row);
         else SetInScope(callee, Field(p.text, Token()), p.row);
     }
     // The line's end after the parameter list meets the base frame and

@@ -207,7 +207,7 @@ bool Assignment(const Token& name, int pos) {
     static Field scratch;
     if (!LineValue(records, pos + 2, end, scratch.value)) return false;
     SetPosition(end);
-    scratch.name.assign(name.text);
+    AssignText(scratch.name, name.text);
     AssignVariableCached(std::move(scratch), name.row, Engine::SlotAt(pos));
     return true;
 }

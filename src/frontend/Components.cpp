@@ -76,8 +76,6 @@ void TruncateRecords(int n) {
     if (HasCurrent()) CurrentComponent().records.Truncate(n);
 }
 
-int GetPosition() { return HasCurrent() ? CurrentComponent().startPosition : 0; }
-void SetPosition(int n) { if (HasCurrent()) CurrentComponent().startPosition = n; }
 
 Token CurrentRecord() { return Components::CurrentRecordRef(); }
 
@@ -104,7 +102,6 @@ int LastRow() {
     return c.records.Count() ? c.records[c.records.Count() - 1].row : 0;
 }
 
-int GetRunMode() { return HasCurrent() ? CurrentComponent().runMode : 0; }
 void SetRunMode(int m) { if (HasCurrent()) CurrentComponent().runMode = m; }
 
 bool RunModeIn(const std::vector<int>& modes) {

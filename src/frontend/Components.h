@@ -75,8 +75,10 @@ void PushComponent(int runMode, const std::wstring& path);
 void ReplaceRecords(SrcArray&& records);
 void AppendRecords(const SrcArray& records);
 void TruncateRecords(int n);
-int GetPosition();
-void SetPosition(int n);
+inline int GetPosition() { return Components::HasCurrent() ? Components::CurrentComponent().startPosition : 0; }
+inline void SetPosition(int n) {
+    if (Components::HasCurrent()) Components::CurrentComponent().startPosition = n;
+}
 inline void Advance(int n) {
     if (Components::HasCurrent()) Components::CurrentComponent().startPosition += n;
 }
@@ -103,7 +105,7 @@ inline const Token& Peek(int n) {
     return c.records[static_cast<int>(i)];
 }
 int LastRow();
-int GetRunMode();
+inline int GetRunMode() { return Components::HasCurrent() ? Components::CurrentComponent().runMode : 0; }
 void SetRunMode(int m);
 bool RunModeIn(const std::vector<int>& modes);
 const std::wstring& GetPath();

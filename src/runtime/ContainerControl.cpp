@@ -195,7 +195,7 @@ inline void NoteVarWrite(const Scope& s, int index, bool append = false) {
     u.old.kind = old.kind;
     u.prefix = append;
     if (append) u.length = old.text.size();
-    else u.old.text.assign(old.text);
+    else AssignText(u.old.text, old.text);
 }
 
 // The saved variables rebuilt: the live ones, without those added since the
@@ -638,7 +638,7 @@ const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
         const FieldArray* vars = nullptr;
         if (slot.level == -1) vars = &globals;
         else if (slot.level >= 0 && slot.level <= c.depth) vars = &c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-        if (vars && slot.index < vars->Count() && (*vars)[slot.index].name == name) {
+        if (vars && slot.index < vars->Count() && SameName((*vars)[slot.index].name, name)) {
             CheckRemembered(&(*vars)[slot.index], FindVariable(name));
             return &(*vars)[slot.index];
         }
@@ -753,7 +753,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
         Container& c = *containers[static_cast<size_t>(currentContainer)];
         if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
             Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
-            if (slot.index < s.vars->Count() && s.vars.get()[slot.index].name == field.name) {
+            if (slot.index < s.vars->Count() && SameName(s.vars.get()[slot.index].name, field.name)) {
 #ifdef QUENLOFT_CHECK_REMEMBERED
                 const Field* nearest = nullptr;
                 for (int level = c.depth; level >= 0 && !nearest; --level) {
@@ -819,6 +819,11 @@ int SetInScope(Scope& s, const Field& field, int row) {
     return s.vars.mut().SetTraced(field, row);
 }
 
+int SetInScope(Scope& s, Field&& field, int row) {
+    if (&s == lazy.scope) NoteVarWrite(s, s.vars->Find(field.name));
+    return s.vars.mut().SetTraced(std::move(field), row);
+}
+
 void DeclareLocal(const Field& field, int row) {
     NoteNamesChanged();
     Scope& s = CurrentScope();
@@ -826,7 +831,7 @@ void DeclareLocal(const Field& field, int row) {
         Tables::MoveTableTree(s.tables.mut(), TextToInt(field.value.text));
     Field f = field;
     f.value.row = row;
-    SetInScope(s, f, row);
+    SetInScope(s, std::move(f), row);
 }
 
 void DeclareGlobal(const Field& field, int row) {

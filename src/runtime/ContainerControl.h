@@ -127,6 +127,8 @@ void DeclareLocal(const Field& field, int row);
 // FieldArray::SetTraced on scope s's variables: every change of a scope's
 // variables by name goes through here (the saved top level may need the old field).
 int SetInScope(Scope& s, const Field& field, int row);
+// The same, taking the field's texts.
+int SetInScope(Scope& s, Field&& field, int row);
 // global NAME = value.
 void DeclareGlobal(const Field& field, int row);
 

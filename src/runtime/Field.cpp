@@ -71,10 +71,7 @@ void IntTextInto(long long value, std::wstring& out) {
         v /= 10;
     } while (v);
     if (value < 0) *--p = L'-';
-    // Cleared and appended rather than assigned: the text's storage is
-    // reused without the general replace.
-    out.clear();
-    out.append(p, static_cast<size_t>(end - p));
+    AssignChars(out, p, static_cast<size_t>(end - p));
 }
 
 namespace {
@@ -166,13 +163,13 @@ int FieldArray::Find(const std::wstring& name) const {
         for (uint32_t i = static_cast<uint32_t>(h) & seg.mask;; i = (i + 1) & seg.mask) {
             const Slot s = seg.slots[i];
             if (s.position < 0) break;
-            if (s.tag == tag && (best < 0 || s.position < best) && (*this)[s.position].name == name)
+            if (s.tag == tag && (best < 0 || s.position < best) && SameName((*this)[s.position].name, name))
                 best = s.position;
         }
         return best;
     }
     for (size_t i = 0; i < count_; ++i)
-        if ((*this)[static_cast<int>(i)].name == name) return static_cast<int>(i);
+        if (SameName((*this)[static_cast<int>(i)].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -259,6 +256,19 @@ int FieldArray::Set(const Field& field) {
     return Count() - 1;
 }
 
+int FieldArray::Set(Field&& field) {
+    int i = Find(field.name);
+    if (i >= 0) {
+        Field& f = At(i);
+        f.value.kind = field.value.kind;
+        f.value.text = std::move(field.value.text);
+        if (field.value.kind == Kind::FUNCTION) f.value.aux = field.value.aux;
+        return i;
+    }
+    Append(std::move(field));
+    return Count() - 1;
+}
+
 int FieldArray::SetWhole(Field&& field) {
     int i = Find(field.name);
     if (i >= 0) {
@@ -276,6 +286,17 @@ int FieldArray::SetTraced(const Field& field, int row) {
     if (TraceOn(3)) {
         Trace(3, 1, L"FieldArray::SetTraced() " + field.name + L" = " + field.value.text +
                         L" [" + KindName(field.value.kind) + L"] row " + IntText(row));
+    }
+    return i;
+}
+
+int FieldArray::SetTraced(Field&& field, int row) {
+    const int i = Set(std::move(field));
+    if (TraceOn(3)) {
+        // Name, kind and text as given: the stored field holds them now.
+        const Field& stored = (*this)[i];
+        Trace(3, 1, L"FieldArray::SetTraced() " + stored.name + L" = " + stored.value.text +
+                        L" [" + KindName(stored.value.kind) + L"] row " + IntText(row));
     }
     return i;
 }

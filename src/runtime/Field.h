@@ -16,8 +16,35 @@
 int32_t TextToInt(const std::wstring& text);
 // "%i".
 std::wstring IntText(long long value);
+// out = [p, p + n). A text of the same length (a number overwritten by the
+// next value of a loop, a name by itself) is overwritten in place, without
+// the library call; otherwise cleared and appended, reusing the storage.
+inline void AssignChars(std::wstring& out, const wchar_t* p, size_t n) {
+    if (out.size() == n) {
+        wchar_t* d = &out[0];
+        for (size_t i = 0; i < n; ++i) d[i] = p[i];
+        return;
+    }
+    out.clear();
+    out.append(p, n);
+}
+inline void AssignText(std::wstring& out, const std::wstring& from) {
+    if (&out != &from) AssignChars(out, from.data(), from.size());
+}
 // The same written over out (its storage is reused: no allocation once it is big enough).
 void IntTextInto(long long value, std::wstring& out);
+
+// Name equality without the library call: names are short, and most lookups
+// compare one or two characters.
+inline bool SameName(const std::wstring& a, const std::wstring& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
 
 struct Field {
     std::wstring name;
@@ -82,8 +109,11 @@ public:
     // Replaces kind and text of an existing field of that name (keeping its
     // row, aux and source), or appends a copy. Returns the index.
     int Set(const Field& field);
+    // The same, taking the field's texts.
+    int Set(Field&& field);
     // Set, then reports the assignment to the trace.
     int SetTraced(const Field& field, int row);
+    int SetTraced(Field&& field, int row);
     // Replaces row, aux, kind and text of an existing entry (tables), or appends.
     int SetWhole(const Field& field);
     int SetWhole(Field&& field);
