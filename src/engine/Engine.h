@@ -46,7 +46,41 @@ enum OperatorCode : int {
     OP_NONE
 };
 // The code of an operator word; OP_NONE for anything else (including "=").
-int OperatorCodeOf(const std::wstring& word);
+// Inline: the reduction asks it for every operator frame it looks at.
+inline int OperatorCodeOf(const std::wstring& w) {
+    const wchar_t* d = w.data();
+    switch (w.size()) {
+        case 1:
+            switch (d[0]) {
+                case L'+': return OP_ADD;
+                case L'-': return OP_SUB;
+                case L'*': return OP_MUL;
+                case L'/': return OP_DIV;
+                case L'%': return OP_MOD;
+                case L'<': return OP_LT;
+                case L'>': return OP_GT;
+                default: return OP_NONE;
+            }
+        case 2:
+            if (d[1] == L'=') {
+                switch (d[0]) {
+                    case L'<': return OP_LE;
+                    case L'>': return OP_GE;
+                    case L'=': return OP_EQ;
+                    case L'~': return OP_NE;
+                    default: return OP_NONE;
+                }
+            }
+            return d[0] == L'o' && d[1] == L'r' ? OP_OR : OP_NONE;
+        case 3:
+            if (d[0] == L'a' && d[1] == L'n' && d[2] == L'd') return OP_AND;
+            if (d[0] == L'x' && d[1] == L'o' && d[2] == L'r') return OP_XOR;
+            if (d[0] == L'n' && d[1] == L'o' && d[2] == L't') return OP_NOT;
+            return OP_NONE;
+        default:
+            return OP_NONE;
+    }
+}
 // 0 logic, 1 comparison, 2 additive, 3 multiplicative, 4 not (the reduction
 // priority is the class plus 5); an internal error for OP_NONE.
 int OperatorClassOf(int op);

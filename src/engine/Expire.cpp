@@ -25,36 +25,6 @@ int OperatorClassOf(int op) {
 
 int OperatorClass(const std::wstring& w) { return OperatorClassOf(OperatorCodeOf(w)); }
 
-int OperatorCodeOf(const std::wstring& w) {
-    switch (w.size()) {
-        case 1:
-            switch (w[0]) {
-                case L'+': return OP_ADD;
-                case L'-': return OP_SUB;
-                case L'*': return OP_MUL;
-                case L'/': return OP_DIV;
-                case L'%': return OP_MOD;
-                case L'<': return OP_LT;
-                case L'>': return OP_GT;
-                default: return OP_NONE;
-            }
-        case 2:
-            if (Eq(w, L"<=")) return OP_LE;
-            if (Eq(w, L">=")) return OP_GE;
-            if (Eq(w, L"==")) return OP_EQ;
-            if (Eq(w, L"~=")) return OP_NE;
-            if (Eq(w, L"or")) return OP_OR;
-            return OP_NONE;
-        case 3:
-            if (Eq(w, L"and")) return OP_AND;
-            if (Eq(w, L"xor")) return OP_XOR;
-            if (Eq(w, L"not")) return OP_NOT;
-            return OP_NONE;
-        default:
-            return OP_NONE;
-    }
-}
-
 static int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
 
 bool NumericResult(int op, int32_t x, int32_t y, long long& r) {

@@ -112,6 +112,7 @@ void Clear() {
 }
 
 bool HasBreakpoints() { return !lists.breakpoints.empty(); }
+bool HasWatches() { return !lists.watches.empty(); }
 
 bool IsBreakpoint(int row) {
     for (int b : lists.breakpoints)

@@ -84,6 +84,22 @@ void Put(const char (&symbol)[4]) {
     state.arrowDirty = true;
 }
 
+// The coverage line of a row in the file's form, made once per row.
+const std::string& CoverageLine(int row) {
+    static std::vector<std::string> lines;
+    static const std::string none;
+    if (row < 0) return none;
+    const size_t r = static_cast<size_t>(row);
+    if (lines.size() <= r) lines.resize(r + 1);
+    std::string& line = lines[r];
+    if (line.empty()) {
+        line = "Coverage:\t";
+        ResultFiles::AppendDecimal(line, row);
+        line += "\r\n";
+    }
+    return line;
+}
+
 // The arrow symbols (the source is UTF-8, and so are these literals).
 constexpr char kDown[] = "│";
 constexpr char kBottomLeft[] = "└";
@@ -109,6 +125,7 @@ const std::wstring& WatchPath() {
 }
 std::string& WatchBytes() {
     static ResultFiles::Handle handle;
+    if (std::string* bytes = ResultFiles::RememberedBytes(handle)) return *bytes;
     return ResultFiles::PendingBytes(WatchPath(), handle);
 }
 const std::wstring& ArrowPath() {
@@ -166,17 +183,11 @@ void StatementObserved(int r) {
             Put(kDown);
         }
     }
-    DebugTool::WriteWatches(r);
+    if (DebugTool::HasWatches()) DebugTool::WriteWatches(r);
     if (!switches.coverageOff) {
-        std::string& watch = WatchBytes();
-        const size_t before = watch.size();
-        {
-            ResultFiles::LineWriter w(watch);
-            w.Bytes("Coverage:\t", 10);
-            w.Decimal(r);
-            w.Bytes("\r\n", 2);
-        }
-        ResultFiles::Appended(watch.size() - before);
+        const std::string& line = CoverageLine(r);
+        WatchBytes().append(line);
+        ResultFiles::Appended(line.size());
     }
     state.previousRow = r;
 }

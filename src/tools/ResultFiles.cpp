@@ -8,16 +8,21 @@
 #include "support/Encoding.h"
 
 namespace ResultFiles {
+namespace Detail {
+size_t pending = 0;
+// A handle from before the last reset is stale.
+unsigned long long generation = 1;
+}  // namespace Detail
+
 namespace {
 // Every file written since the last reset, with its appends not yet written.
 std::map<std::wstring, std::string> pendingByFile;
-size_t pending = 0;
+using Detail::pending;
+using Detail::generation;
 // The file appended to last (map nodes do not move): a run appends to the
 // same few files over and over, and usually through the same path object.
 const std::wstring* lastPath = nullptr;
 std::string* lastBuffer = nullptr;
-// Counts the resets: a handle from before the last one is stale.
-unsigned long long generation = 1;
 
 std::string& BufferOf(const std::wstring& path) {
     if (lastPath && (lastPath == &path || *lastPath == path)) return *lastBuffer;
@@ -26,8 +31,7 @@ std::string& BufferOf(const std::wstring& path) {
     lastBuffer = &it->second;
     return it->second;
 }
-// Past this many pending bytes the appends are written at once.
-constexpr size_t kFlushAt = 1u << 20;
+using Detail::kFlushAt;
 
 // Writes bytes to the file (appending or replacing), reporting failures with
 // the texts of the shared helpers.
@@ -95,10 +99,6 @@ std::string& PendingBytes(const std::wstring& path, Handle& handle) {
     return *handle.buffer;
 }
 
-void Appended(size_t n) {
-    pending += n;
-    if (pending >= kFlushAt) Flush();
-}
 
 namespace {
 template <typename Line>

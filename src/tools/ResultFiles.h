@@ -81,14 +81,26 @@ struct Handle {
     unsigned long long generation = 0;
     std::string* buffer = nullptr;
 };
+namespace Detail {
+extern unsigned long long generation;  // counts the resets
+extern size_t pending;                 // bytes appended and not yet written
+constexpr size_t kFlushAt = 1u << 20;  // past this, the appends are written
+}  // namespace Detail
 std::string& PendingBytes(const std::wstring& path, Handle& handle);
-void Appended(size_t n);
+// The buffer handle remembers, or nullptr when it must be looked up again.
+inline std::string* RememberedBytes(const Handle& handle) {
+    return handle.generation == Detail::generation ? handle.buffer : nullptr;
+}
+// Writes every pending append.
+void Flush();
+inline void Appended(size_t n) {
+    Detail::pending += n;
+    if (Detail::pending >= Detail::kFlushAt) Flush();
+}
 // Appends pieces of bytes in the file's form, in order, writing them to the
 // file now (after what is pending for it): a long report is not copied again.
 void AppendPiecesNow(const std::wstring& path, const std::vector<std::string>& pieces);
 void AppendPiecesNow(const std::wstring& path, const std::vector<ByteLine>& pieces);
-// Writes every pending append.
-void Flush();
 // Writes bytes in the file's form to path whole, now.
 void WriteBytesNow(const std::wstring& path, const std::string& bytes);
 // Writes lines in the file's form to path whole, now, joined by CR LF.

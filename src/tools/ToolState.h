@@ -77,6 +77,7 @@ Lists& Current();
 void Load(const std::wstring& path);
 void Clear();
 bool HasBreakpoints();
+bool HasWatches();
 bool IsBreakpoint(int row);
 void WriteWatches(int row);
 // Takes the snapshot of everything a stopped run needs.
