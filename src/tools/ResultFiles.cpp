@@ -134,6 +134,14 @@ void AppendBytes(const std::wstring& path, const char* bytes, size_t n) {
     if (pending >= kFlushAt) Flush();
 }
 
+void ByteLine::Grow(size_t n) {
+    const size_t capacity = std::max(capacity_ * 2, used_ + n + 32);
+    std::unique_ptr<char[]> grown(new char[capacity]);  // not cleared: only used_ bytes are read
+    if (used_) std::memcpy(grown.get(), buf_.get(), used_);
+    buf_ = std::move(grown);
+    capacity_ = capacity;
+}
+
 void ByteLine::AppendWide(const wchar_t* text, size_t n) {
     std::string bytes;
     AppendFileText(bytes, text, n);

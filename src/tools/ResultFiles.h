@@ -7,57 +7,86 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ResultFiles {
 
 // Bytes extended a few at a time, millions of times a run (the lines of the
-// arrow picture): appends are inline, and storage grows by doubling.
+// arrow picture, the pieces of the variable-use report): appends are inline,
+// and storage grows by doubling without being cleared first.
 class ByteLine {
 public:
+    ByteLine() = default;
+    ByteLine(const ByteLine& o) { *this = o; }
+    ByteLine(ByteLine&& o) noexcept
+        : buf_(std::move(o.buf_)), used_(o.used_), capacity_(o.capacity_) {
+        o.used_ = o.capacity_ = 0;
+    }
+    ByteLine& operator=(const ByteLine& o) {
+        if (this == &o) return *this;
+        buf_.reset(o.used_ ? new char[o.used_] : nullptr);
+        if (o.used_) std::memcpy(buf_.get(), o.buf_.get(), o.used_);
+        used_ = capacity_ = o.used_;
+        return *this;
+    }
+    ByteLine& operator=(ByteLine&& o) noexcept {
+        buf_ = std::move(o.buf_);
+        used_ = o.used_;
+        capacity_ = o.capacity_;
+        o.used_ = o.capacity_ = 0;
+        return *this;
+    }
+
     size_t size() const { return used_; }
     bool empty() const { return used_ == 0; }
-    const char* data() const { return buf_.data(); }
+    const char* data() const { return buf_.get(); }
     char operator[](size_t i) const { return buf_[i]; }
     void Append(const char* p, size_t n) {
+        if (n == 0) return;  // storage may not exist yet
         Reserve(n);
-        std::memcpy(buf_.data() + used_, p, n);
+        std::memcpy(buf_.get() + used_, p, n);
         used_ += n;
     }
     void AppendFill(char c, size_t n) {
+        if (n == 0) return;
         Reserve(n);
-        std::memset(buf_.data() + used_, c, n);
+        std::memset(buf_.get() + used_, c, n);
         used_ += n;
     }
     // A text in the file's form (see AppendFileText).
     void AppendText(const wchar_t* text, size_t n) {
+        if (n == 0) return;
         Reserve(2 * n);
-        char* out = buf_.data() + used_;
+        char* const start = buf_.get();
+        char* out = start + used_;
         for (size_t k = 0; k < n; ++k) {
             const uint32_t c = static_cast<uint32_t>(text[k]);
             if (c >= 0x80) {
-                used_ = static_cast<size_t>(out - buf_.data());
+                used_ = static_cast<size_t>(out - start);
                 AppendWide(text + k, n - k);
                 return;
             }
             if (c == '\n') *out++ = '\r';
             *out++ = static_cast<char>(c);
         }
-        used_ = static_cast<size_t>(out - buf_.data());
+        used_ = static_cast<size_t>(out - start);
     }
     // Keeps the first n bytes (n at most the size).
     void Truncate(size_t n) { used_ = n; }
     // Room for n more bytes without growing.
     void Reserve(size_t n) {
-        if (buf_.size() - used_ < n) buf_.resize(std::max(buf_.size() * 2, used_ + n + 32));
+        if (capacity_ - used_ < n) Grow(n);
     }
 
 private:
+    void Grow(size_t n);
     // The rest of a text that holds other than ASCII characters.
     void AppendWide(const wchar_t* text, size_t n);
-    std::vector<char> buf_;  // its size is the capacity; used_ bytes hold the line
+    std::unique_ptr<char[]> buf_;
     size_t used_ = 0;
+    size_t capacity_ = 0;
 };
 
 // The whole texts of the files (as written, CR LF line ends), kept while a
