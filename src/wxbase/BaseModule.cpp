@@ -30,7 +30,7 @@ std::wstring Std(const wxString& s) { return s.ToStdWstring(); }
 void EnsureInitialised() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (wxTheApp) return;
+        if (wxAppConsole::GetInstance()) return;
         wxInitialize();
         wxLog::SetTimestamp(wxEmptyString);
     });
