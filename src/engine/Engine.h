@@ -6,6 +6,7 @@
 
 #include "frontend/Token.h"
 #include "runtime/ContainerControl.h"
+#include "support/Errors.h"
 
 namespace Program {
 // Runs the current component from its position until an exception ends it.
@@ -87,7 +88,28 @@ int OperatorClassOf(int op);
 // The result of an arithmetic or ordering operator (OP_ADD .. OP_GE) on two
 // numbers: 32-bit wrap-around, the smallest number divided by -1 gives itself
 // and leaves 0. False on division or remainder by zero.
-bool NumericResult(int op, int32_t x, int32_t y, long long& r);
+// Inline: the expression shortcut applies it once per operator.
+inline bool NumericResult(int op, int32_t x, int32_t y, long long& r) {
+    auto wrap = [](long long v) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v)));
+    };
+    switch (op) {
+        case OP_ADD: r = wrap(static_cast<long long>(x) + y); return true;
+        case OP_SUB: r = wrap(static_cast<long long>(x) - y); return true;
+        case OP_MUL: r = wrap(static_cast<long long>(x) * y); return true;
+        case OP_DIV:
+        case OP_MOD:
+            if (y == 0) return false;
+            if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
+            else r = op == OP_DIV ? x / y : x % y;
+            return true;
+        case OP_LT: r = x < y; return true;
+        case OP_GT: r = x > y; return true;
+        case OP_LE: r = x <= y; return true;
+        case OP_GE: r = x >= y; return true;
+        default: Assert(23);
+    }
+}
 // The result of and, or, xor on two logic operands.
 long long LogicResult(int op, int32_t x, int32_t y);
 int Priority(const StackArray& frame);
@@ -126,6 +148,8 @@ bool TryExpressionShortcut();
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.
 bool ValueOfExpression(int start, int& end, Token& result);
+// Whether that value counts as true in a condition, without writing it.
+bool TruthOfExpression(int start, int& end, bool& truth);
 // A place to remember where the name at record position was found (kept
 // with the decoded records).
 ContainerControl::VarSlot& SlotAt(int position);

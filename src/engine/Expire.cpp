@@ -25,27 +25,6 @@ int OperatorClassOf(int op) {
 
 int OperatorClass(const std::wstring& w) { return OperatorClassOf(OperatorCodeOf(w)); }
 
-static int32_t Wrap(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v))); }
-
-bool NumericResult(int op, int32_t x, int32_t y, long long& r) {
-    switch (op) {
-        case OP_ADD: r = Wrap(static_cast<long long>(x) + y); return true;
-        case OP_SUB: r = Wrap(static_cast<long long>(x) - y); return true;
-        case OP_MUL: r = Wrap(static_cast<long long>(x) * y); return true;
-        case OP_DIV:
-        case OP_MOD:
-            if (y == 0) return false;
-            if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
-            else r = op == OP_DIV ? x / y : x % y;
-            return true;
-        case OP_LT: r = x < y; return true;
-        case OP_GT: r = x > y; return true;
-        case OP_LE: r = x <= y; return true;
-        case OP_GE: r = x >= y; return true;
-        default: Assert(23);
-    }
-}
-
 long long LogicResult(int op, int32_t x, int32_t y) {
     return op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
 }

@@ -54,7 +54,7 @@ struct Val {
 
 // The number an arithmetic operand stands for; false where the frames would
 // report a type error.
-bool NumberOf(const Val& v, int32_t& out) {
+inline bool NumberOf(const Val& v, int32_t& out) {
     if (!v.token || v.known) {
         out = static_cast<int32_t>(v.number);
         return true;
@@ -81,58 +81,6 @@ bool SameText(const Val& a, const Val& b) {
     const Val& computed = a.token ? b : a;
     const Val& read = a.token ? a : b;
     return IntText(computed.number) == read.token->text;
-}
-
-// The operand stack of one evaluation: fixed storage for the usual sizes,
-// so that a pass allocates nothing.
-class ValStack {
-public:
-    explicit ValStack(size_t capacity) {
-        if (capacity > kFixed) {
-            heap_.resize(capacity);
-            data_ = heap_.data();
-        }
-    }
-    size_t size() const { return n_; }
-    Val& back() { return data_[n_ - 1]; }
-    void pop_back() { --n_; }
-    void push_back(const Val& v) { data_[n_++] = v; }
-    Val& operator[](size_t i) { return data_[i]; }
-
-private:
-    static constexpr size_t kFixed = 32;
-    Val fixed_[kFixed];
-    std::vector<Val> heap_;
-    Val* data_ = fixed_;
-    size_t n_ = 0;
-};
-
-// Applies one operator; false where the frames would stop with an error.
-bool Apply(int op, ValStack& st) {
-    if (st.size() < (op == OP_NOT ? 1u : 2u)) return false;
-    if (op == OP_NOT) {
-        int32_t x;
-        if (!LogicOf(st.back(), x)) return false;
-        st.back() = Val{nullptr, x == 0 ? 1 : 0, false};
-        return true;
-    }
-    Val b = st.back();
-    st.pop_back();
-    Val a = st.back();
-    long long r = 0;
-    int32_t x, y;
-    switch (op) {
-        case OP_EQ: r = SameText(a, b); break;
-        case OP_NE: r = !SameText(a, b); break;
-        case OP_AND: case OP_OR: case OP_XOR:
-            if (!LogicOf(a, x) || !LogicOf(b, y)) return false;
-            r = LogicResult(op, x, y);
-            break;
-        default:
-            if (!NumberOf(a, x) || !NumberOf(b, y) || !NumericResult(op, x, y, r)) return false;
-    }
-    st.back() = Val{nullptr, r, false};
-    return true;
 }
 
 // A name followed by one of these is not a plain variable read.
@@ -300,6 +248,15 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
 
 // The decoded expression starting at record start of the current component.
 Decoded& DecodedAt(int start) {
+    // Already decoded (the usual case): two indexings.
+    if (cache.epoch == recordsEpoch && currentComponent >= 0 &&
+        static_cast<size_t>(currentComponent) < cache.slots.size()) {
+        const std::vector<int>& known = cache.slots[static_cast<size_t>(currentComponent)];
+        if (start >= 0 && static_cast<size_t>(start) < known.size()) {
+            const int k = known[static_cast<size_t>(start)];
+            if (k != 0) return cache.pool[static_cast<size_t>(k - 1)];
+        }
+    }
     if (cache.epoch != recordsEpoch) {
         cache.slots.clear();
         cache.pool.clear();
@@ -321,39 +278,82 @@ Decoded& DecodedAt(int start) {
 
 // Runs a decoded program; false where the frames would read the expression
 // differently (a file or text box read, a type error, division by zero).
-bool Evaluate(const Decoded& d, Token& result) {
+// Operands live in a plain array and each operator writes its result over its
+// left operand, so a step is a few loads and stores.
+bool Run(const Decoded& d, Val& out) {
+    const size_t count = d.program.size();
     // Operands never outnumber the program's items.
-    ValStack values(d.program.size());
-    const Token& nil = ComponentsDetail::nilRecord;
-    for (const Item& it : d.program) {
-        if (it.op != OP_NONE) {
-            if (!Apply(it.op, values)) return false;
-            continue;
-        }
-        if (it.record->kind != Kind::TOKEN) {
-            values.push_back(Val{it.record, it.value, it.number});
-            continue;
-        }
-        const Field* f = FindVariableCached(it.record->text, it.slot);
-        const Token* v = &nil;
-        if (f) {
-            // Reading a file or a text box may report a problem: left to
-            // the ordinary reading, which reads once.
-            if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
-            v = &f->value;
-        }
-        values.push_back(Val{v, 0, false});
+    Val fixed[32];
+    std::vector<Val> heap;
+    Val* st = fixed;
+    if (count > 32) {
+        heap.resize(count);
+        st = heap.data();
     }
-    if (values.size() != 1) return false;
-    if (values[0].token) {
-        result = *values[0].token;
+    size_t top = 0;
+    const Token& nil = ComponentsDetail::nilRecord;
+    for (const Item* it = d.program.data(), *last = it + count; it != last; ++it) {
+        const int op = it->op;
+        if (op == OP_NONE) {
+            const Token* record = it->record;
+            if (record->kind != Kind::TOKEN) {
+                st[top++] = Val{record, it->value, it->number};
+                continue;
+            }
+            const Field* f = FindVariableCached(record->text, it->slot);
+            const Token* v = &nil;
+            if (f) {
+                // Reading a file or a text box may report a problem: left to
+                // the ordinary reading, which reads once.
+                if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+                v = &f->value;
+            }
+            st[top++] = Val{v, 0, false};
+            continue;
+        }
+        if (op == OP_NOT) {
+            if (top < 1) return false;
+            int32_t x;
+            if (!LogicOf(st[top - 1], x)) return false;
+            st[top - 1] = Val{nullptr, x == 0 ? 1 : 0, false};
+            continue;
+        }
+        if (top < 2) return false;
+        Val& a = st[top - 2];
+        const Val& b = st[top - 1];
+        long long r;
+        int32_t x, y;
+        switch (op) {
+            case OP_EQ: r = SameText(a, b); break;
+            case OP_NE: r = !SameText(a, b); break;
+            case OP_AND: case OP_OR: case OP_XOR:
+                if (!LogicOf(a, x) || !LogicOf(b, y)) return false;
+                r = LogicResult(op, x, y);
+                break;
+            default:
+                if (!NumberOf(a, x) || !NumberOf(b, y) || !NumericResult(op, x, y, r)) return false;
+        }
+        --top;
+        a = Val{nullptr, r, false};
+    }
+    if (top != 1) return false;
+    out = st[0];
+    return true;
+}
+
+// The program's value as a token.
+bool Evaluate(const Decoded& d, Token& result) {
+    Val v;
+    if (!Run(d, v)) return false;
+    if (v.token) {
+        result = *v.token;
     } else {
         // Written over result's own storage: a caller that keeps its token
         // from pass to pass allocates nothing here.
         result.row = 0;
         result.aux = 0;
         result.kind = Kind::NUMBER;
-        IntTextInto(values[0].number, result.text);
+        IntTextInto(v.number, result.text);
     }
     return true;
 }
@@ -446,6 +446,32 @@ bool ValueOfExpression(int start, int& end, Token& result) {
     const Decoded& d = DecodedAt(start);
     if (!d.ok || (d.operators == 0 && d.end - start < 3)) return false;
     if (!Evaluate(d, result)) return false;
+    end = d.end;
+    return true;
+}
+
+bool TruthOfExpression(int start, int& end, bool& truth) {
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    if (start >= n) return false;
+    const Token& first = records[static_cast<size_t>(start)];
+    const Token& next = start + 1 < n ? records[static_cast<size_t>(start + 1)] : ComponentsDetail::nilRecord;
+    const bool lone = next.kind != Kind::OPERATOR && !IsKeyword(next, L"..") &&
+                      (first.kind == Kind::NUMBER || first.kind == Kind::STRING || first.kind == Kind::NIL ||
+                       first.kind == Kind::BOOL || first.kind == Kind::TOKEN);
+    if (lone) {
+        Token value;
+        if (!ValueOfExpression(start, end, value)) return false;
+        truth = IsTrue(value);
+        return true;
+    }
+    // The decoded program ValueOfExpression would run, without writing its value.
+    const Decoded& d = DecodedAt(start);
+    if (!d.ok || (d.operators == 0 && d.end - start < 3)) return false;
+    Val v;
+    if (!Run(d, v)) return false;
+    // A computed number is written canonically: its text is "0" exactly when it is 0.
+    truth = v.token ? IsTrue(*v.token) : v.number != 0;
     end = d.end;
     return true;
 }

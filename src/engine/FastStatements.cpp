@@ -296,12 +296,12 @@ bool Return(const Token& t, int pos) {
 bool IfHeader(int pos) {
     const std::vector<Token>& records = Records();
     int end;
-    Token value;
-    if (!Engine::ValueOfExpression(pos + 1, end, value)) return false;
+    bool truth;
+    if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
     const Token& then = RecordAt(records, end);
     if (then.kind != Kind::STATEMENT || !Eq(then.text, L"then")) return false;
     SetPosition(end);
-    if (IsTrue(value)) {
+    if (truth) {
         AddScope();
         return true;
     }
