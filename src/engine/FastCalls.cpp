@@ -50,7 +50,7 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     const Token& first = RecordAt(records, start);
     const Token& next = RecordAt(records, start + 1);
     if (first.kind == Kind::TOKEN && (IsKeyword(next, L")") || IsKeyword(next, L","))) {
-        if (first.text.find(L"::") != std::wstring::npos) return false;
+        if (NameHasQualifier(first.text)) return false;
         const Field* f = FindVariableCached(first.text, Engine::SlotAt(start));
         if (f) {
             // Reading a file or a text box is left to the ordinary reading.
@@ -119,7 +119,7 @@ bool TryCallFastPath(const Token& t) {
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
-    if (t.text.find(L"::") != std::wstring::npos) return false;
+    if (NameHasQualifier(t.text)) return false;
     const int pos = GetPosition();
     const Field* f = FindVariableCached(t.text, SlotAt(pos));
     if (!f || f->value.kind != Kind::FUNCTION) return false;

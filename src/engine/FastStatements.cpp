@@ -44,7 +44,7 @@ bool Quiet(const Scope& scope) { return scope.groups->activeGroups.empty(); }
 // undefined one.
 const Field* BareField(const std::vector<Token>& records, int pos) {
     const Token& t = RecordAt(records, pos);
-    if (t.text.find(L"::") != std::wstring::npos) return nullptr;
+    if (NameHasQualifier(t.text)) return nullptr;
     return FindVariableCached(t.text, Engine::SlotAt(pos));
 }
 
@@ -67,7 +67,7 @@ bool LoneOperand(const std::vector<Token>& records, int pos, Token& value) {
                 if (!(IsKeyword(next, L")") || IsKeyword(next, L".."))) return false;
             }
             if (next.kind == Kind::STATEMENT && Eq(next.text, L"in")) return false;
-            if (t.text.find(L"::") != std::wstring::npos) {
+            if (NameHasQualifier(t.text)) {
                 value = ReadVariable(t.text);
             } else {
                 const Field* f = BareField(records, pos);
@@ -101,7 +101,7 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
     const Token& first = RecordAt(records, start);
     const Token& dots = RecordAt(records, start + 1);
     if (!IsKeyword(dots, L"..")) return false;
-    if (first.kind == Kind::TOKEN && !(first.text.find(L"::") == std::wstring::npos)) return false;
+    if (first.kind == Kind::TOKEN && NameHasQualifier(first.text)) return false;
     const Token& right = RecordAt(records, start + 2);
     int after = start + 3;
     bool call = false;
@@ -177,14 +177,14 @@ bool AppendToSelf(const std::vector<Token>& records, const Token& name, int pos)
     if (first.kind != Kind::TOKEN || first.text != name.text ||
         RecordAt(records, pos + 5).kind != Kind::EOL || TraceOn(2))
         return false;
-    if (name.text.find(L"::") != std::wstring::npos) return false;
+    if (NameHasQualifier(name.text)) return false;
     const Field* read = FindVariableCached(first.text, Engine::SlotAt(pos + 2));
     if (!read || read->value.kind != Kind::STRING) return false;
     const std::wstring* tail = nullptr;
     if (right.kind == Kind::STRING) {
         tail = &right.text;
     } else if (right.kind == Kind::TOKEN && right.text != name.text &&
-               right.text.find(L"::") == std::wstring::npos) {
+               !NameHasQualifier(right.text)) {
         const Field* f = FindVariableCached(right.text, Engine::SlotAt(pos + 4));
         if (!f || f->value.kind != Kind::STRING) return false;
         tail = &f->value.text;
@@ -234,7 +234,7 @@ bool TableWrite(const Token& name, int pos) {
         return false;
     Token key;
     if (keyRecord.kind == Kind::TOKEN) {
-        if (keyRecord.text.find(L"::") != std::wstring::npos) return false;
+        if (NameHasQualifier(keyRecord.text)) return false;
         const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(pos + 2));
         if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
         key = ResolveValue(*f);
@@ -255,7 +255,7 @@ bool TableWrite(const Token& name, int pos) {
     // finds a bare name holding a table that exists and the value is not a
     // table (which would have to move next to its new holder): otherwise the
     // frames run, and raise any error themselves.
-    const Field* holder = name.text.find(L"::") == std::wstring::npos
+    const Field* holder = !NameHasQualifier(name.text)
                               ? FindVariableCached(name.text, Engine::SlotAt(pos))
                               : nullptr;
     if (holder && holder->value.kind == Kind::TABLE && value.kind != Kind::TABLE) {

@@ -526,12 +526,15 @@ static const Field* FindLocalFast(const std::wstring& name, int& index, int* fou
             for (int level = start; level >= base; --level) {
                 const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
                 if (vars.Empty()) continue;
-                if (!reached && vars.Find(*callee) >= 0) reached = true;
                 index = vars.Find(name);
                 if (index >= 0) {
                     if (foundLevel) *foundLevel = level;
                     return &vars[index];
                 }
+                // Only the search below the base needs to know whether an own
+                // scope holds the callee's name (not found here when it is
+                // the name looked up).
+                if (!reached && !SameName(name, *callee) && vars.Find(*callee) >= 0) reached = true;
             }
             // Below the base: everything from the definition level down.
             for (int level = reached ? base - 1 : DefinitionLevel(k, c); level >= 0; --level) {
@@ -609,7 +612,7 @@ static const Field* FindBare(const std::wstring& name) {
 }
 
 const Field* FindVariable(const std::wstring& name) {
-    if (name.find(L"::") != std::wstring::npos) return nullptr;
+    if (NameHasQualifier(name)) return nullptr;
     return FindBare(name);
 }
 
@@ -644,7 +647,7 @@ const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
         }
     }
     slot.epoch = 0;
-    if (name.find(L"::") != std::wstring::npos) return nullptr;
+    if (NameHasQualifier(name)) return nullptr;
     int index, level = 0;
     const Field* f = FindLocal(name, index, &level);
     if (!f) {
@@ -661,7 +664,7 @@ const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
 }
 
 Token ReadVariable(const std::wstring& name) {
-    if (name.find(L"::") == std::wstring::npos) {
+    if (!NameHasQualifier(name)) {
         const Field* f = FindBare(name);
         if (!f) return Token();
         return ResolveValue(*f);
@@ -709,7 +712,7 @@ static void StoreInScope(Scope& s, int index, const Field& field, int row,
 
 // movable: as for StoreInScope.
 static void Assign(const Field& field, int row, std::wstring* movable) {
-    if (field.name.find(L"::") == std::wstring::npos) {
+    if (!NameHasQualifier(field.name)) {
         // Bare name: the nearest variable of that name, then the global.
         for (int level = CurrentDepth(); level >= 0; --level) {
             Scope& s = ScopeAt(level);
@@ -768,7 +771,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
             }
         }
         slot.epoch = 0;
-        if (field.name.find(L"::") == std::wstring::npos) {
+        if (!NameHasQualifier(field.name)) {
             // The nearest variable of that name, as Assign finds it.
             for (int level = c.depth; level >= 0; --level) {
                 Scope& s = *c.scopes[static_cast<size_t>(level)];

@@ -46,6 +46,15 @@ inline bool SameName(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
+// True when the name holds "::" (a group qualifier); the same answer as
+// find(L"::") without the search call.
+inline bool NameHasQualifier(const std::wstring& name) {
+    const wchar_t* d = name.data();
+    for (size_t i = 1, n = name.size(); i < n; ++i)
+        if (d[i] == L':' && d[i - 1] == L':') return true;
+    return false;
+}
+
 struct Field {
     std::wstring name;
     Token value;
