@@ -2,7 +2,6 @@
 // (see support/BaseLibrary.h), loaded by the core on first use.
 #include <clocale>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,16 @@ wxString Wx(const std::wstring& s) { return wxString(s.c_str()); }
 std::wstring Std(const wxString& s) { return s.ToStdWstring(); }
 
 // The services below need the toolkit initialised; the window, when there
-// is one, has done it already.
+// is one, has done it already. Otherwise the worker that first needs them
+// initialises it and, at the end of its run, cleans it up again (see
+// EndThreadLog), so that nothing the toolkit made is left behind. Only one
+// worker runs at a time.
+bool initialisedHere = false;
+
 void EnsureInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (wxAppConsole::GetInstance()) return;
-        wxInitialize();
-        wxLog::SetTimestamp(wxEmptyString);
-    });
+    if (initialisedHere || wxAppConsole::GetInstance()) return;
+    initialisedHere = wxInitialize();
+    wxLog::SetTimestamp(wxEmptyString);
 }
 
 const wxCmdLineEntryDesc kCommandLine[] = {
@@ -206,14 +207,18 @@ void LogToStderr() {
 }
 
 void EndThreadLog() {
-    if (!threadLog) {
+    if (threadLog) {
+        threadLog->Flush();
+        wxLog::SetThreadActiveTarget(nullptr);
+        delete threadLog;
+        threadLog = nullptr;
+    } else {
         wxLog::FlushActive();
-        return;
     }
-    threadLog->Flush();
-    wxLog::SetThreadActiveTarget(nullptr);
-    delete threadLog;
-    threadLog = nullptr;
+    if (initialisedHere) {
+        initialisedHere = false;
+        wxUninitialize();
+    }
 }
 
 const BaseServices kServices = {
