@@ -5,6 +5,7 @@
 
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
+#include "runtime/Field.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Globals.h"
@@ -16,20 +17,7 @@ using namespace ContainerControl;
 namespace {
 int braceDepth = 0;
 
-
-
 void DispatchName(const Token& t, StepRequest& step);
-
-// Equal texts; names are short, so an inline loop beats the library compare.
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const wchar_t* p = a.data();
-    const wchar_t* q = b.data();
-    for (size_t k = 0; k < n; ++k)
-        if (p[k] != q[k]) return false;
-    return true;
-}
 
 // True when the name holds "::" (a group qualifier).
 bool HasQualifier(const std::wstring& name) {
@@ -344,7 +332,7 @@ VarSlot* AssignSlot(const Token& head) {
     const int position = kAssignMark - head.aux;
     // Only for the name record the mark was made at.
     const Component& c = Components::CurrentComponent();
-    if (position >= c.records.Count() || !SameText(c.records[position].text, head.text)) return nullptr;
+    if (position >= c.records.Count() || !SameName(c.records[position].text, head.text)) return nullptr;
     return &ReadSlot(static_cast<size_t>(position));
 }
 int BraceDepth() { return braceDepth; }

@@ -6,6 +6,7 @@
 
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "runtime/Field.h"
 #include "runtime/Value.h"
 #include "support/Encoding.h"
 #include "support/Globals.h"
@@ -149,16 +150,6 @@ size_t recent[kRecent];
 size_t RecentSlot(const std::wstring& name) {
     const size_t n = name.size();
     return (n + static_cast<size_t>(name[0]) * 3 + static_cast<size_t>(name[n - 1]) * 7) % kRecent;
-}
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const wchar_t* p = a.data();
-    const wchar_t* q = b.data();
-    for (size_t k = 0; k < n; ++k)
-        if (p[k] != q[k]) return false;
-    return true;
 }
 
 // The variable a name is, or nullptr.
