@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-
 extern char** environ;
 
 #include "builtins/Builtins.h"
