@@ -630,6 +630,59 @@ static void CheckRememberedField(const Field* remembered, const Field* fresh) {
 #define CheckRemembered(remembered, fresh) ((void)0)
 #endif
 
+// The field a slot found in an own scope of a call names, checked in place
+// for the running call (whose own scopes start at base): a bare name reads
+// the nearest own scope holding it before anything below the base, and a
+// scope holds a name at most once, so the field at the slot is the answer
+// when it still has the name and no scope above it holds the name. The slot
+// is then valid again for this epoch. nullptr when that does not hold.
+static const Field* OwnScopeField(const Container& c, int base, const std::wstring& name, VarSlot& slot) {
+    const int level = base + slot.own;
+    if (base < 0 || level > c.depth) return nullptr;
+    const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
+    for (int above = level + 1; above <= c.depth; ++above) {
+        const FieldArray& v = c.scopes[static_cast<size_t>(above)]->vars.get();
+        if (!v.Empty() && v.Find(name) >= 0) return nullptr;
+    }
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.level = level;
+    slot.globals = globals.Count();
+    return &vars[slot.index];
+}
+
+// The slot's answer checked in place for a running call, or found afresh
+// (and remembered): the part of FindVariableCached off its usual path, kept
+// apart so that the remembered answer's check stays small.
+[[gnu::noinline]] static const Field* FindVariableAgain(const Container& c, const std::wstring& name,
+                                                        VarSlot& slot) {
+    const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+    if (slot.own >= 0) {
+        if (const Field* f = OwnScopeField(c, base, name, slot)) {
+            CheckRemembered(f, FindVariable(name));
+            return f;
+        }
+    }
+    slot.epoch = 0;
+    slot.own = -1;
+    if (NameHasQualifier(name)) return nullptr;
+    int index, level = 0;
+    const Field* f = FindLocal(name, index, &level);
+    if (!f) {
+        index = globals.Find(name);
+        level = index >= 0 ? -1 : -2;
+        f = index >= 0 ? &globals[index] : nullptr;
+    }
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.level = level;
+    slot.index = index;
+    slot.globals = globals.Count();
+    if (level >= base) slot.own = level - base;
+    return f;
+}
+
 const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
     if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
     const Container& c = *containers[static_cast<size_t>(currentContainer)];
@@ -646,21 +699,7 @@ const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
             return &(*vars)[slot.index];
         }
     }
-    slot.epoch = 0;
-    if (NameHasQualifier(name)) return nullptr;
-    int index, level = 0;
-    const Field* f = FindLocal(name, index, &level);
-    if (!f) {
-        index = globals.Find(name);
-        level = index >= 0 ? -1 : -2;
-        f = index >= 0 ? &globals[index] : nullptr;
-    }
-    slot.epoch = namesEpoch;
-    slot.container = &c;
-    slot.level = level;
-    slot.index = index;
-    slot.globals = globals.Count();
-    return f;
+    return FindVariableAgain(c, name, slot);
 }
 
 Token ReadVariable(const std::wstring& name) {
@@ -770,7 +809,14 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
                 return;
             }
         }
+        const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+        if (slot.own >= 0 && OwnScopeField(c, base, field.name, slot)) {
+            // Assign takes the nearest scope holding the name, as a read does.
+            StoreInScope(*c.scopes[static_cast<size_t>(slot.level)], slot.index, field, row, &field.value.text);
+            return;
+        }
         slot.epoch = 0;
+        slot.own = -1;
         if (!NameHasQualifier(field.name)) {
             // The nearest variable of that name, as Assign finds it.
             for (int level = c.depth; level >= 0; --level) {
@@ -781,6 +827,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
                     slot.container = &c;
                     slot.level = level;
                     slot.index = i;
+                    if (level >= base) slot.own = level - base;
                     StoreInScope(s, i, field, row, &field.value.text);
                     return;
                 }

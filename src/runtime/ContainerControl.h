@@ -145,6 +145,11 @@ struct VarSlot {
     int level = 0;  // the scope level; -1: a global; -2: nowhere
     int index = 0;
     int globals = 0;  // how many globals there were (a name found nowhere)
+    // Found in an own scope of the running call: its level above the call's
+    // base, or -1. Such an answer is checked in place at the next read (the
+    // field still there, no scope above it holding the name), so it outlives
+    // calls, returns and parameters bound elsewhere, which change the epoch.
+    int own = -1;
 };
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.
