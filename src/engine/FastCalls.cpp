@@ -110,6 +110,27 @@ bool IsReturnFrame(const StackArray& f) {
 std::vector<Token> arguments;
 std::vector<const Token*> parameters;
 
+// Texts of base frames left by returns taken here, their storage kept for
+// the next call's base frame: a call and its return then allocate nothing
+// for the return position and the caller's path.
+std::vector<std::wstring> spareTexts;
+
+Token SpareText(int kind) {
+    Token t;
+    t.kind = kind;
+    if (!spareTexts.empty()) {
+        t.text = std::move(spareTexts.back());
+        spareTexts.pop_back();
+    }
+    return t;
+}
+
+// Only texts that own storage are worth keeping.
+void KeepText(std::wstring& text) {
+    static const size_t inPlace = std::wstring().capacity();
+    if (text.capacity() > inPlace && spareTexts.size() < 8) spareTexts.push_back(std::move(text));
+}
+
 }  // namespace
 
 namespace Engine {
@@ -173,14 +194,21 @@ bool TryCallFastPath(const Token& t) {
     const std::wstring& name = t.text;
     Scope& callee = AddScope();
     StackComponent& stack = callee.stack;
-    stack.RaiseLastStacks(StackEntry(STK_FRAME, Token(Kind::NUMBER, IntText(close))));
-    stack.RegistStack(STK_FRAME, Token(Kind::STRING, GetPath()));
+    Token position = SpareText(Kind::NUMBER);
+    IntTextInto(close, position.text);
+    stack.RaiseLastStacks(StackEntry(STK_FRAME, std::move(position)));
+    Token callerPath = SpareText(Kind::STRING);
+    AssignText(callerPath.text, GetPath());
+    stack.RegistStack(STK_FRAME, std::move(callerPath));
     PushCall(name);
+    static Field bound;
     for (size_t k = 0; k < parameters.size(); ++k) {
         NoteNamesChanged();
         const Token& p = *parameters[k];
-        if (static_cast<int>(k) < count) SetInScope(callee, Field(p.text, std::move(arguments[k])), p.row);
-        else SetInScope(callee, Field(p.text, Token()), p.row);
+        AssignText(bound.name, p.text);
+        if (static_cast<int>(k) < count) bound.value = std::move(arguments[k]);
+        else bound.value = Token();
+        SetInScope(callee, std::move(bound), p.row);
     }
     // The line's end after the parameter list meets the base frame and
     // changes nothing: the body's first record is read next.
@@ -217,7 +245,11 @@ bool TryReturnFastPath(Token& value, int pending) {
     const int back = TextToInt(base[0].token.text);
 
     for (int k = 0; k < pending; ++k) CurrentScope().stack.DeleteLastStacks();
-    // Committed: the scopes above the base frame's close, then the callee's.
+    // Committed: the scopes above the base frame's close, then the callee's
+    // (the base frame's texts kept for the next call).
+    StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
+    KeepText(frame.At(0).token.text);
+    KeepText(frame.At(1).token.text);
     while (c.depth > level) {
         DelScope();
         StackComponent& stack = CurrentScope().stack;
