@@ -53,7 +53,7 @@ bool RecogniseCall(const Token& t) {
     Token position(Kind::NUMBER, f->value.text);
     Token source(Kind::STRING, *path);
     StackComponent& stack = CurrentScope().stack;
-    stack.RaiseLastStacks(StackEntry(STK_CALL, std::move(position)));
+    stack.RaiseLastStacks(STK_CALL, std::move(position));
     stack.RegistStack(STK_CALL, std::move(source));
     stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
     return true;

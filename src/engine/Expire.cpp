@@ -82,9 +82,9 @@ bool PushOperator(const Token& t) {
     if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
     if (HeadPriority(stack) >= p) return true;
     if (Eq(t.text, L"not")) {
-        stack.RaiseLastStacks(StackEntry(STK_OPERATOR, t));
+        stack.RaiseLastStacks(STK_OPERATOR, t);
     } else {
-        stack.RaiseLastStacks2(StackEntry(STK_OPERATOR, t));
+        stack.RaiseLastStacks2(STK_OPERATOR, t);
     }
     return false;
 }
@@ -94,10 +94,10 @@ void PushConcatenation(const Token& t) {
     StackComponent& stack = CurrentScope().stack;
     // A base frame's entries are return positions, never an operand.
     if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) {
-        stack.RaiseLastStacks(StackEntry(STK_BUILTIN, name));
+        stack.RaiseLastStacks(STK_BUILTIN, std::move(name));
         return;
     }
-    stack.RaiseLastStacks2(StackEntry(STK_BUILTIN, name));
+    stack.RaiseLastStacks2(STK_BUILTIN, name);
 }
 
 }  // namespace Engine
@@ -150,6 +150,8 @@ bool ComputeOperator(Scope* scope) {
     result.row = 0;
     result.aux = 0;
     result.kind = Kind::NUMBER;
+    // Room for any 32-bit number (a short operand's inline storage has less).
+    SpareText::Fit(result.text, 11);
     IntTextInto(r, result.text);
     stack.DeleteLastStacks();
     if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));
@@ -235,7 +237,7 @@ void ExpireSwitch(Scope* scope, int threshold) {
                 if (code == 1) {
                     scope->stack.DeleteLastStacks();
                     scope->stack.RaiseLastStacks(
-                        StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
+                        STK_STATEMENT, Token(Kind::STATEMENT, L"elseif"));
                     return;
                 }
                 if (code == 2) return;

@@ -80,7 +80,7 @@ void DispatchName(const Token& t, StepRequest& step) {
     if (Engine::RecogniseTableName(t)) return;
     // 5. Group qualifier.
     if (IsKeyword(next, L"::")) {
-        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_GROUP, t));
+        CurrentScope().stack.RaiseLastStacks(STK_GROUP, t);
         Advance(1);
         return;
     }
@@ -89,7 +89,7 @@ void DispatchName(const Token& t, StepRequest& step) {
     if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
         Token head = t;
         head.aux = Engine::AssignPositionMark(GetPosition());
-        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, std::move(head)));
+        CurrentScope().stack.RaiseLastStacks(STK_ASSIGN, std::move(head));
         Advance(1);
         return;
     }
@@ -164,12 +164,12 @@ void OpenParen(const Token& t) {
         return;
     }
     if (stack.HeadIs(STK_CALL)) {
-        stack.RaiseLastStacks(StackEntry(STK_CALL_ARGS, t));
+        stack.RaiseLastStacks(STK_CALL_ARGS, t);
     } else if (stack.HeadIs(STK_BUILTIN) && !Eq(stack.Top().Head().token.text, L"..")) {
         // ".." takes no argument list: a "(" after it groups its right operand.
-        stack.RaiseLastStacks(StackEntry(STK_BUILTIN_ARGS, t));
+        stack.RaiseLastStacks(STK_BUILTIN_ARGS, t);
     } else {
-        stack.RaiseLastStacks(StackEntry(STK_PAREN, t));
+        stack.RaiseLastStacks(STK_PAREN, t);
     }
 }
 
@@ -302,7 +302,7 @@ void Dispatch(const Token& t, StepRequest& step, bool fast) {
             Engine::RecogniseStatement(t, step);
             return;
         case Kind::INTERNALS:
-            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_BUILTIN, t));
+            CurrentScope().stack.RaiseLastStacks(STK_BUILTIN, t);
             return;
         case Kind::TOKEN:
             DispatchTokenName(t, step);

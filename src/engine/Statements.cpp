@@ -35,13 +35,13 @@ const std::wstring& HeadWord(const StackComponent& stack) {
 }
 
 void PushStatement(const wchar_t* word, int row) {
-    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, word, row)));
+    CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, word, row));
 }
 
 // The same for the statement word of record t itself (its text and row).
 void PushStatement(const Token& t) {
     Token word(Kind::STATEMENT, t.text, t.row);
-    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, std::move(word)));
+    CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, std::move(word));
 }
 
 // "do": completes the loop frame on top and runs its first test.
@@ -154,10 +154,10 @@ bool RecogniseVariableDefinition(const Token& t) {
         if (Peek(3).kind == Kind::EOL) SyntaxErrorAtCurrent(err);
         Token n = name;
         if (local) {
-            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_LOCAL, n));
+            CurrentScope().stack.RaiseLastStacks(STK_LOCAL, n);
         } else {
             DeclareGlobal(Field(n.text, Token()), n.row);
-            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_ASSIGN, n));
+            CurrentScope().stack.RaiseLastStacks(STK_ASSIGN, n);
         }
         Advance(2);
         return true;
@@ -165,7 +165,7 @@ bool RecogniseVariableDefinition(const Token& t) {
     if (after.kind == Kind::EOL) {
         Token n = name;
         if (local) {
-            CurrentScope().stack.RaiseLastStacks(StackEntry(STK_LOCAL, n));
+            CurrentScope().stack.RaiseLastStacks(STK_LOCAL, n);
         } else {
             DeclareGlobal(Field(n.text, Token()), n.row);
         }
@@ -230,6 +230,8 @@ void ExecuteAssign(Scope* scope) {
     stack.DeleteLastStacks();
     if (slot) AssignVariableCached(std::move(field), row, *slot);
     else AssignVariable(std::move(field), row);
+    // The store may hand back the variable's old text: its storage is reused.
+    SpareText::Keep(field.value.text);
 }
 
 int WhileTest(StackArray& frame) {

@@ -42,7 +42,7 @@ void MarkReady(StackArray& frame) {
 void OpenConstructor(const Token& t) {
     const int id = Tables::NewTableId();
     Tables::CreateTempTable(id);
-    CurrentScope().stack.RaiseLastStacks(StackEntry(STK_TABLE_NEW, Token(Kind::TABLE, IntText(id), t.row)));
+    CurrentScope().stack.RaiseLastStacks(STK_TABLE_NEW, Token(Kind::TABLE, IntText(id), t.row));
     SetBraceDepth(BraceDepth() + 1);
 }
 
@@ -86,7 +86,7 @@ void CloseConstructor(const Token& t, StepRequest& step) {
         Reduce(0);
         return;
     }
-    stack.RaiseLastStacks(StackEntry(STK_TABLE_END, t));
+    stack.RaiseLastStacks(STK_TABLE_END, t);
     Reduce(0);
 }
 
@@ -112,7 +112,7 @@ bool RecogniseTableName(const Token& t) {
     }
     if (IsKeyword(next, L".") || IsKeyword(next, L"[")) {
         if (head == STK_TABLE_REF) stack.RegistStack(STK_TABLE_KEY, t);
-        else stack.RaiseLastStacks(StackEntry(STK_TABLE_REF, t));
+        else stack.RaiseLastStacks(STK_TABLE_REF, t);
         if (IsKeyword(next, L".")) Advance(1);
         return true;
     }

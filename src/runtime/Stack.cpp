@@ -9,6 +9,61 @@
 
 unsigned long long stackEpoch = 0;
 
+namespace SpareText {
+namespace {
+// Sanitizer builds let every buffer go, so that a stale pointer into a text
+// that left a stack is still caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kKeep = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kKeep = false;
+#else
+constexpr bool kKeep = true;
+#endif
+#else
+constexpr bool kKeep = true;
+#endif
+// Kept buffers: enough for the texts of a few frames; bigger texts (long
+// strings) are not kept, so the spare storage stays small.
+constexpr size_t kMaxKept = 64;
+constexpr size_t kMaxCapacity = 256;
+// The room a new buffer gets: any 32-bit number with its sign fits.
+constexpr size_t kFreshRoom = 15;
+thread_local std::vector<std::wstring> kept;
+}  // namespace
+
+void Keep(std::wstring& s) {
+    if (!kKeep) return;
+    const size_t cap = s.capacity();
+    if (cap <= kInline || cap > kMaxCapacity || kept.size() >= kMaxKept) return;
+    if (kept.capacity() == 0) kept.reserve(kMaxKept);
+    kept.emplace_back(std::move(s));
+}
+
+void KeepAll(std::vector<StackEntry>& entries) {
+    if (!kKeep) return;
+    for (StackEntry& e : entries)
+        if (e.token.text.capacity() > kInline) Keep(e.token.text);
+}
+
+void Fit(std::wstring& s, size_t n) {
+    if (s.capacity() >= n) return;
+    if (kKeep && !kept.empty()) {
+        s = std::move(kept.back());
+        kept.pop_back();
+        if (s.capacity() >= n) return;
+    }
+    s.reserve(n < kFreshRoom ? kFreshRoom : n);
+}
+
+void CopyInto(std::wstring& to, const std::wstring& from) {
+    const size_t n = from.size();
+    if (n > to.capacity()) Fit(to, n);
+    AssignChars(to, from.data(), n);
+}
+}  // namespace SpareText
+
 const wchar_t* StackKindName(int kind) {
     switch (kind) {
         case STK_CALL: return L"STK_CALL";
@@ -150,7 +205,7 @@ void StackComponent::RegistStack(int kind, Token&& t) {
 void StackComponent::RegistStack(int kind, const Token& t) {
     ++stackEpoch;
     if (count_ == 0) PushFrame();
-    Top().Append(kind, t);
+    Top().AppendCopy(kind, t);
     TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
@@ -178,6 +233,31 @@ void StackComponent::RaiseLastStacks(StackEntry e) {
     ++stackEpoch;
     PushFrame().Append(std::move(e));
     TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
+}
+
+void StackComponent::RaiseLastStacks(int kind, const Token& t) {
+    ++stackEpoch;
+    PushFrame().AppendCopy(kind, t);
+    TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
+}
+
+void StackComponent::RaiseLastStacks(int kind, Token&& t) {
+    ++stackEpoch;
+    PushFrame().Append(kind, std::move(t));
+    TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
+}
+
+void StackComponent::RaiseLastStacks2(int kind, const Token& t) {
+    ++stackEpoch;
+    StackArray* below = count_ > 0 && !Top().Empty() ? &Top() : nullptr;
+    StackArray& f = PushFrame();  // frames_ may grow: below is taken again
+    if (below) below = &frames_[count_ - 2];
+    f.AppendCopy(kind, t);
+    if (below) {
+        f.Items().push_back(std::move(below->Items().back()));
+        below->Items().pop_back();
+    }
+    TRACE_OP(L"StackComponent::RaiseLastStacks2()", f);
 }
 
 void StackComponent::RaiseLastStacks2(StackEntry e) {

@@ -38,6 +38,7 @@ const wchar_t* StackKindName(int kind);
 // uses it to tell a re-read that made progress from one that would repeat.
 extern unsigned long long stackEpoch;
 
+
 struct StackEntry {
     int kind = STK_VALUE;
     Token token;
@@ -45,6 +46,26 @@ struct StackEntry {
     StackEntry(int k, Token&& t) : kind(k), token(std::move(t)) {}
     StackEntry(int k, const Token& t) : kind(k), token(t) {}
 };
+
+// Spare heap storage of texts that left a stack. A wide string keeps only
+// three characters inline, so every number of four or more digits copied
+// onto a stack, computed there or dropped from it would otherwise allocate
+// or free; the stacks hand such buffers here and take them back for the
+// next long text. Only the storage is reused: every text is written whole.
+namespace SpareText {
+// What a wide string holds inline; anything larger lives on the heap.
+constexpr size_t kInline = 15 / sizeof(wchar_t);
+// Takes s's heap storage when it has some (s is then left empty); inline
+// or huge texts stay where they are.
+void Keep(std::wstring& s);
+// to = from, in spare storage when to's own is too small.
+void CopyInto(std::wstring& to, const std::wstring& from);
+// Gives s room for at least n characters from the spare storage when it
+// has less (its contents are then unspecified).
+void Fit(std::wstring& s, size_t n);
+// The texts of entries about to be destroyed.
+void KeepAll(std::vector<StackEntry>& entries);
+}  // namespace SpareText
 
 class StackArray {
 public:
@@ -65,7 +86,23 @@ public:
     void Append(int kind, Token&& t) { items_.emplace_back(kind, std::move(t)); }
     void Append(int kind, const Token& t) { items_.emplace_back(kind, t); }
     void RemoveAt(int index, int count = 1);  // bad index: reported, nothing removed
-    void PopLast() { items_.pop_back(); }
+    void PopLast() {
+        SpareText::Keep(items_.back().token.text);
+        items_.pop_back();
+    }
+    // An entry appended with a copy of t (its text in spare storage when long).
+    void AppendCopy(int kind, const Token& t) {
+        if (t.text.size() <= SpareText::kInline) {
+            items_.emplace_back(kind, t);
+            return;
+        }
+        StackEntry& e = items_.emplace_back();
+        e.kind = kind;
+        e.token.row = t.row;
+        e.token.aux = t.aux;
+        e.token.kind = t.kind;
+        SpareText::CopyInto(e.token.text, t.text);
+    }
     std::vector<StackEntry>& Items() { return items_; }
     const std::vector<StackEntry>& Items() const { return items_; }
 
@@ -129,6 +166,11 @@ public:
     void RegistStackFrom(std::vector<StackEntry>& list);
     void RaiseLastStacks(StackEntry e);
     void RaiseLastStacks2(StackEntry e);
+    // The same with the entry made in place in the new frame (no entry moved
+    // through a parameter).
+    void RaiseLastStacks(int kind, const Token& t);
+    void RaiseLastStacks(int kind, Token&& t);
+    void RaiseLastStacks2(int kind, const Token& t);
     void DecreaseLastStacks();
     void DeleteLastStack();
     void DeleteLastStacks();
@@ -145,7 +187,11 @@ public:
 private:
     // Frames beyond count_ are kept, emptied, so their storage is reused.
     StackArray& PushFrame();
-    void PopFrame() { frames_[--count_].Items().clear(); }
+    void PopFrame() {
+        std::vector<StackEntry>& items = frames_[--count_].Items();
+        SpareText::KeepAll(items);
+        items.clear();
+    }
     static constexpr size_t kFramesReserve = 8;
     std::vector<StackArray> frames_;
     size_t count_ = 0;
