@@ -180,8 +180,9 @@ void RecogniseGroupSection(const Token& t);
 // Tables.
 void OpenConstructor(const Token& t);
 void CloseConstructor(const Token& t, StepRequest& step);
-// Returns true when handled.
-bool RecogniseTableName(const Token& t);
+// Returns true when handled. The working stack, its head kind and the next
+// record are the caller's.
+bool RecogniseTableName(const Token& t, StackComponent& stack, int head, const Token& next);
 // Returns 0 declined, 1 handled.
 int RecogniseIndex(const Token& t);
 void MarkReady(StackArray& frame);

@@ -65,8 +65,12 @@ void DispatchTokenName(const Token& record, StepRequest& step) {
 }
 
 void DispatchName(const Token& t, StepRequest& step) {
+    // The working stack, its head and the next record, taken once for the
+    // checks below (none of which changes them before it decides).
+    StackComponent& stack = CurrentScope().stack;
+    const int headKind = stack.HeadKind();
     // 2. Parameter of a definition being bound.
-    if (CurrentScope().stack.HeadIs(STK_PARAMS)) {
+    if (headKind == STK_PARAMS) {
         Engine::BindParameter(t);
         return;
     }
@@ -77,10 +81,10 @@ void DispatchName(const Token& t, StepRequest& step) {
         return;
     }
     // 4. Table names.
-    if (Engine::RecogniseTableName(t)) return;
+    if (Engine::RecogniseTableName(t, stack, headKind, next)) return;
     // 5. Group qualifier.
     if (IsKeyword(next, L"::")) {
-        CurrentScope().stack.RaiseLastStacks(STK_GROUP, t);
+        stack.RaiseLastStacks(STK_GROUP, t);
         Advance(1);
         return;
     }
@@ -89,7 +93,7 @@ void DispatchName(const Token& t, StepRequest& step) {
     if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
         Token head = t;
         head.aux = Engine::AssignPositionMark(GetPosition());
-        CurrentScope().stack.RaiseLastStacks(STK_ASSIGN, std::move(head));
+        stack.RaiseLastStacks(STK_ASSIGN, std::move(head));
         Advance(1);
         return;
     }

@@ -90,10 +90,7 @@ void CloseConstructor(const Token& t, StepRequest& step) {
     Reduce(0);
 }
 
-bool RecogniseTableName(const Token& t) {
-    StackComponent& stack = CurrentScope().stack;
-    const int head = stack.HeadKind();
-    const Token& next = Peek(1);
+bool RecogniseTableName(const Token& t, StackComponent& stack, int head, const Token& next) {
     if (IsOperator(next, L"=")) {
         if (IsKeyword(Peek(2), L"{") && head == STK_TABLE_NEW) {
             stack.RegistStack(STK_TABLE_NEW_KEY, t);
