@@ -146,15 +146,25 @@ bool ComputeOperator(Scope* scope) {
     }
     // The result is written into the first operand's storage (no new text
     // for it), then the frame goes.
-    Token result = std::move(f.At(1).token);
+    Token& result = f.At(1).token;
     result.row = 0;
     result.aux = 0;
     result.kind = Kind::NUMBER;
     // Room for any 32-bit number (a short operand's inline storage has less).
     SpareText::Fit(result.text, 11);
     IntTextInto(r, result.text);
+    if (!TraceOn(3) && stack.FrameCount() >= 2) {
+        // Untraced, the result moves straight into the frame below (unless
+        // that is a base frame), as deleting the frame and then registering
+        // the value would leave it.
+        StackArray& below = stack.FrameAt(stack.TopIndex() - 1);
+        if (below.Empty() || below.Head().kind != STK_FRAME) below.Append(STK_VALUE, std::move(result));
+        stack.DeleteLastStacks();
+        return true;
+    }
+    Token moved = std::move(result);
     stack.DeleteLastStacks();
-    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));
+    if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(moved));
     return true;
 }
 

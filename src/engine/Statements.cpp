@@ -40,8 +40,12 @@ void PushStatement(const wchar_t* word, int row) {
 
 // The same for the statement word of record t itself (its text and row).
 void PushStatement(const Token& t) {
-    Token word(Kind::STATEMENT, t.text, t.row);
-    CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, std::move(word));
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, t);
+    // Copied in place; a statement entry carries no record index.
+    Token& word = stack.Top().Head().token;
+    word.kind = Kind::STATEMENT;
+    word.aux = 0;
 }
 
 // "do": completes the loop frame on top and runs its first test.

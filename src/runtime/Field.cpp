@@ -8,23 +8,8 @@
 #include "support/Errors.h"
 #include "support/Trace.h"
 
-int32_t TextToInt(const std::wstring& text) {
+int32_t TextToIntSlow(const std::wstring& text) {
     const size_t n = text.size();
-    // Common case first: up to nine digits, optionally after a minus sign,
-    // cannot leave the 32-bit range.
-    if (n > 0 && n <= 10) {
-        const wchar_t* d = text.data();
-        size_t k = d[0] == L'-' ? 1 : 0;
-        if (k < n && n - k <= 9) {
-            int32_t v = 0;
-            for (; k < n; ++k) {
-                const wchar_t c = d[k];
-                if (c < L'0' || c > L'9') break;
-                v = v * 10 + (c - L'0');
-            }
-            if (k == n) return d[0] == L'-' ? -v : v;
-        }
-    }
     size_t i = 0;
     while (i < n && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
     bool neg = false;

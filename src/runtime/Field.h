@@ -13,7 +13,27 @@
 
 // The atoi rule on wide text: leading white space, optional sign, digits up to
 // the first non-digit; 0 without digits. Values beyond 32 bits saturate.
-int32_t TextToInt(const std::wstring& text);
+// The whole rule (white space, a plus sign, long digit runs, saturation).
+int32_t TextToIntSlow(const std::wstring& text);
+// Inline: the reduction converts every operand. The common case (up to nine
+// digits, optionally after a minus sign) cannot leave the 32-bit range.
+inline int32_t TextToInt(const std::wstring& text) {
+    const size_t n = text.size();
+    if (n > 0 && n <= 10) {
+        const wchar_t* d = text.data();
+        size_t k = d[0] == L'-' ? 1 : 0;
+        if (k < n && n - k <= 9) {
+            int32_t v = 0;
+            for (; k < n; ++k) {
+                const wchar_t c = d[k];
+                if (c < L'0' || c > L'9') break;
+                v = v * 10 + (c - L'0');
+            }
+            if (k == n) return d[0] == L'-' ? -v : v;
+        }
+    }
+    return TextToIntSlow(text);
+}
 // "%i".
 std::wstring IntText(long long value);
 // out = [p, p + n). A text of the same length (a number overwritten by the
