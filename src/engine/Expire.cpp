@@ -151,7 +151,7 @@ bool ComputeOperator(Scope* scope) {
     result.aux = 0;
     result.kind = Kind::NUMBER;
     // Room for any 32-bit number (a short operand's inline storage has less).
-    SpareText::Fit(result.text, 11);
+    TextStorage::Fit(result.text, 11);
     IntTextInto(r, result.text);
     if (!TraceOn(3) && stack.FrameCount() >= 2) {
         // Untraced, the result moves straight into the frame below (unless

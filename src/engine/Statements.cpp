@@ -235,7 +235,7 @@ void ExecuteAssign(Scope* scope) {
     if (slot) AssignVariableCached(std::move(field), row, *slot);
     else AssignVariable(std::move(field), row);
     // The store may hand back the variable's old text: its storage is reused.
-    SpareText::Keep(field.value.text);
+    TextStorage::Keep(field.value.text);
 }
 
 int WhileTest(StackArray& frame) {

@@ -9,7 +9,7 @@
 
 unsigned long long stackEpoch = 0;
 
-namespace SpareText {
+namespace TextStorage {
 namespace {
 // Sanitizer builds let every buffer go, so that a stale pointer into a text
 // that left a stack is still caught.
@@ -62,7 +62,7 @@ void CopyInto(std::wstring& to, const std::wstring& from) {
     if (n > to.capacity()) Fit(to, n);
     AssignChars(to, from.data(), n);
 }
-}  // namespace SpareText
+}  // namespace TextStorage
 
 const wchar_t* StackKindName(int kind) {
     switch (kind) {

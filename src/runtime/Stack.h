@@ -52,7 +52,7 @@ struct StackEntry {
 // onto a stack, computed there or dropped from it would otherwise allocate
 // or free; the stacks hand such buffers here and take them back for the
 // next long text. Only the storage is reused: every text is written whole.
-namespace SpareText {
+namespace TextStorage {
 // What a wide string holds inline; anything larger lives on the heap.
 constexpr size_t kInline = 15 / sizeof(wchar_t);
 // Takes s's heap storage when it has some (s is then left empty); inline
@@ -65,7 +65,7 @@ void CopyInto(std::wstring& to, const std::wstring& from);
 void Fit(std::wstring& s, size_t n);
 // The texts of entries about to be destroyed.
 void KeepAll(std::vector<StackEntry>& entries);
-}  // namespace SpareText
+}  // namespace TextStorage
 
 class StackArray {
 public:
@@ -87,12 +87,12 @@ public:
     void Append(int kind, const Token& t) { items_.emplace_back(kind, t); }
     void RemoveAt(int index, int count = 1);  // bad index: reported, nothing removed
     void PopLast() {
-        SpareText::Keep(items_.back().token.text);
+        TextStorage::Keep(items_.back().token.text);
         items_.pop_back();
     }
     // An entry appended with a copy of t (its text in spare storage when long).
     void AppendCopy(int kind, const Token& t) {
-        if (t.text.size() <= SpareText::kInline) {
+        if (t.text.size() <= TextStorage::kInline) {
             items_.emplace_back(kind, t);
             return;
         }
@@ -101,7 +101,7 @@ public:
         e.token.row = t.row;
         e.token.aux = t.aux;
         e.token.kind = t.kind;
-        SpareText::CopyInto(e.token.text, t.text);
+        TextStorage::CopyInto(e.token.text, t.text);
     }
     std::vector<StackEntry>& Items() { return items_; }
     const std::vector<StackEntry>& Items() const { return items_; }
@@ -189,7 +189,7 @@ private:
     StackArray& PushFrame();
     void PopFrame() {
         std::vector<StackEntry>& items = frames_[--count_].Items();
-        SpareText::KeepAll(items);
+        TextStorage::KeepAll(items);
         items.clear();
     }
     static constexpr size_t kFramesReserve = 8;
