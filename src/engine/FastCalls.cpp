@@ -98,7 +98,10 @@ bool OperatorValue(const StackArray& f, Token& result) {
         if (a.kind != Kind::NUMBER || b.kind != Kind::NUMBER) return false;
         if (!NumericResult(op, TextToInt(a.text), TextToInt(b.text), r)) return false;
     }
-    result = Token(Kind::NUMBER, IntText(r));
+    result.row = 0;
+    result.aux = 0;
+    result.kind = Kind::NUMBER;
+    IntTextInto(r, result.text);
     return true;
 }
 
@@ -244,7 +247,11 @@ bool TryReturnFastPath(Token& value, int pending) {
     if (FindComponent(base[1].token.text) != currentComponent) return false;
     const int back = TextToInt(base[0].token.text);
 
-    for (int k = 0; k < pending; ++k) CurrentScope().stack.DeleteLastStacks();
+    for (int k = 0; k < pending; ++k) {
+        StackComponent& own = CurrentScope().stack;
+        if (!own.Top().Empty()) KeepText(own.Top().Head().token.text);
+        own.DeleteLastStacks();
+    }
     // Committed: the scopes above the base frame's close, then the callee's
     // (the base frame's texts kept for the next call).
     StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
@@ -261,6 +268,13 @@ bool TryReturnFastPath(Token& value, int pending) {
     if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
     PopCall();
     return true;
+}
+
+Token ReturnWord(int row) {
+    Token word = SpareText(Kind::STATEMENT);
+    word.row = row;
+    AssignChars(word.text, L"return", 6);
+    return word;
 }
 
 bool TryLineEndReturn() {

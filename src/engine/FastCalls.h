@@ -19,4 +19,7 @@ bool TryReturnFastPath(Token& value, int pending = 0);
 // reduction would, then handed back as above; false (changing nothing)
 // otherwise.
 bool TryLineEndReturn();
+// The word of a return frame ("return" at row) written over text storage a
+// return taken in one step left behind (no allocation once there is some).
+Token ReturnWord(int row);
 }  // namespace Engine

@@ -282,10 +282,15 @@ bool Return(const Token& t, int pos) {
     const std::vector<Token>& records = Records();
     int end;
     Token value;
-    if (!LineValue(records, pos + 1, end, value)) return false;
+    if (!LineValue(records, pos + 1, end, value)) {
+        // A value the frames read (a call in it): the return frame the
+        // recogniser would push, read on from the next record.
+        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Engine::ReturnWord(t.row)));
+        return true;
+    }
     if (Engine::TryReturnFastPath(value)) return true;
     StackComponent& stack = CurrentScope().stack;
-    stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"return", t.row)));
+    stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Engine::ReturnWord(t.row)));
     stack.RegistStack(STK_VALUE, std::move(value));
     SetPosition(end);
     Engine::Reduce(0);

@@ -652,6 +652,30 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
     return &vars[slot.index];
 }
 
+// The field a slot found for the running call's own name below its base
+// names, checked in place: with no own scope holding the name, a body reads
+// its own name at its definition level (the highest level below the base
+// holding it), so the field at the slot is the answer when it is there, at
+// that level, with the name. nullptr when that does not hold.
+static const Field* CalleeField(const Container& c, int base, const std::wstring& name, VarSlot& slot) {
+    if (callNames.empty() || callInfo.size() != callNames.size() || c.depth < base ||
+        !SameName(name, callNames.back()))
+        return nullptr;
+    const size_t k = callNames.size() - 1;
+    if (!CallInfoHolds(k, c)) return nullptr;
+    for (int level = c.depth; level >= base; --level) {
+        const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
+        if (!v.Empty() && v.Find(name) >= 0) return nullptr;
+    }
+    if (slot.level < 0 || slot.level >= base || DefinitionLevel(k, c) != slot.level) return nullptr;
+    const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.globals = globals.Count();
+    return &vars[slot.index];
+}
+
 // The slot's answer checked in place for a running call, or found afresh
 // (and remembered): the part of FindVariableCached off its usual path, kept
 // apart so that the remembered answer's check stays small.
@@ -664,8 +688,15 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
             return f;
         }
     }
+    if (slot.callee) {
+        if (const Field* f = CalleeField(c, base, name, slot)) {
+            CheckRemembered(f, FindVariable(name));
+            return f;
+        }
+    }
     slot.epoch = 0;
     slot.own = -1;
+    slot.callee = false;
     if (NameHasQualifier(name)) return nullptr;
     int index, level = 0;
     const Field* f = FindLocal(name, index, &level);
@@ -680,6 +711,7 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
     slot.index = index;
     slot.globals = globals.Count();
     if (level >= base) slot.own = level - base;
+    else if (level >= 0 && !callNames.empty() && SameName(name, callNames.back())) slot.callee = true;
     return f;
 }
 

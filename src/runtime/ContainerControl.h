@@ -150,6 +150,10 @@ struct VarSlot {
     // field still there, no scope above it holding the name), so it outlives
     // calls, returns and parameters bound elsewhere, which change the epoch.
     int own = -1;
+    // Found below the base as the running call's own name (a function that
+    // calls itself): the answer is the field at its definition level, so it
+    // is checked there at the next read.
+    bool callee = false;
 };
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.
