@@ -113,25 +113,27 @@ bool IsReturnFrame(const StackArray& f) {
 std::vector<Token> arguments;
 std::vector<const Token*> parameters;
 
-// Texts of base frames left by returns taken here, their storage kept for
-// the next call's base frame: a call and its return then allocate nothing
-// for the return position and the caller's path.
-std::vector<std::wstring> spareTexts;
+// Texts of base frames and return words left by returns taken here, their
+// storage kept for the next call's base frame or return frame: a call and its
+// return then allocate nothing for the caller's path or the word. Paths and
+// words are kept apart, so a text is written over one of its own length.
+std::vector<std::wstring> sparePaths;
+std::vector<std::wstring> spareWords;
 
-Token SpareText(int kind) {
+Token SpareText(std::vector<std::wstring>& pool, int kind) {
     Token t;
     t.kind = kind;
-    if (!spareTexts.empty()) {
-        t.text = std::move(spareTexts.back());
-        spareTexts.pop_back();
+    if (!pool.empty()) {
+        t.text = std::move(pool.back());
+        pool.pop_back();
     }
     return t;
 }
 
 // Only texts that own storage are worth keeping.
-void KeepText(std::wstring& text) {
+void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
     static const size_t inPlace = std::wstring().capacity();
-    if (text.capacity() > inPlace && spareTexts.size() < 8) spareTexts.push_back(std::move(text));
+    if (text.capacity() > inPlace && pool.size() < 8) pool.push_back(std::move(text));
 }
 
 }  // namespace
@@ -197,10 +199,10 @@ bool TryCallFastPath(const Token& t) {
     const std::wstring& name = t.text;
     Scope& callee = AddScope();
     StackComponent& stack = callee.stack;
-    Token position = SpareText(Kind::NUMBER);
+    Token position(Kind::NUMBER, std::wstring());
     IntTextInto(close, position.text);
     stack.RaiseLastStacks(StackEntry(STK_FRAME, std::move(position)));
-    Token callerPath = SpareText(Kind::STRING);
+    Token callerPath = SpareText(sparePaths, Kind::STRING);
     AssignText(callerPath.text, GetPath());
     stack.RegistStack(STK_FRAME, std::move(callerPath));
     PushCall(name);
@@ -249,14 +251,13 @@ bool TryReturnFastPath(Token& value, int pending) {
 
     for (int k = 0; k < pending; ++k) {
         StackComponent& own = CurrentScope().stack;
-        if (!own.Top().Empty()) KeepText(own.Top().Head().token.text);
+        if (!own.Top().Empty()) KeepText(spareWords, own.Top().Head().token.text);
         own.DeleteLastStacks();
     }
     // Committed: the scopes above the base frame's close, then the callee's
     // (the base frame's texts kept for the next call).
     StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
-    KeepText(frame.At(0).token.text);
-    KeepText(frame.At(1).token.text);
+    KeepText(sparePaths, frame.At(1).token.text);
     while (c.depth > level) {
         DelScope();
         StackComponent& stack = CurrentScope().stack;
@@ -271,7 +272,7 @@ bool TryReturnFastPath(Token& value, int pending) {
 }
 
 Token ReturnWord(int row) {
-    Token word = SpareText(Kind::STATEMENT);
+    Token word = SpareText(spareWords, Kind::STATEMENT);
     word.row = row;
     AssignChars(word.text, L"return", 6);
     return word;
