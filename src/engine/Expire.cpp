@@ -170,6 +170,16 @@ bool ComputeOperator(Scope* scope) {
 
 void CloseParenFrame(Scope* scope) {
     StackComponent& stack = scope->stack;
+    if (!TraceOn(3) && stack.FrameCount() >= 2) {
+        // Untraced, the entries after the opening one move straight onto the
+        // frame below, as removing it, deleting the frame and registering
+        // what was left would put them there.
+        StackArray& top = stack.Top();
+        std::vector<StackEntry>& below = stack.FrameAt(stack.TopIndex() - 1).Items();
+        for (int i = 1; i < top.Count(); ++i) below.push_back(std::move(top.At(i)));
+        stack.DeleteLastStacks();
+        return;
+    }
     stack.DeleteStacks(0, 1, stack.Top());
     if (stack.Top().Count() > 0) {
         // Swapped through a kept buffer so the pooled frame keeps its storage.

@@ -59,7 +59,13 @@ void Fit(std::wstring& s, size_t n) {
 
 void CopyInto(std::wstring& to, const std::wstring& from) {
     const size_t n = from.size();
-    if (n > to.capacity()) Fit(to, n);
+    if (n > to.capacity()) {
+        if (kKeep && !kept.empty()) {
+            to = std::move(kept.back());
+            kept.pop_back();
+        }
+        if (n > to.capacity()) to.reserve(n < kFreshRoom ? kFreshRoom : n);
+    }
     AssignChars(to, from.data(), n);
 }
 }  // namespace TextStorage
