@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "support/Errors.h"
+#include "support/Sanitizers.h"
 #include "support/Trace.h"
 
 int32_t TextToIntSlow(const std::wstring& text) {
@@ -62,17 +63,7 @@ void IntTextInto(long long value, std::wstring& out) {
 namespace {
 // Sanitizer builds allocate every chunk afresh, so that a stale pointer into
 // a chunk that was given back is still caught.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPoolChunks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kPoolChunks = false;
-#else
-constexpr bool kPoolChunks = true;
-#endif
-#else
-constexpr bool kPoolChunks = true;
-#endif
+constexpr bool kPoolChunks = !Build::kSanitized;
 constexpr size_t kPoolMax = 32;
 thread_local std::vector<std::shared_ptr<std::vector<Field>>> chunkPool;
 }  // namespace

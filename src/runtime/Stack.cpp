@@ -5,6 +5,7 @@
 #include "runtime/Field.h"
 #include "support/Encoding.h"
 #include "support/Errors.h"
+#include "support/Sanitizers.h"
 #include "support/Trace.h"
 
 unsigned long long stackEpoch = 0;
@@ -13,17 +14,7 @@ namespace TextStorage {
 namespace {
 // Sanitizer builds let every buffer go, so that a stale pointer into a text
 // that left a stack is still caught.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kKeep = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kKeep = false;
-#else
-constexpr bool kKeep = true;
-#endif
-#else
-constexpr bool kKeep = true;
-#endif
+constexpr bool kKeep = !Build::kSanitized;
 // Kept buffers: enough for the texts of a few frames; bigger texts (long
 // strings) are not kept, so the spare storage stays small.
 constexpr size_t kMaxKept = 64;
