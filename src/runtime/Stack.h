@@ -38,7 +38,6 @@ const wchar_t* StackKindName(int kind);
 // uses it to tell a re-read that made progress from one that would repeat.
 extern unsigned long long stackEpoch;
 
-
 struct StackEntry {
     int kind = STK_VALUE;
     Token token;
