@@ -277,19 +277,55 @@ static int ForStep(StackArray& frame) {
 }
 
 // The field a name reads: a bare name's found in place (no copy), a
-// qualified or undefined one as GetVariable gives it, kept in held.
-static const Field& VariableField(const std::wstring& name, Field& held) {
-    if (const Field* f = FindVariable(name)) return *f;
+// qualified or undefined one as GetVariable gives it, kept in held. With a
+// slot, a bare name is found through it (checked in place, as everywhere).
+static const Field& VariableField(const std::wstring& name, Field& held, VarSlot* slot = nullptr) {
+    if (slot && !NameHasQualifier(name)) {
+        if (const Field* f = FindVariableCached(name, *slot)) return *f;
+    } else if (const Field* f = FindVariable(name)) {
+        return *f;
+    }
     held = GetVariable(name);
     return held;
 }
 
+namespace {
+// Where a foreach statement found its table, key and value names last,
+// per component and position of the loop's body (the statement's identity
+// while the records stay the same).
+struct ForeachSlots {
+    VarSlot table, key, value;
+};
+struct ForeachSlotCache {
+    unsigned long long epoch = ~0ULL;
+    std::vector<std::vector<ForeachSlots>> byComponent;
+} foreachSlots;
+
+ForeachSlots* SlotsOfForeach(int doPos) {
+    if (!Components::HasCurrent() || doPos < 0) return nullptr;
+    const int count = Components::CurrentComponent().records.Count();
+    if (doPos > count) return nullptr;
+    if (foreachSlots.epoch != recordsEpoch) {
+        foreachSlots.byComponent.clear();
+        foreachSlots.epoch = recordsEpoch;
+    }
+    const size_t comp = static_cast<size_t>(currentComponent);
+    if (foreachSlots.byComponent.size() <= comp) foreachSlots.byComponent.resize(comp + 1);
+    std::vector<ForeachSlots>& slots = foreachSlots.byComponent[comp];
+    if (slots.size() <= static_cast<size_t>(doPos)) slots.resize(static_cast<size_t>(count) + 1);
+    return &slots[static_cast<size_t>(doPos)];
+}
+}  // namespace
+
 int ForeachStep(StackArray& frame, bool first) {
-    const std::wstring keyName = frame[1].token.text;
-    const std::wstring valueName = frame[2].token.text;
+    // The names stay in the frame: storing changes variables and tables,
+    // never the stack.
+    const std::wstring& keyName = frame[1].token.text;
+    const std::wstring& valueName = frame[2].token.text;
     const int doPos = TextToInt(frame[4].token.text);
+    ForeachSlots* slots = SlotsOfForeach(doPos);
     Field held;
-    const Field& table = VariableField(frame[3].token.text, held);
+    const Field& table = VariableField(frame[3].token.text, held, slots ? &slots->table : nullptr);
     if (table.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(28);
     TableLoc loc = Tables::FindTable(TextToInt(table.value.text));
     if (!loc) return 0;
@@ -299,7 +335,7 @@ int ForeachStep(StackArray& frame, bool first) {
         index = entries.Count() > 0 ? 0 : -1;
     } else {
         Field heldKey;
-        int at = entries.Find(VariableField(keyName, heldKey).value.text);
+        int at = entries.Find(VariableField(keyName, heldKey, slots ? &slots->key : nullptr).value.text);
         if (at >= 0 && at + 1 < entries.Count()) index = at + 1;
     }
     if (index < 0) return 0;
@@ -311,8 +347,15 @@ int ForeachStep(StackArray& frame, bool first) {
         Tools::OnWrite(keyName, key.value);
         Tools::OnWrite(valueName, value.value);
     }
-    AssignVariable(std::move(key), frame[1].token.row);
-    AssignVariable(std::move(value), frame[2].token.row);
+    const int keyRow = frame[1].token.row;
+    const int valueRow = frame[2].token.row;
+    if (slots) {
+        AssignVariableCached(std::move(key), keyRow, slots->key);
+        AssignVariableCached(std::move(value), valueRow, slots->value);
+    } else {
+        AssignVariable(std::move(key), keyRow);
+        AssignVariable(std::move(value), valueRow);
+    }
     SetPosition(doPos);
     AddScope();
     return 2;
