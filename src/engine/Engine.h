@@ -84,7 +84,16 @@ inline int OperatorCodeOf(const std::wstring& w) {
 }
 // 0 logic, 1 comparison, 2 additive, 3 multiplicative, 4 not (the reduction
 // priority is the class plus 5); an internal error for OP_NONE.
-int OperatorClassOf(int op);
+inline int OperatorClassOf(int op) {
+    switch (op) {
+        case OP_AND: case OP_OR: case OP_XOR: return 0;
+        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 1;
+        case OP_ADD: case OP_SUB: return 2;
+        case OP_MUL: case OP_DIV: case OP_MOD: return 3;
+        case OP_NOT: return 4;
+        default: Assert(37);
+    }
+}
 // The result of an arithmetic or ordering operator (OP_ADD .. OP_GE) on two
 // numbers: 32-bit wrap-around, the smallest number divided by -1 gives itself
 // and leaves 0. False on division or remainder by zero.
@@ -112,8 +121,36 @@ inline bool NumericResult(int op, int32_t x, int32_t y, long long& r) {
 }
 // The result of and, or, xor on two logic operands.
 long long LogicResult(int op, int32_t x, int32_t y);
-int Priority(const StackArray& frame);
-int HeadPriority(const StackComponent& stack);
+// The reduction priority of a frame, from its head. Inline: the reduction
+// and every operator push ask it.
+inline int Priority(const StackArray& frame) {
+    if (frame.Empty()) return 0;
+    const StackEntry& head = frame.Head();
+    switch (head.kind) {
+        case STK_FRAME:
+        case STK_VALUE:
+            return 6;
+        case STK_LOCAL:
+        case STK_ASSIGN:
+            return 1;
+        case STK_BUILTIN:
+        case STK_CALL_ARGS:
+        case STK_BUILTIN_ARGS:
+            return 2;
+        case STK_OPERATOR:
+            return 5 + OperatorClassOf(OperatorCodeOf(head.token.text));
+        case STK_TABLE_NEW:
+        case STK_TABLE_REF:
+        case STK_TABLE_REF_READY:
+        case STK_TABLE_NEW_READY:
+            return 3;
+        case STK_PAREN:
+            return 4;
+        default:
+            return 0;
+    }
+}
+inline int HeadPriority(const StackComponent& stack) { return stack.HasFrame() ? Priority(stack.Top()) : 0; }
 
 // Algorithm 1: append a value to the top frame unless there is none or it is a base frame.
 void PushValue(const Token& v);

@@ -12,56 +12,10 @@ using namespace ContainerControl;
 
 namespace Engine {
 
-int OperatorClassOf(int op) {
-    switch (op) {
-        case OP_AND: case OP_OR: case OP_XOR: return 0;
-        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 1;
-        case OP_ADD: case OP_SUB: return 2;
-        case OP_MUL: case OP_DIV: case OP_MOD: return 3;
-        case OP_NOT: return 4;
-        default: Assert(37);
-    }
-}
-
 int OperatorClass(const std::wstring& w) { return OperatorClassOf(OperatorCodeOf(w)); }
 
 long long LogicResult(int op, int32_t x, int32_t y) {
     return op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
-}
-
-static int KindPriority(int kind, const Token& head) {
-    switch (kind) {
-        case STK_FRAME:
-        case STK_VALUE:
-            return 6;
-        case STK_LOCAL:
-        case STK_ASSIGN:
-            return 1;
-        case STK_BUILTIN:
-        case STK_CALL_ARGS:
-        case STK_BUILTIN_ARGS:
-            return 2;
-        case STK_OPERATOR:
-            return 5 + OperatorClass(head.text);
-        case STK_TABLE_NEW:
-        case STK_TABLE_REF:
-        case STK_TABLE_REF_READY:
-        case STK_TABLE_NEW_READY:
-            return 3;
-        case STK_PAREN:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
-int Priority(const StackArray& frame) {
-    if (frame.Empty()) return 0;
-    return KindPriority(frame.Head().kind, frame.Head().token);
-}
-
-int HeadPriority(const StackComponent& stack) {
-    return stack.HasFrame() ? Priority(stack.Top()) : 0;
 }
 
 void PushValue(const Token& v) {

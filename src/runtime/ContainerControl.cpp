@@ -28,8 +28,7 @@ void GroupRegistry::CloseGroup(const std::wstring& name) {
                        activeGroups.end());
 }
 
-bool GroupRegistry::NeedsRow(int row) const {
-    if (activeGroups.empty()) return false;
+bool GroupRegistry::NeedsRowSlow(int row) const {
     for (const GroupEntry& e : entries) {
         if (std::find(activeGroups.begin(), activeGroups.end(), e.name) == activeGroups.end())
             continue;

@@ -24,11 +24,15 @@ public:
     void RegisterGroup(const std::wstring& name);
     void OpenGroup(const std::wstring& name);
     void CloseGroup(const std::wstring& name);
-    // True when RecordRow would change anything.
-    bool NeedsRow(int row) const;
+    // True when RecordRow would change anything. Inline: the interpreter
+    // asks on every step, and almost always no group section is open.
+    bool NeedsRow(int row) const { return !activeGroups.empty() && NeedsRowSlow(row); }
     void RecordRow(int row);
     bool HasGroup(const std::wstring& name) const;
     std::vector<int> RowsOf(const std::wstring& name) const;
+
+private:
+    bool NeedsRowSlow(int row) const;
 };
 
 // A number no other scope object has had (copies and reused scopes get a new one).
