@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/Components.h"
 #include "frontend/Token.h"
 #include "runtime/ContainerControl.h"
 #include "support/Errors.h"
+#include "support/Trace.h"
 
 namespace Program {
 // Runs the current component from its position until an exception ends it.
@@ -185,6 +187,9 @@ bool TryExpressionShortcut();
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.
 bool ValueOfExpression(int start, int& end, Token& result);
+// The same, except that a computed number is given as its integer (computed
+// true, result left as it was) for a caller that writes its text where it goes.
+bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& number, bool& computed);
 // Whether that value counts as true in a condition, without writing it.
 bool TruthOfExpression(int start, int& end, bool& truth);
 // A place to remember where the name at record position was found (kept
@@ -201,7 +206,16 @@ void AllowExpressionShortcut(bool allowed);
 // The one gate of every fast path: true when no one watches the run step by
 // step (switched on, detailed trace not written, run not observed by an
 // inspection, no debug file loaded). Fast paths ask only this.
-bool FastPathsAllowed();
+// Inline: asked on most steps of a run.
+namespace Detail {
+extern bool shortcutAllowed;
+extern bool debugObserving;
+}  // namespace Detail
+inline bool FastPathsAllowed() {
+    if (!Detail::shortcutAllowed || Detail::debugObserving || TraceOn(3)) return false;
+    const int runMode = GetRunMode();
+    return runMode != 1 && runMode != 3;
+}
 // A loaded debug file observes every step; the debug tool sets this.
 void SetDebugObserving(bool observing);
 

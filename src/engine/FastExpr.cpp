@@ -23,10 +23,12 @@
 using namespace ContainerControl;
 using namespace Engine;
 
-namespace {
-
+namespace Engine::Detail {
 bool shortcutAllowed = true;
 bool debugObserving = false;
+}  // namespace Engine::Detail
+
+namespace {
 
 constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
 
@@ -246,17 +248,15 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.ok = true;
 }
 
-// The decoded expression starting at record start of the current component.
-Decoded& DecodedAt(int start) {
-    // Already decoded (the usual case): two indexings.
-    if (cache.epoch == recordsEpoch && currentComponent >= 0 &&
-        static_cast<size_t>(currentComponent) < cache.slots.size()) {
-        const std::vector<int>& known = cache.slots[static_cast<size_t>(currentComponent)];
-        if (start >= 0 && static_cast<size_t>(start) < known.size()) {
-            const int k = known[static_cast<size_t>(start)];
-            if (k != 0) return cache.pool[static_cast<size_t>(k - 1)];
-        }
-    }
+struct LastComponent {
+    unsigned long long epoch = ~0ULL;
+    int component = -1;
+    const int* slots = nullptr;  // cache.slots of that component
+    size_t count = 0;
+} last;
+
+// The decoded expression at record start, decoded now if it was not yet.
+[[gnu::noinline]] Decoded& DecodeAt(int start) {
     if (cache.epoch != recordsEpoch) {
         cache.slots.clear();
         cache.pool.clear();
@@ -273,7 +273,24 @@ Decoded& DecodedAt(int start) {
         Decode(records, start, cache.pool.back());
         slot = static_cast<int>(cache.pool.size());
     }
+    // The next lookups in this component take the short way below.
+    last.epoch = recordsEpoch;
+    last.component = comp;
+    last.slots = slots.data();
+    last.count = slots.size();
     return cache.pool[static_cast<size_t>(slot - 1)];
+}
+
+// The decoded expression starting at record start of the current component.
+// Already decoded (the usual case): one check of the component and the
+// records' epoch, and one indexing.
+inline Decoded& DecodedAt(int start) {
+    if (last.epoch == recordsEpoch && last.component == currentComponent &&
+        static_cast<size_t>(start) < last.count) {
+        const int k = last.slots[static_cast<size_t>(start)];
+        if (k != 0) return cache.pool[static_cast<size_t>(k - 1)];
+    }
+    return DecodeAt(start);
 }
 
 // Runs a decoded program; false where the frames would read the expression
@@ -341,36 +358,33 @@ bool Run(const Decoded& d, Val& out) {
     return true;
 }
 
-// The program's value as a token.
-bool Evaluate(const Decoded& d, Token& result) {
+// The program's value: a token read (copied into result), or a computed
+// number left as its integer (computed true) for the caller to write.
+bool Evaluate(const Decoded& d, Token& result, long long& number, bool& computed) {
     Val v;
     if (!Run(d, v)) return false;
-    if (v.token) {
-        result = *v.token;
-    } else {
-        // Written over result's own storage: a caller that keeps its token
-        // from pass to pass allocates nothing here.
-        result.row = 0;
-        result.aux = 0;
-        result.kind = Kind::NUMBER;
-        IntTextInto(v.number, result.text);
-    }
+    computed = !v.token;
+    if (v.token) result = *v.token;
+    else number = v.number;
     return true;
+}
+
+// A computed number written as its token over result's own storage: a
+// caller that keeps its token from pass to pass allocates nothing here.
+void NumberToken(long long number, Token& result) {
+    result.row = 0;
+    result.aux = 0;
+    result.kind = Kind::NUMBER;
+    IntTextInto(number, result.text);
 }
 
 }  // namespace
 
 namespace Engine {
 
-void AllowExpressionShortcut(bool allowed) { shortcutAllowed = allowed; }
+void AllowExpressionShortcut(bool allowed) { Detail::shortcutAllowed = allowed; }
 
-void SetDebugObserving(bool observing) { debugObserving = observing; }
-
-bool FastPathsAllowed() {
-    if (!shortcutAllowed || debugObserving || TraceOn(3)) return false;
-    const int runMode = GetRunMode();
-    return runMode != 1 && runMode != 3;
-}
+void SetDebugObserving(bool observing) { Detail::debugObserving = observing; }
 
 bool TryExpressionShortcut() {
     if (!FastPathsAllowed()) return false;
@@ -391,7 +405,10 @@ bool TryExpressionShortcut() {
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, end, after, d.topLevelOperator)) return false;
     Token result;
-    if (!Evaluate(d, result)) return false;
+    long long number;
+    bool computed;
+    if (!Evaluate(d, result, number, computed)) return false;
+    if (computed) NumberToken(number, result);
 
     // Committed: the rows read are recorded as the token-by-token reading would.
     Scope& scope = CurrentScope();
@@ -417,7 +434,7 @@ bool TryExpressionShortcut() {
 // The value of the expression at record start, ending at record end, as the
 // frames would compute it (a lone literal or name included); false where the
 // ordinary reading must run.
-bool ValueOfExpression(int start, int& end, Token& result) {
+bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& number, bool& computed) {
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
     const int n = static_cast<int>(records.size());
     if (start >= n) return false;
@@ -432,12 +449,14 @@ bool ValueOfExpression(int start, int& end, Token& result) {
             case Kind::BOOL:
                 end = start + 1;
                 result = first;
+                computed = false;
                 return true;
             case Kind::TOKEN:
                 if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
                 end = start + 1;
                 if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) result = ResolveValue(*f);
                 else result = Token();
+                computed = false;
                 return true;
             default:
                 break;
@@ -445,8 +464,16 @@ bool ValueOfExpression(int start, int& end, Token& result) {
     }
     const Decoded& d = DecodedAt(start);
     if (!d.ok || (d.operators == 0 && d.end - start < 3)) return false;
-    if (!Evaluate(d, result)) return false;
+    if (!Evaluate(d, result, number, computed)) return false;
     end = d.end;
+    return true;
+}
+
+bool ValueOfExpression(int start, int& end, Token& result) {
+    long long number;
+    bool computed;
+    if (!ValueOrNumberOfExpression(start, end, result, number, computed)) return false;
+    if (computed) NumberToken(number, result);
     return true;
 }
 

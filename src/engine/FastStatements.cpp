@@ -151,18 +151,36 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
     return true;
 }
 
-// The value of what follows "=" up to the line's end.
-bool LineValue(const std::vector<Token>& records, int start, int& end, Token& value) {
+// The value of what follows "=" up to the line's end; a computed number is
+// given as its integer (computed true) for a caller that writes its text
+// where it goes.
+bool LineValueOrNumber(const std::vector<Token>& records, int start, int& end, Token& value,
+                       long long& number, bool& computed) {
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL) return false;
     if (IsKeyword(RecordAt(records, start + 1), L"..")) {
+        computed = false;
         if (first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
             first.kind == Kind::NIL || first.kind == Kind::BOOL)
             return Concatenation(records, start, end, value);
         return false;
     }
-    if (!Engine::ValueOfExpression(start, end, value)) return false;
+    if (!Engine::ValueOrNumberOfExpression(start, end, value, number, computed)) return false;
     return RecordAt(records, end).kind == Kind::EOL;
+}
+
+// The value of what follows "=" up to the line's end.
+bool LineValue(const std::vector<Token>& records, int start, int& end, Token& value) {
+    long long number;
+    bool computed;
+    if (!LineValueOrNumber(records, start, end, value, number, computed)) return false;
+    if (computed) {
+        value.row = 0;
+        value.aux = 0;
+        value.kind = Kind::NUMBER;
+        IntTextInto(number, value.text);
+    }
+    return true;
 }
 
 // NAME = NAME .. X, X a text literal or another plain name, both texts: the
@@ -205,8 +223,19 @@ bool Assignment(const Token& name, int pos) {
     // with the variable's old text, so a loop's assignments stop allocating
     // once the texts have their size.
     static Field scratch;
-    if (!LineValue(records, pos + 2, end, scratch.value)) return false;
+    long long number;
+    bool computed;
+    if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
     SetPosition(end);
+    if (computed) {
+        // A computed number is written straight into the variable where its
+        // place is known; otherwise it goes the usual way as a token.
+        if (StoreNumberCached(name.text, number, name.row, Engine::SlotAt(pos))) return true;
+        scratch.value.row = 0;
+        scratch.value.aux = 0;
+        scratch.value.kind = Kind::NUMBER;
+        IntTextInto(number, scratch.value.text);
+    }
     AssignText(scratch.name, name.text);
     AssignVariableCached(std::move(scratch), name.row, Engine::SlotAt(pos));
     return true;

@@ -868,6 +868,40 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
     Assign(field, row, &field.value.text);
 }
 
+bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot) {
+    if (currentGroup >= 0 || !HasContainer()) return false;
+    Container& c = *containers[static_cast<size_t>(currentContainer)];
+    // The two remembered answers AssignVariableCached takes without a search.
+    if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
+        const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+        if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return false;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+        const Field* nearest = nullptr;
+        for (int level = c.depth; level >= 0 && !nearest; --level) {
+            const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
+            const int i = v.Find(name);
+            if (i >= 0) nearest = &v[i];
+        }
+        CheckRemembered(&vars[slot.index], nearest);
+#endif
+    } else {
+        const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+        if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return false;
+    }
+    Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+    // A file variable writes its file: StoreInScope does that.
+    if (s.vars.get()[slot.index].value.kind == Kind::FILE) return false;
+    // What StoreInScope stores for a NUMBER: kind and text, the rest kept.
+    NoteVarWrite(s, slot.index);
+    Field& target = s.vars.mut().At(slot.index);
+    target.value.kind = Kind::NUMBER;
+    IntTextInto(number, target.value.text);
+    if (TraceOn(3))
+        Trace(3, 1, L"FieldArray::SetTraced() " + target.name + L" = " + target.value.text + L" [" +
+                        KindName(target.value.kind) + L"] row " + IntText(row));
+    return true;
+}
+
 bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read) {
     if (currentGroup >= 0 || !HasContainer() || !read) return false;
     Container& c = *containers[static_cast<size_t>(currentContainer)];

@@ -164,6 +164,11 @@ struct VarSlot {
 const Field* FindVariableCached(const std::wstring& name, VarSlot& slot);
 // AssignVariable (taking the field's text), the same way.
 void AssignVariableCached(Field&& field, int row, VarSlot& slot);
+// NAME = number, the number computed: its text written straight into the
+// variable, exactly what AssignVariableCached would store. Only where the
+// slot is valid and the variable is not a file: false, changing nothing,
+// otherwise.
+bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot);
 // NAME = NAME .. tail with both texts: appends to the variable in place,
 // exactly what AssignVariableCached would store (kind and the rest of the
 // field unchanged). Only where the slot is valid and names the field read

@@ -39,25 +39,72 @@ std::wstring IntText(long long value) {
     return out;
 }
 
-void IntTextInto(long long value, std::wstring& out) {
-    // Digits written from the end of a buffer: no reversal; 32-bit division
-    // where the value allows (the common case).
-    wchar_t buf[24];
-    wchar_t* const end = buf + 24;
-    wchar_t* p = end;
-    unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                     : static_cast<unsigned long long>(value);
-    while (u > 0xFFFFFFFFULL) {
-        *--p = static_cast<wchar_t>(L'0' + (u % 10));
-        u /= 10;
+namespace {
+// "00" to "99": two digits written per division.
+struct DigitPairs {
+    wchar_t text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<wchar_t>(L'0' + i / 10);
+            text[2 * i + 1] = static_cast<wchar_t>(L'0' + i % 10);
+        }
     }
+};
+constexpr DigitPairs kPairs;
+
+inline size_t DigitCount(uint32_t v) {
+    size_t n = 1;
+    for (;;) {
+        if (v < 10) return n;
+        if (v < 100) return n + 1;
+        if (v < 1000) return n + 2;
+        if (v < 10000) return n + 3;
+        v /= 10000;
+        n += 4;
+    }
+}
+}  // namespace
+
+void IntTextInto(long long value, std::wstring& out) {
+    const unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
+    if (u > 0xFFFFFFFFULL) {
+        // Beyond 32 bits (not a value of the language, only of a caller's
+        // intermediate): digits from the end of a buffer.
+        wchar_t buf[24];
+        wchar_t* const end = buf + 24;
+        wchar_t* p = end;
+        unsigned long long w = u;
+        do {
+            *--p = static_cast<wchar_t>(L'0' + (w % 10));
+            w /= 10;
+        } while (w);
+        if (value < 0) *--p = L'-';
+        AssignChars(out, p, static_cast<size_t>(end - p));
+        return;
+    }
+    // The usual case: the text written straight into out's storage, two
+    // digits at a time from its end. A text of the same length (a loop's
+    // counter) keeps its storage and size.
     uint32_t v = static_cast<uint32_t>(u);
-    do {
-        *--p = static_cast<wchar_t>(L'0' + (v % 10));
-        v /= 10;
-    } while (v);
+    const size_t n = DigitCount(v) + (value < 0 ? 1 : 0);
+    if (out.size() != n) out.resize(n);
+    wchar_t* p = &out[0] + n;
+    while (v >= 100) {
+        const uint32_t r = (v % 100) * 2;
+        v /= 100;
+        p -= 2;
+        p[0] = kPairs.text[r];
+        p[1] = kPairs.text[r + 1];
+    }
+    if (v >= 10) {
+        p -= 2;
+        p[0] = kPairs.text[v * 2];
+        p[1] = kPairs.text[v * 2 + 1];
+    } else {
+        *--p = static_cast<wchar_t>(L'0' + v);
+    }
     if (value < 0) *--p = L'-';
-    AssignChars(out, p, static_cast<size_t>(end - p));
 }
 
 namespace {

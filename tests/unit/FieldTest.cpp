@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "runtime/Field.h"
@@ -227,6 +229,27 @@ TEST(IntegerTextTest, IntText) {
     EXPECT_EQ(IntText(-7), L"-7");
     EXPECT_EQ(IntText(INT32_MAX), L"2147483647");
     EXPECT_EQ(IntText(INT32_MIN), L"-2147483648");
+}
+
+// Written over texts of other lengths (a variable's old value): the result is
+// the whole new text, whatever was there before.
+TEST(IntegerTextTest, IntTextIntoOverOldText) {
+    const long long values[] = {0,         7,          -7,         9,           10,          -10,
+                                99,        100,        -100,       999,         1000,        9999,
+                                10000,     99999,      100000,     1000003,     -1000003,    123456789,
+                                999999999, 1000000000, INT32_MAX,  INT32_MIN,   4294967295LL, 4294967296LL,
+                                -4294967296LL,         LLONG_MAX,  LLONG_MIN + 1};
+    const wchar_t* olds[] = {L"", L"5", L"-12", L"123456", L"abcdefghijklmnopqrstuvwxyz"};
+    for (long long v : values) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%lld", v);
+        const std::wstring want(expected, expected + std::strlen(expected));
+        for (const wchar_t* old : olds) {
+            std::wstring out = old;
+            IntTextInto(v, out);
+            EXPECT_EQ(out, want) << v << " over " << testing::PrintToString(std::wstring(old));
+        }
+    }
 }
 
 }  // namespace
