@@ -25,6 +25,10 @@ void SetStepBudget(long long steps);
 bool StepBudgetExhausted();
 }  // namespace Program
 
+// The position "do" appends carries this mark, so that a loop frame filled
+// by stray values on one line is never taken for a complete loop.
+constexpr int kDoMark = -1;
+
 // What the dispatch of one token asks of the interpreter loop.
 struct StepRequest {
     bool stepBack = false;  // read the same token again at the next step

@@ -19,6 +19,7 @@
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
+#include "tools/Tools.h"
 
 using namespace ContainerControl;
 
@@ -326,6 +327,19 @@ bool Return(const Token& t, int pos) {
     return true;
 }
 
+// The record after the position is a line end that would change nothing
+// (no frame on the current scope's stack for it to reduce, no tool watching
+// each record, no group recording its row): the position moves onto it, so
+// the interpreter's next step reads the record after it.
+void PassQuietLineEnd() {
+    if (Tools::Armed()) return;
+    const Token& next = Peek(1);
+    if (next.kind != Kind::EOL) return;
+    const Scope& scope = CurrentScope();
+    if (scope.stack.HasFrame() || scope.groups->NeedsRow(next.row)) return;
+    Advance(1);
+}
+
 // if condition then
 bool IfHeader(int pos) {
     const std::vector<Token>& records = Records();
@@ -337,6 +351,7 @@ bool IfHeader(int pos) {
     SetPosition(end);
     if (truth) {
         AddScope();
+        PassQuietLineEnd();
         return true;
     }
     const int answer = SkipToBranch();
@@ -345,7 +360,17 @@ bool IfHeader(int pos) {
     } else if (answer == 2) {
         AddScope();
     }
+    PassQuietLineEnd();
     return true;
+}
+
+// A while frame the reduction would test now: complete, its last entry the
+// position "do" appended.
+bool CompleteWhile(const StackComponent& stack) {
+    if (!stack.HasFrame()) return false;
+    const StackArray& f = stack.Top();
+    return f.Count() == 3 && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"while") &&
+           f[2].token.aux == kDoMark;
 }
 
 // end of a block with nothing pending in it: the scope closes and the
@@ -354,7 +379,15 @@ bool BlockEnd() {
     if (CurrentScope().stack.HasFrame()) return false;
     if (CurrentGroup() != -1 || !HasContainer() || CurrentContainer().depth == 0) return false;
     DelScope();
-    Expire::ExpireSwitch(&CurrentScope(), 0);
+    Scope& below = CurrentScope();
+    if (CompleteWhile(below.stack)) {
+        // What the reduction does with that frame: the test, which re-opens
+        // the body's scope at "do", or the frame's removal.
+        if (Engine::WhileTest(below.stack.Top()) == 0) below.stack.DeleteLastStacks();
+    } else {
+        Expire::ExpireSwitch(&below, 0);
+    }
+    PassQuietLineEnd();
     return true;
 }
 

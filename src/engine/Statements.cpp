@@ -18,9 +18,6 @@ bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STAT
 
 Token PositionToken() { return Token(Kind::NUMBER, IntText(GetPosition())); }
 
-// The position "do" appends carries this mark, so that a loop frame filled
-// by stray values on one line is never taken for a complete loop.
-constexpr int kDoMark = -1;
 Token DoPositionToken() {
     Token t = PositionToken();
     t.aux = kDoMark;
