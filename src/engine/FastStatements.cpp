@@ -332,12 +332,15 @@ bool Return(const Token& t, int pos) {
 // each record, no group recording its row): the position moves onto it, so
 // the interpreter's next step reads the record after it.
 void PassQuietLineEnd() {
-    if (Tools::Armed()) return;
-    const Token& next = Peek(1);
+    if (Tools::Armed() || !Components::HasCurrent()) return;
+    Component& component = Components::CurrentComponent();
+    const int at = component.startPosition + 1;
+    if (at < 0 || at >= component.records.Count()) return;
+    const Token& next = component.records[at];
     if (next.kind != Kind::EOL) return;
     const Scope& scope = CurrentScope();
     if (scope.stack.HasFrame() || scope.groups->NeedsRow(next.row)) return;
-    Advance(1);
+    component.startPosition = at;
 }
 
 // if condition then

@@ -197,6 +197,28 @@ inline void NoteVarWrite(const Scope& s, int index, bool append = false) {
     else AssignText(u.old.text, old.text);
 }
 
+// The same for a write that replaces the whole text of value, the live
+// field of scope s at index: the old text moves into the log instead of
+// being copied, and value keeps the log's spare storage, which the caller
+// overwrites.
+inline void NoteVarOverwrite(const Scope& s, int index, Token& value) {
+    if (&s != lazy.scope || index < 0 || index >= lazy.count) return;
+    int& seen = lazy.logged[static_cast<size_t>(index)];
+    if (seen) {
+        NoteVarWrite(s, index);
+        return;
+    }
+    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
+    seen = static_cast<int>(++lazy.undoSize);
+    LazyTopLevel::Undo& u = lazy.undo[lazy.undoSize - 1];
+    u.index = index;
+    u.old.row = value.row;
+    u.old.aux = value.aux;
+    u.old.kind = value.kind;
+    u.prefix = false;
+    u.old.text.swap(value.text);
+}
+
 // The saved variables rebuilt: the live ones, without those added since the
 // save, with the old field of each written since.
 Cow<FieldArray> RebuiltTopLevelVars() {
@@ -714,7 +736,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return f;
 }
 
-const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
+const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
     if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
     const Container& c = *containers[static_cast<size_t>(currentContainer)];
     if (slot.epoch == namesEpoch && slot.container == &c) {
@@ -892,8 +914,8 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
     // A file variable writes its file: StoreInScope does that.
     if (s.vars.get()[slot.index].value.kind == Kind::FILE) return false;
     // What StoreInScope stores for a NUMBER: kind and text, the rest kept.
-    NoteVarWrite(s, slot.index);
     Field& target = s.vars.mut().At(slot.index);
+    NoteVarOverwrite(s, slot.index, target.value);
     target.value.kind = Kind::NUMBER;
     IntTextInto(number, target.value.text);
     if (TraceOn(3))

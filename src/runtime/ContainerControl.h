@@ -161,7 +161,26 @@ struct VarSlot {
 };
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.
-const Field* FindVariableCached(const std::wstring& name, VarSlot& slot);
+const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
+// The same; the usual answer (a slot in a scope of the running container,
+// nothing changed since) is checked inline, since most reads of a loop end
+// there.
+inline const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
+#ifndef QUENLOFT_CHECK_REMEMBERED
+    if (slot.epoch == namesEpoch && slot.level >= 0 && Detail::currentGroup < 0 &&
+        Detail::currentContainer >= 0 && Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
+        const Container& c = *Detail::containers[static_cast<size_t>(Detail::currentContainer)];
+        if (slot.container == &c && slot.level <= c.depth) {
+            const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+            if (slot.index < vars.Count()) {
+                const Field& f = vars[slot.index];
+                if (SameName(f.name, name)) return &f;
+            }
+        }
+    }
+#endif
+    return FindVariableRemembered(name, slot);
+}
 // AssignVariable (taking the field's text), the same way.
 void AssignVariableCached(Field&& field, int row, VarSlot& slot);
 // NAME = number, the number computed: its text written straight into the

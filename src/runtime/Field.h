@@ -25,9 +25,10 @@ inline int32_t TextToInt(const std::wstring& text) {
         if (k < n && n - k <= 9) {
             int32_t v = 0;
             for (; k < n; ++k) {
-                const wchar_t c = d[k];
-                if (c < L'0' || c > L'9') break;
-                v = v * 10 + (c - L'0');
+                // One unsigned compare tells a digit.
+                const uint32_t digit = static_cast<uint32_t>(d[k]) - static_cast<uint32_t>(L'0');
+                if (digit > 9) break;
+                v = v * 10 + static_cast<int32_t>(digit);
             }
             if (k == n) return d[0] == L'-' ? -v : v;
         }
