@@ -194,6 +194,13 @@ bool ValueOfExpression(int start, int& end, Token& result);
 // The same, except that a computed number is given as its integer (computed
 // true, result left as it was) for a caller that writes its text where it goes.
 bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& number, bool& computed);
+// NAME = value with NAME at record pos, where the value up to the line's
+// end is an expression with operators that the general path (the value of
+// what follows "=") would evaluate as a decoded program: the program's value
+// (as ValueOrNumberOfExpression gives it) and the index of the line's end,
+// with 1. 0: another shape, for the general path; -1: the program declines,
+// and so would the general path.
+int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed);
 // Whether that value counts as true in a condition, without writing it.
 bool TruthOfExpression(int start, int& end, bool& truth);
 // A place to remember where the name at record position was found (kept

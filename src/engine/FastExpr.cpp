@@ -152,7 +152,14 @@ struct Decoded {
     int operators = 0;
     std::vector<Item> program;
     VarSlot slot;                 // a lone name or an assignment's target at start
+    // For an assignment's name at start: whether its value up to the line's
+    // end is a decoded program with operators (PLAN_PROGRAM, the program at
+    // pool index valueIndex), decided on the first visit.
+    int plan = 0;
+    size_t valueIndex = 0;
 };
+
+enum { PLAN_UNKNOWN = 0, PLAN_PROGRAM, PLAN_OTHER };
 
 struct DecodeCache {
     unsigned long long epoch = ~0ULL;
@@ -369,6 +376,38 @@ bool Evaluate(const Decoded& d, Token& result, long long& number, bool& computed
     return true;
 }
 
+// The shape of "NAME = value" with NAME at record pos, decided from the
+// records alone: the value's program where the general path would run it
+// (no ".." after its first record, which the append and the concatenation
+// take; not a lone operand; a program with operators that ends at the line's
+// end).
+void PlanAssignment(int pos) {
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    const int start = pos + 2;
+    int plan = PLAN_OTHER;
+    size_t valueIndex = 0;
+    if (start + 1 < n) {
+        const Token& first = records[static_cast<size_t>(start)];
+        const Token& next = records[static_cast<size_t>(start + 1)];
+        const bool lone = next.kind != Kind::OPERATOR && !IsKeyword(next, L"..") &&
+                          (first.kind == Kind::NUMBER || first.kind == Kind::STRING || first.kind == Kind::NIL ||
+                           first.kind == Kind::BOOL || first.kind == Kind::TOKEN);
+        if (first.kind != Kind::EOL && !IsKeyword(next, L"..") && !lone) {
+            const Decoded& d = DecodedAt(start);
+            if (d.ok && !(d.operators == 0 && d.end - start < 3) && d.end < n &&
+                records[static_cast<size_t>(d.end)].kind == Kind::EOL) {
+                plan = PLAN_PROGRAM;
+                valueIndex = static_cast<size_t>(&d - cache.pool.data());
+            }
+        }
+    }
+    // Looked up again: decoding the value may have moved the pool.
+    Decoded& at = DecodedAt(pos);
+    at.plan = plan;
+    at.valueIndex = valueIndex;
+}
+
 // A computed number written as its token over result's own storage: a
 // caller that keeps its token from pass to pass allocates nothing here.
 void NumberToken(long long number, Token& result) {
@@ -467,6 +506,16 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
     if (!Evaluate(d, result, number, computed)) return false;
     end = d.end;
     return true;
+}
+
+int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed) {
+    if (DecodedAt(pos).plan == PLAN_UNKNOWN) PlanAssignment(pos);
+    const Decoded& at = DecodedAt(pos);
+    if (at.plan != PLAN_PROGRAM) return 0;
+    const Decoded& d = cache.pool[at.valueIndex];
+    if (!Evaluate(d, result, number, computed)) return -1;
+    end = d.end;
+    return 1;
 }
 
 bool ValueOfExpression(int start, int& end, Token& result) {

@@ -217,8 +217,6 @@ bool AppendToSelf(const std::vector<Token>& records, const Token& name, int pos)
 
 // NAME = value
 bool Assignment(const Token& name, int pos) {
-    const std::vector<Token>& records = Records();
-    if (AppendToSelf(records, name, pos)) return true;
     int end;
     // One field reused from statement to statement: the value's text swaps
     // with the variable's old text, so a loop's assignments stop allocating
@@ -226,7 +224,15 @@ bool Assignment(const Token& name, int pos) {
     static Field scratch;
     long long number;
     bool computed;
-    if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
+    // The shape of the line decided at its first visit: an expression's
+    // program runs without the checks of the general path.
+    const int planned = Engine::PlannedAssignmentValue(pos, end, scratch.value, number, computed);
+    if (planned < 0) return false;
+    if (planned == 0) {
+        const std::vector<Token>& records = Records();
+        if (AppendToSelf(records, name, pos)) return true;
+        if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
+    }
     SetPosition(end);
     if (computed) {
         // A computed number is written straight into the variable where its
