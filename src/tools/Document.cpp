@@ -49,7 +49,10 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
             ResultFiles::AppendDecimal(prefix, row);
             prefix += ':';
             ResultFiles::AppendFileText(prefix, name);
-            out.push_back(DocTool::Variable{row, name, std::move(prefix), {}});
+            DocTool::Variable v{row, name, std::move(prefix), {}, {}};
+            v.heads[0] = v.prefix + " -> ";
+            v.heads[1] = v.prefix + " <- ";
+            out.push_back(std::move(v));
         }
     };
     const size_t n = r.size();
@@ -175,11 +178,13 @@ void Use(bool write, const std::wstring& name, const Token& value) {
         v.lines.back().Reserve(kPiece + 256);
     }
     ResultFiles::ByteLine& line = v.lines.back();
-    line.Append(v.prefix.data(), v.prefix.size());
-    line.Append(write ? " <- " : " -> ", 4);
-    if (value.kind == Kind::TABLE) line.Append("{table}", 7);
-    else line.AppendText(value.text.data(), value.text.size());
-    line.Append("\r\n", 2);
+    const std::string& head = v.heads[write ? 1 : 0];
+    if (value.kind == Kind::TABLE) {
+        line.Append(head.data(), head.size());
+        line.Append("{table}\r\n", 9);
+    } else {
+        line.AppendLine(head.data(), head.size(), value.text.data(), value.text.size());
+    }
 }
 
 // The report goes to the file variable by variable, in list order.

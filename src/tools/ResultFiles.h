@@ -73,6 +73,30 @@ public:
         }
         used_ = static_cast<size_t>(out - start);
     }
+    // A line of the reports: head (bytes), a text in the file's form, CR LF.
+    // Written in one step with the room for it reserved once: the
+    // variable-use report has a line for every read and write of a run.
+    void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
+        Reserve(h + 2 * n + 2);
+        char* const start = buf_.get();
+        char* out = start + used_;
+        std::memcpy(out, head, h);
+        out += h;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (c >= 0x80) {
+                used_ = static_cast<size_t>(out - start);
+                AppendWide(text + k, n - k);
+                Append("\r\n", 2);
+                return;
+            }
+            if (c == '\n') *out++ = '\r';
+            *out++ = static_cast<char>(c);
+        }
+        out[0] = '\r';
+        out[1] = '\n';
+        used_ = static_cast<size_t>(out + 2 - start);
+    }
     // Keeps the first n bytes (n at most the size).
     void Truncate(size_t n) { used_ = n; }
     // Room for n more bytes without growing.

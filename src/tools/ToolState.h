@@ -102,6 +102,9 @@ struct Variable {
     int row;
     std::wstring name;
     std::string prefix;  // "Row", row, ":", name, in the file's form
+    // The start of a report line: the prefix with " -> " (a read, [0]) or
+    // " <- " (a write, [1]).
+    std::string heads[2];
     // Its report lines so far, in the order of use, in the file's form
     // (UTF-8, CR LF: a long run keeps a quarter of the memory and nothing is
     // encoded twice), in pieces of about 64 KiB, so a long report grows
