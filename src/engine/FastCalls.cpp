@@ -45,13 +45,16 @@ bool IsLoopFrame(const StackArray& f) {
 
 // The value of one argument starting at start, and the record after it
 // (a "," that another argument follows, or the closing ")"). A lone name is
-// read as the frames read it; false where the ordinary reading must run.
-bool Argument(const std::vector<Token>& records, int start, int& end, Token& value) {
+// read as the frames read it, through slot; false where the ordinary reading
+// must run. lone: the argument is a lone name.
+bool Argument(const std::vector<Token>& records, int start, int& end, Token& value, VarSlot& slot,
+              bool& lone) {
     const Token& first = RecordAt(records, start);
     const Token& next = RecordAt(records, start + 1);
-    if (first.kind == Kind::TOKEN && (IsKeyword(next, L")") || IsKeyword(next, L","))) {
+    lone = first.kind == Kind::TOKEN && (IsKeyword(next, L")") || IsKeyword(next, L","));
+    if (lone) {
         if (NameHasQualifier(first.text)) return false;
-        const Field* f = FindVariableCached(first.text, Engine::SlotAt(start));
+        const Field* f = FindVariableCached(first.text, slot);
         if (f) {
             // Reading a file or a text box is left to the ordinary reading.
             if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
@@ -111,7 +114,146 @@ bool IsReturnFrame(const StackArray& f) {
 
 // Reused from call to call (calls set up here never nest in this function).
 std::vector<Token> arguments;
-std::vector<const Token*> parameters;
+
+// What the records of one call site say, read once. Records change only
+// with recordsEpoch, which empties every site.
+struct CallSite {
+    VarSlot callee;  // where the callee's name was found
+    // The arguments, known after a first call taken from here: where each
+    // starts and ends, and whether it is a lone name (read through its slot).
+    struct Arg {
+        int start = 0;
+        int end = 0;
+        bool lone = false;
+        VarSlot slot;
+    };
+    bool argsKnown = false;
+    std::vector<Arg> args;
+    int close = 0;           // the ")" that closes them
+    std::wstring closeText;  // close as text: the base frame's return position
+    // The callee last entered from here, found in this script: its value's
+    // text (the definition's position) and script identity, its parameter
+    // names (records), whether they are all different, and where its body
+    // is read from.
+    bool calleeKnown = false;
+    std::wstring definition;
+    int aux = 0;
+    std::vector<const Token*> parameters;
+    bool distinct = true;
+    int bodyStart = 0;
+};
+
+struct SiteCache {
+    unsigned long long epoch = ~0ULL;
+    std::vector<std::vector<std::unique_ptr<CallSite>>> byComponent;  // [component][position]
+} sites;
+
+CallSite& SiteAt(int component, int pos, size_t recordCount) {
+    if (sites.epoch != recordsEpoch) {
+        sites.byComponent.clear();
+        sites.epoch = recordsEpoch;
+    }
+    if (sites.byComponent.size() <= static_cast<size_t>(component))
+        sites.byComponent.resize(static_cast<size_t>(component) + 1);
+    std::vector<std::unique_ptr<CallSite>>& known = sites.byComponent[static_cast<size_t>(component)];
+    if (known.size() < recordCount) known.resize(recordCount);
+    std::unique_ptr<CallSite>& site = known[static_cast<size_t>(pos)];
+    if (!site) site = std::make_unique<CallSite>();
+    return *site;
+}
+
+// The arguments' values into arguments, their count into count: read the
+// way the site's records were read before, or read afresh (and remembered).
+bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, int& count) {
+    if (site.argsKnown) {
+        count = static_cast<int>(site.args.size());
+        for (int k = 0; k < count; ++k) {
+            CallSite::Arg& a = site.args[static_cast<size_t>(k)];
+            Token& value = arguments[static_cast<size_t>(k)];
+            if (a.lone) {
+                const Field* f = FindVariableCached(records[static_cast<size_t>(a.start)].text, a.slot);
+                if (f) {
+                    if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+                    value = f->value;
+                } else {
+                    value = Token();
+                }
+            } else {
+                int end;
+                if (!Engine::ValueOfExpression(a.start, end, value) || end != a.end) return false;
+            }
+            if (value.kind == Kind::TABLE) return false;
+        }
+        return true;
+    }
+    std::vector<CallSite::Arg> found;
+    int at = pos + 2;
+    count = 0;
+    if (!IsKeyword(RecordAt(records, at), L")")) {
+        for (;;) {
+            if (static_cast<int>(arguments.size()) <= count) arguments.emplace_back();
+            CallSite::Arg a;
+            a.start = at;
+            if (!Argument(records, at, a.end, arguments[static_cast<size_t>(count)], a.slot, a.lone))
+                return false;
+            ++count;
+            at = a.end;
+            found.push_back(a);
+            if (IsKeyword(RecordAt(records, at), L")")) break;
+            ++at;  // past ","
+        }
+    }
+    site.args = std::move(found);
+    site.close = at;
+    IntTextInto(at, site.closeText);
+    site.argsKnown = true;
+    return true;
+}
+
+// The callee's parameter list ( NAME , NAME ... ) at the function value's
+// definition, where the callee is defined in the script that runs (no
+// container to enter); remembered for the next call from the site.
+bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSite& site) {
+    const int aux = f.value.aux;
+    // A script identity names its path for good, and the path's component
+    // changes only with recordsEpoch: the answer stands while both do.
+    if (site.calleeKnown && site.aux == aux && SameName(site.definition, f.value.text)) return true;
+    site.calleeKnown = false;
+    const std::wstring* path = ScriptPath(aux);
+    const bool lasting = path != nullptr;
+    if (!path) path = &f.source;
+    if (FindComponent(*path) != currentComponent) return false;
+    int q = TextToInt(f.value.text) + 1;
+    if (!IsKeyword(RecordAt(records, q), L"(")) return false;
+    site.parameters.clear();
+    site.distinct = true;
+    ++q;
+    if (!IsKeyword(RecordAt(records, q), L")")) {
+        for (;;) {
+            const Token& name = RecordAt(records, q);
+            if (name.kind != Kind::TOKEN) return false;
+            for (const Token* p : site.parameters)
+                if (p->text == name.text) site.distinct = false;
+            site.parameters.push_back(&name);
+            const Token& after = RecordAt(records, q + 1);
+            q += 2;
+            if (IsKeyword(after, L")")) {
+                --q;
+                break;
+            }
+            if (!IsKeyword(after, L",")) return false;
+        }
+    }
+    // The line's end after the parameter list meets the base frame and
+    // changes nothing: the body's first record is read next.
+    site.bodyStart = RecordAt(records, q + 1).kind == Kind::EOL ? q + 1 : q;
+    if (lasting) {
+        AssignText(site.definition, f.value.text);
+        site.aux = aux;
+        site.calleeKnown = true;
+    }
+    return true;
+}
 
 // Texts of base frames and return words left by returns taken here, their
 // storage kept for the next call's base frame or return frame: a call and its
@@ -147,77 +289,39 @@ bool TryCallFastPath(const Token& t) {
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
     if (NameHasQualifier(t.text)) return false;
     const int pos = GetPosition();
-    const Field* f = FindVariableCached(t.text, SlotAt(pos));
-    if (!f || f->value.kind != Kind::FUNCTION) return false;
-    // Defined in the script that runs: no container to enter.
-    const std::wstring* path = ScriptPath(f->value.aux);
-    if (!path) path = &f->source;
-    if (FindComponent(*path) != currentComponent) return false;
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-
-    // The arguments, up to the closing ")".
-    int at = pos + 2;
-    int count = 0;
-    if (IsKeyword(RecordAt(records, at), L")")) {
-        // No argument.
-    } else {
-        for (;;) {
-            if (static_cast<int>(arguments.size()) <= count) arguments.emplace_back();
-            int end;
-            if (!Argument(records, at, end, arguments[static_cast<size_t>(count)])) return false;
-            ++count;
-            at = end;
-            if (IsKeyword(RecordAt(records, at), L")")) break;
-            ++at;  // past ","
-        }
-    }
-    const int close = at;
-
-    // The parameter list: ( NAME , NAME ... ).
-    const int definition = TextToInt(f->value.text);
-    int q = definition + 1;
-    if (!IsKeyword(RecordAt(records, q), L"(")) return false;
-    parameters.clear();
-    ++q;
-    if (!IsKeyword(RecordAt(records, q), L")")) {
-        for (;;) {
-            const Token& name = RecordAt(records, q);
-            if (name.kind != Kind::TOKEN) return false;
-            parameters.push_back(&name);
-            const Token& after = RecordAt(records, q + 1);
-            q += 2;
-            if (IsKeyword(after, L")")) {
-                --q;
-                break;
-            }
-            if (!IsKeyword(after, L",")) return false;
-        }
-    }
-    const int paramsClose = q;
+    CallSite& site = SiteAt(currentComponent, pos, records.size());
+    const Field* f = FindVariableCached(t.text, site.callee);
+    if (!f || f->value.kind != Kind::FUNCTION) return false;
+    int count;
+    if (!ReadArguments(records, pos, site, count)) return false;
+    if (!CalleeParameters(records, *f, site)) return false;
 
     // Committed. The callee's name as the call-name stack holds it.
-    const std::wstring& name = t.text;
     Scope& callee = AddScope();
     StackComponent& stack = callee.stack;
-    Token position(Kind::NUMBER, std::wstring());
-    IntTextInto(close, position.text);
-    stack.RaiseLastStacks(StackEntry(STK_FRAME, std::move(position)));
+    Token position;
+    position.kind = Kind::NUMBER;
+    TextStorage::CopyInto(position.text, site.closeText);
+    stack.RaiseLastStacks(STK_FRAME, std::move(position));
     Token callerPath = SpareText(sparePaths, Kind::STRING);
     AssignText(callerPath.text, GetPath());
     stack.RegistStack(STK_FRAME, std::move(callerPath));
-    PushCall(name);
+    PushCall(t.text);
+    // The callee's scope is new and empty: names that differ are appended
+    // in order, as storing each by name would.
     static Field bound;
+    const std::vector<const Token*>& parameters = site.parameters;
     for (size_t k = 0; k < parameters.size(); ++k) {
-        NoteNamesChanged();
         const Token& p = *parameters[k];
         AssignText(bound.name, p.text);
         if (static_cast<int>(k) < count) bound.value = std::move(arguments[k]);
         else bound.value = Token();
-        SetInScope(callee, std::move(bound), p.row);
+        if (site.distinct) callee.vars.mut().Append(std::move(bound));
+        else SetInScope(callee, std::move(bound), p.row);
     }
-    // The line's end after the parameter list meets the base frame and
-    // changes nothing: the body's first record is read next.
-    SetPosition(RecordAt(records, paramsClose + 1).kind == Kind::EOL ? paramsClose + 1 : paramsClose);
+    if (!parameters.empty()) NoteNamesChanged();
+    SetPosition(site.bodyStart);
     return true;
 }
 
