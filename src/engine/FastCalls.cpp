@@ -130,7 +130,7 @@ struct CallSite {
     bool argsKnown = false;
     std::vector<Arg> args;
     int close = 0;           // the ")" that closes them
-    std::wstring closeText;  // close as text: the base frame's return position
+    Token closeText{Kind::NUMBER, std::wstring()};  // close as text: the base frame's return position
     // The callee last entered from here, found in this script: its value's
     // text (the definition's position) and script identity, its parameter
     // names (records), whether they are all different, and where its body
@@ -205,7 +205,7 @@ bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, i
     }
     site.args = std::move(found);
     site.close = at;
-    IntTextInto(at, site.closeText);
+    IntTextInto(at, site.closeText.text);
     site.argsKnown = true;
     return true;
 }
@@ -274,8 +274,7 @@ Token SpareText(std::vector<std::wstring>& pool, int kind) {
 
 // Only texts that own storage are worth keeping.
 void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
-    static const size_t inPlace = std::wstring().capacity();
-    if (text.capacity() > inPlace && pool.size() < 8) pool.push_back(std::move(text));
+    if (text.capacity() > TextStorage::kInline && pool.size() < 8) pool.push_back(std::move(text));
 }
 
 }  // namespace
@@ -297,17 +296,17 @@ bool TryCallFastPath(const Token& t) {
     if (!ReadArguments(records, pos, site, count)) return false;
     if (!CalleeParameters(records, *f, site)) return false;
 
+    // A function calling itself reads its name where the new call will.
+    const int definitionLevel = RecursionLevel(t.text, site.callee);
+
     // Committed. The callee's name as the call-name stack holds it.
     Scope& callee = AddScope();
     StackComponent& stack = callee.stack;
-    Token position;
-    position.kind = Kind::NUMBER;
-    TextStorage::CopyInto(position.text, site.closeText);
-    stack.RaiseLastStacks(STK_FRAME, std::move(position));
+    stack.RaiseLastStacks(STK_FRAME, site.closeText);
     Token callerPath = SpareText(sparePaths, Kind::STRING);
     AssignText(callerPath.text, GetPath());
     stack.RegistStack(STK_FRAME, std::move(callerPath));
-    PushCall(t.text);
+    PushCall(t.text, definitionLevel);
     // The callee's scope is new and empty: names that differ are appended
     // in order, as storing each by name would.
     static Field bound;

@@ -128,8 +128,11 @@ std::unique_ptr<Scope> NewScope() {
 void Recycle(std::unique_ptr<Scope> s) {
     // Variables no saved copy shares are emptied in place: the next scope
     // taken from the pool stores its variables without allocating.
-    if (FieldArray* vars = s->vars.Unique()) vars->Clear();
-    else s->vars.Reset();
+    if (FieldArray* vars = s->vars.Unique()) {
+        if (!vars->Empty()) vars->Clear();
+    } else {
+        s->vars.Reset();
+    }
     s->tables.Reset();
     s->groups.Reset();
     s->stack.Clear();
@@ -697,6 +700,20 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return &vars[slot.index];
 }
 
+int RecursionLevel(const std::wstring& name, const VarSlot& slot) {
+    // A callee slot valid in this epoch was checked against the running
+    // call's definition level (CalleeField, or found through it), which is
+    // then remembered beside the call.
+    if (!slot.callee || slot.epoch != namesEpoch || currentGroup >= 0 || callInfo.empty() ||
+        callInfo.size() != callNames.size())
+        return -1;
+    const CallInfo& info = callInfo.back();
+    if (info.defLevel != slot.level || info.container != slot.container || slot.level < 0 ||
+        name != callNames.back())
+        return -1;
+    return slot.level;
+}
+
 // The slot's answer checked in place for a running call, or found afresh
 // (and remembered): the part of FindVariableCached off its usual path, kept
 // apart so that the remembered answer's check stays small.
@@ -736,6 +753,33 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return f;
 }
 
+// A slot found in an own scope of a call, after the epoch moved: the check
+// of OwnScopeField without the rest of FindVariableAgain (a recursion reads
+// each name once per call, after other calls changed the epoch). Out of line,
+// so that the check of a slot still valid stays small.
+[[gnu::noinline]] static const Field* OwnSlotField(const Container& c, const std::wstring& name, VarSlot& slot) {
+    const int level = callBaseDepths.back() + slot.own;
+    if (level <= c.depth) {
+        const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
+        if (slot.index < vars.Count() && vars[slot.index].name == name) {
+            int above = level + 1;
+            for (; above <= c.depth; ++above) {
+                const FieldArray& v = c.scopes[static_cast<size_t>(above)]->vars.get();
+                if (!v.Empty() && v.Find(name) >= 0) break;
+            }
+            if (above > c.depth) {
+                slot.epoch = namesEpoch;
+                slot.container = &c;
+                slot.level = level;
+                slot.globals = globals.Count();
+                CheckRemembered(&vars[slot.index], FindVariable(name));
+                return &vars[slot.index];
+            }
+        }
+    }
+    return FindVariableAgain(c, name, slot);
+}
+
 const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
     if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
     const Container& c = *containers[static_cast<size_t>(currentContainer)];
@@ -751,6 +795,8 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
             CheckRemembered(&(*vars)[slot.index], FindVariable(name));
             return &(*vars)[slot.index];
         }
+    } else if (slot.own >= 0 && !callBaseDepths.empty()) {
+        return OwnSlotField(c, name, slot);
     }
     return FindVariableAgain(c, name, slot);
 }
@@ -980,18 +1026,21 @@ void DeclareGlobal(const Field& field, int row) {
     globals.SetTraced(f, row);
 }
 
-void PushCall(const std::wstring& name) {
+void PushCall(const std::wstring& name, int definitionLevel) {
     NoteNamesChanged();
     callNames.push_back(name);
-    const int base = CurrentDepth();
-    callBaseDepths.push_back(base);
     CallInfo info;
-    if (currentGroup < 0 && HasContainer()) {
-        const Container& c = CurrentContainer();
+    int base = 0;
+    if (currentGroup < 0) {
+        // The running container (CurrentContainer reports a missing one).
+        const Container& c = HasContainer() ? *containers[static_cast<size_t>(currentContainer)] : CurrentContainer();
+        base = c.depth;
         info.container = &c;
         info.baseSerial = c.scopes[static_cast<size_t>(base)]->serial;
     }
-    callInfo.resize(callNames.size() - 1);
+    callBaseDepths.push_back(base);
+    if (definitionLevel >= 0 && definitionLevel < base) info.defLevel = definitionLevel;
+    if (callInfo.size() != callNames.size() - 1) callInfo.resize(callNames.size() - 1);
     callInfo.push_back(info);
 }
 
