@@ -108,6 +108,15 @@ bool OperatorValue(const StackArray& f, Token& result) {
     return true;
 }
 
+// The running container when no group is being read, else nullptr
+// (CurrentGroup, HasContainer and CurrentContainer in one look).
+Container* PlainContainer() {
+    using namespace ContainerControl::Detail;
+    if (currentGroup != -1 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
+        return nullptr;
+    return containers[static_cast<size_t>(currentContainer)].get();
+}
+
 bool IsReturnFrame(const StackArray& f) {
     return !f.Empty() && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"return");
 }
@@ -282,7 +291,7 @@ void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
 namespace Engine {
 
 bool TryCallFastPath(const Token& t) {
-    if (Tools::Armed() || CurrentGroup() != -1 || !HasContainer()) return false;
+    if (Tools::Armed() || !PlainContainer()) return false;
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
@@ -296,9 +305,6 @@ bool TryCallFastPath(const Token& t) {
     if (!ReadArguments(records, pos, site, count)) return false;
     if (!CalleeParameters(records, *f, site)) return false;
 
-    // A function calling itself reads its name where the new call will.
-    const int definitionLevel = RecursionLevel(t.text, site.callee);
-
     // Committed. The callee's name as the call-name stack holds it.
     Scope& callee = AddScope();
     StackComponent& stack = callee.stack;
@@ -306,7 +312,7 @@ bool TryCallFastPath(const Token& t) {
     Token callerPath = SpareText(sparePaths, Kind::STRING);
     AssignText(callerPath.text, GetPath());
     stack.RegistStack(STK_FRAME, std::move(callerPath));
-    PushCall(t.text, definitionLevel);
+    PushCall(t.text);
     // The callee's scope is new and empty: names that differ are appended
     // in order, as storing each by name would.
     static Field bound;
@@ -325,8 +331,9 @@ bool TryCallFastPath(const Token& t) {
 }
 
 bool TryReturnFastPath(Token& value, int pending) {
-    if (value.kind == Kind::TABLE || CurrentGroup() != -1 || !HasContainer()) return false;
-    Container& c = CurrentContainer();
+    Container* running = PlainContainer();
+    if (value.kind == Kind::TABLE || !running) return false;
+    Container& c = *running;
     // The scope whose top frame is the function's base frame: the scopes
     // above it hold no frame (but the pending ones of the return's own line
     // in the first), the loop frames of the scopes left on the way excepted

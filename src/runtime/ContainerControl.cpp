@@ -418,7 +418,7 @@ Scope& AddScope() {
 
 void DelScope() {
     if (TraceOn(3)) Trace(3, 1, L"ContainerControl::DelScope()");
-    Container& c = CurrentContainer();
+    Container& c = HasContainer() ? *containers[static_cast<size_t>(currentContainer)] : CurrentContainer();
     if (c.scopes.size() <= 1) {
         ReportBadIndex("ScopeArray");
     } else {
@@ -654,6 +654,25 @@ static void CheckRememberedField(const Field* remembered, const Field* fresh) {
 #define CheckRemembered(remembered, fresh) ((void)0)
 #endif
 
+// Whether vars holds a field named name (any position). Scopes hold a few
+// names: those are compared in place, without hashing the name.
+[[gnu::always_inline]] static inline bool SameChars(const std::wstring& a, const std::wstring& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
+    const int n = vars.Count();
+    if (n > 8) return vars.Find(name) >= 0;
+    for (int i = 0; i < n; ++i)
+        if (SameChars(vars[i].name, name)) return true;
+    return false;
+}
+
 // The field a slot found in an own scope of a call names, checked in place
 // for the running call (whose own scopes start at base): a bare name reads
 // the nearest own scope holding it before anything below the base, and a
@@ -683,35 +702,19 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
 // that level, with the name. nullptr when that does not hold.
 static const Field* CalleeField(const Container& c, int base, const std::wstring& name, VarSlot& slot) {
     if (callNames.empty() || callInfo.size() != callNames.size() || c.depth < base ||
-        !SameName(name, callNames.back()))
+        !SameChars(name, callNames.back()))
         return nullptr;
     const size_t k = callNames.size() - 1;
     if (!CallInfoHolds(k, c)) return nullptr;
-    for (int level = c.depth; level >= base; --level) {
-        const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
-        if (!v.Empty() && v.Find(name) >= 0) return nullptr;
-    }
+    for (int level = c.depth; level >= base; --level)
+        if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
     if (slot.level < 0 || slot.level >= base || DefinitionLevel(k, c) != slot.level) return nullptr;
     const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameChars(vars[slot.index].name, name)) return nullptr;
     slot.epoch = namesEpoch;
     slot.container = &c;
     slot.globals = globals.Count();
     return &vars[slot.index];
-}
-
-int RecursionLevel(const std::wstring& name, const VarSlot& slot) {
-    // A callee slot valid in this epoch was checked against the running
-    // call's definition level (CalleeField, or found through it), which is
-    // then remembered beside the call.
-    if (!slot.callee || slot.epoch != namesEpoch || currentGroup >= 0 || callInfo.empty() ||
-        callInfo.size() != callNames.size())
-        return -1;
-    const CallInfo& info = callInfo.back();
-    if (info.defLevel != slot.level || info.container != slot.container || slot.level < 0 ||
-        name != callNames.back())
-        return -1;
-    return slot.level;
 }
 
 // The slot's answer checked in place for a running call, or found afresh
@@ -761,17 +764,13 @@ int RecursionLevel(const std::wstring& name, const VarSlot& slot) {
     const int level = callBaseDepths.back() + slot.own;
     if (level <= c.depth) {
         const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
-        if (slot.index < vars.Count() && vars[slot.index].name == name) {
+        if (slot.index < vars.Count() && SameChars(vars[slot.index].name, name)) {
             int above = level + 1;
-            for (; above <= c.depth; ++above) {
-                const FieldArray& v = c.scopes[static_cast<size_t>(above)]->vars.get();
-                if (!v.Empty() && v.Find(name) >= 0) break;
-            }
+            while (above <= c.depth && !Holds(c.scopes[static_cast<size_t>(above)]->vars.get(), name)) ++above;
             if (above > c.depth) {
                 slot.epoch = namesEpoch;
                 slot.container = &c;
                 slot.level = level;
-                slot.globals = globals.Count();
                 CheckRemembered(&vars[slot.index], FindVariable(name));
                 return &vars[slot.index];
             }
@@ -1026,7 +1025,7 @@ void DeclareGlobal(const Field& field, int row) {
     globals.SetTraced(f, row);
 }
 
-void PushCall(const std::wstring& name, int definitionLevel) {
+void PushCall(const std::wstring& name) {
     NoteNamesChanged();
     callNames.push_back(name);
     CallInfo info;
@@ -1039,7 +1038,6 @@ void PushCall(const std::wstring& name, int definitionLevel) {
         info.baseSerial = c.scopes[static_cast<size_t>(base)]->serial;
     }
     callBaseDepths.push_back(base);
-    if (definitionLevel >= 0 && definitionLevel < base) info.defLevel = definitionLevel;
     if (callInfo.size() != callNames.size() - 1) callInfo.resize(callNames.size() - 1);
     callInfo.push_back(info);
 }

@@ -194,14 +194,7 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
 // (read, found by the reader of NAME): false, changing nothing, otherwise.
 bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read);
 
-// definitionLevel: the highest level below the new call's base holding a
-// variable of its name, where the caller knows it (a recursion's call of
-// itself); negative: found when first needed.
-void PushCall(const std::wstring& name, int definitionLevel = -1);
-// A function calling itself: the level its running call reads its own name
-// at (below its base, no own scope holding the name), which is the new
-// call's definition level too; -1 when slot does not say so now.
-int RecursionLevel(const std::wstring& name, const VarSlot& slot);
+void PushCall(const std::wstring& name);
 void PopCall();
 int CallDepth();
 // Splits at "::", setting currentGroup for each qualifier; returns the bare name.
