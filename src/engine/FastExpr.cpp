@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
@@ -157,6 +158,10 @@ struct Decoded {
     // pool index valueIndex), decided on the first visit.
     int plan = 0;
     size_t valueIndex = 0;
+    // For an if's "then" at start: where the skip over its false branch
+    // lands (SkipToBranch's answer and position; 0: not scanned yet).
+    int landing = 0;
+    int landingPosition = 0;
 };
 
 enum { PLAN_UNKNOWN = 0, PLAN_PROGRAM, PLAN_OTHER };
@@ -553,5 +558,20 @@ bool TruthOfExpression(int start, int& end, bool& truth) {
 }
 
 VarSlot& SlotAt(int position) { return DecodedAt(position).slot; }
+
+int SkipToBranchRemembered() {
+    const int from = GetPosition();
+    const Decoded& known = DecodedAt(from);
+    if (known.landing != 0) {
+        SetPosition(known.landingPosition);
+        return known.landing;
+    }
+    // A scan that reports an error remembers nothing.
+    const int answer = SkipToBranch();
+    Decoded& d = DecodedAt(from);
+    d.landing = answer;
+    d.landingPosition = GetPosition();
+    return answer;
+}
 
 }  // namespace Engine

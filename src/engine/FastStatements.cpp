@@ -363,7 +363,7 @@ bool IfHeader(int pos) {
         PassQuietLineEnd();
         return true;
     }
-    const int answer = SkipToBranch();
+    const int answer = Engine::SkipToBranchRemembered();
     if (answer == 1) {
         CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
     } else if (answer == 2) {
