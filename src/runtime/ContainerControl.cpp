@@ -402,7 +402,7 @@ static void SaveTopLevelLazily(Container& c) {
 
 Scope& AddScope() {
     if (TraceOn(3)) Trace(3, 1, L"ContainerControl::AddScope()");
-    Container& c = CurrentContainer();
+    Container& c = HasContainer() ? *containers[static_cast<size_t>(currentContainer)] : CurrentContainer();
     // The top level saved is that of the script this container runs.
     if (currentGroup < 0 && c.depth == 0) SaveTopLevelLazily(c);
     else if (currentGroup >= 0) SaveScriptScope(c.componentIndex);
@@ -500,6 +500,25 @@ void Reset() {
     currentGroup = -1;
 }
 
+// Whether vars holds a field named name (any position). Scopes hold a few
+// names: those are compared in place, without hashing the name.
+[[gnu::always_inline]] static inline bool SameChars(const std::wstring& a, const std::wstring& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
+    const int n = vars.Count();
+    if (n > 8) return vars.Find(name) >= 0;
+    for (int i = 0; i < n; ++i)
+        if (SameChars(vars[i].name, name)) return true;
+    return false;
+}
+
 // The entry's record still describes the running state.
 static bool CallInfoHolds(size_t k, const Container& c) {
     const CallInfo& info = callInfo[k];
@@ -518,7 +537,7 @@ static int DefinitionLevel(size_t k, const Container& c) {
     if (info.defLevel != CallInfo::kUnknownLevel) return info.defLevel;
     const std::wstring& callee = callNames[k];
     int level = callBaseDepths[k] - 1;
-    auto holds = [&](int l) { return c.scopes[static_cast<size_t>(l)]->vars->Find(callee) >= 0; };
+    auto holds = [&](int l) { return Holds(c.scopes[static_cast<size_t>(l)]->vars.get(), callee); };
     for (size_t j = k; j-- > 0;) {
         const int bj = callBaseDepths[j];
         if (bj > level + 1 || !CallInfoHolds(j, c)) break;
@@ -653,25 +672,6 @@ static void CheckRememberedField(const Field* remembered, const Field* fresh) {
 #else
 #define CheckRemembered(remembered, fresh) ((void)0)
 #endif
-
-// Whether vars holds a field named name (any position). Scopes hold a few
-// names: those are compared in place, without hashing the name.
-[[gnu::always_inline]] static inline bool SameChars(const std::wstring& a, const std::wstring& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const wchar_t* x = a.data();
-    const wchar_t* y = b.data();
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
-static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
-    const int n = vars.Count();
-    if (n > 8) return vars.Find(name) >= 0;
-    for (int i = 0; i < n; ++i)
-        if (SameChars(vars[i].name, name)) return true;
-    return false;
-}
 
 // The field a slot found in an own scope of a call names, checked in place
 // for the running call (whose own scopes start at base): a bare name reads
