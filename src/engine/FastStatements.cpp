@@ -321,12 +321,12 @@ bool Return(const Token& t, int pos) {
     if (!LineValue(records, pos + 1, end, value)) {
         // A value the frames read (a call in it): the return frame the
         // recogniser would push, read on from the next record.
-        CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Engine::ReturnWord(t.row)));
+        CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
         return true;
     }
     if (Engine::TryReturnFastPath(value)) return true;
     StackComponent& stack = CurrentScope().stack;
-    stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Engine::ReturnWord(t.row)));
+    stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
     stack.RegistStack(STK_VALUE, std::move(value));
     SetPosition(end);
     Engine::Reduce(0);
