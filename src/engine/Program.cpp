@@ -32,24 +32,10 @@ bool HasQualifier(const std::wstring& name) {
 // and -1 marks the position "do" appends).
 constexpr int kAssignMark = -2;
 
-// Where the variable read or assigned at each record was found, per component and
-// position; forgotten whenever any component's records change.
-struct ReadSlots {
-    unsigned long long epoch = ~0ULL;
-    std::vector<std::vector<VarSlot>> byComponent;
-} readSlots;
+// Where the variable read or assigned at each record was found.
+PerRecord<VarSlot> readSlots;
 
-VarSlot& ReadSlot(size_t pos) {
-    if (readSlots.epoch != recordsEpoch) {
-        readSlots.byComponent.clear();
-        readSlots.epoch = recordsEpoch;
-    }
-    const size_t comp = static_cast<size_t>(currentComponent);
-    if (readSlots.byComponent.size() <= comp) readSlots.byComponent.resize(comp + 1);
-    std::vector<VarSlot>& slots = readSlots.byComponent[comp];
-    if (slots.size() <= pos) slots.resize(static_cast<size_t>(Components::CurrentComponent().records.Count()) + 1);
-    return slots[pos];
-}
+VarSlot& ReadSlot(size_t pos) { return readSlots.At(pos); }
 
 void DispatchTokenName(const Token& record, StepRequest& step) {
     StackComponent& stack = CurrentScope().stack;

@@ -293,24 +293,12 @@ namespace {
 struct ForeachSlots {
     VarSlot table, key, value;
 };
-struct ForeachSlotCache {
-    unsigned long long epoch = ~0ULL;
-    std::vector<std::vector<ForeachSlots>> byComponent;
-} foreachSlots;
+PerRecord<ForeachSlots> foreachSlots;
 
 ForeachSlots* SlotsOfForeach(int doPos) {
     if (!Components::HasCurrent() || doPos < 0) return nullptr;
-    const int count = Components::CurrentComponent().records.Count();
-    if (doPos > count) return nullptr;
-    if (foreachSlots.epoch != recordsEpoch) {
-        foreachSlots.byComponent.clear();
-        foreachSlots.epoch = recordsEpoch;
-    }
-    const size_t comp = static_cast<size_t>(currentComponent);
-    if (foreachSlots.byComponent.size() <= comp) foreachSlots.byComponent.resize(comp + 1);
-    std::vector<ForeachSlots>& slots = foreachSlots.byComponent[comp];
-    if (slots.size() <= static_cast<size_t>(doPos)) slots.resize(static_cast<size_t>(count) + 1);
-    return &slots[static_cast<size_t>(doPos)];
+    if (doPos > Components::CurrentComponent().records.Count()) return nullptr;
+    return &foreachSlots.At(static_cast<size_t>(doPos));
 }
 }  // namespace
 

@@ -69,6 +69,31 @@ extern int& currentComponent;
 // so that what was decoded from records can tell it is out of date.
 extern unsigned long long recordsEpoch;
 
+// Something kept for each record of every component (where a name was found
+// last, say), forgotten whenever any component's records change.
+template <typename T>
+class PerRecord {
+public:
+    // The entry of record pos of the current component (pos at most its
+    // number of records).
+    T& At(size_t pos) {
+        if (epoch_ != recordsEpoch) {
+            byComponent_.clear();
+            epoch_ = recordsEpoch;
+        }
+        const size_t comp = static_cast<size_t>(currentComponent);
+        if (byComponent_.size() <= comp) byComponent_.resize(comp + 1);
+        std::vector<T>& entries = byComponent_[comp];
+        if (entries.size() <= pos)
+            entries.resize(static_cast<size_t>(Components::CurrentComponent().records.Count()) + 1);
+        return entries[pos];
+    }
+
+private:
+    unsigned long long epoch_ = ~0ULL;
+    std::vector<std::vector<T>> byComponent_;
+};
+
 void ResetComponents();
 void PushComponent(int runMode, const std::wstring& path);
 // Takes the records over; the source is left empty.

@@ -173,6 +173,20 @@ struct LazyTopLevel {
 #endif
 } lazy;
 
+// A new entry of the log for the field at index (seen: its place in the
+// log, set here), with old's kind, row and aux; its text is the caller's.
+inline LazyTopLevel::Undo& NewUndo(int& seen, int index, const Token& old, bool prefix) {
+    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
+    seen = static_cast<int>(++lazy.undoSize);
+    LazyTopLevel::Undo& u = lazy.undo[lazy.undoSize - 1];
+    u.index = index;
+    u.old.row = old.row;
+    u.old.aux = old.aux;
+    u.old.kind = old.kind;
+    u.prefix = prefix;
+    return u;
+}
+
 // Before a variable of scope s at index is changed: keeps its old field when
 // s is the top level saved lazily and the field existed at the save.
 // append: the write only appends to the text.
@@ -188,14 +202,7 @@ inline void NoteVarWrite(const Scope& s, int index, bool append = false) {
         }
         return;
     }
-    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
-    seen = static_cast<int>(++lazy.undoSize);
-    LazyTopLevel::Undo& u = lazy.undo[lazy.undoSize - 1];
-    u.index = index;
-    u.old.row = old.row;
-    u.old.aux = old.aux;
-    u.old.kind = old.kind;
-    u.prefix = append;
+    LazyTopLevel::Undo& u = NewUndo(seen, index, old, append);
     if (append) u.length = old.text.size();
     else AssignText(u.old.text, old.text);
 }
@@ -211,15 +218,7 @@ inline void NoteVarOverwrite(const Scope& s, int index, Token& value) {
         NoteVarWrite(s, index);
         return;
     }
-    if (lazy.undoSize == lazy.undo.size()) lazy.undo.emplace_back();
-    seen = static_cast<int>(++lazy.undoSize);
-    LazyTopLevel::Undo& u = lazy.undo[lazy.undoSize - 1];
-    u.index = index;
-    u.old.row = value.row;
-    u.old.aux = value.aux;
-    u.old.kind = value.kind;
-    u.prefix = false;
-    u.old.text.swap(value.text);
+    NewUndo(seen, index, value, false).old.text.swap(value.text);
 }
 
 // The saved variables rebuilt: the live ones, without those added since the
@@ -502,20 +501,11 @@ void Reset() {
 
 // Whether vars holds a field named name (any position). Scopes hold a few
 // names: those are compared in place, without hashing the name.
-[[gnu::always_inline]] static inline bool SameChars(const std::wstring& a, const std::wstring& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const wchar_t* x = a.data();
-    const wchar_t* y = b.data();
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
 static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
     const int n = vars.Count();
     if (n > 8) return vars.Find(name) >= 0;
     for (int i = 0; i < n; ++i)
-        if (SameChars(vars[i].name, name)) return true;
+        if (SameName(vars[i].name, name)) return true;
     return false;
 }
 
@@ -702,7 +692,7 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
 // that level, with the name. nullptr when that does not hold.
 static const Field* CalleeField(const Container& c, int base, const std::wstring& name, VarSlot& slot) {
     if (callNames.empty() || callInfo.size() != callNames.size() || c.depth < base ||
-        !SameChars(name, callNames.back()))
+        !SameName(name, callNames.back()))
         return nullptr;
     const size_t k = callNames.size() - 1;
     if (!CallInfoHolds(k, c)) return nullptr;
@@ -710,7 +700,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
         if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
     if (slot.level < 0 || slot.level >= base || DefinitionLevel(k, c) != slot.level) return nullptr;
     const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-    if (slot.index < 0 || slot.index >= vars.Count() || !SameChars(vars[slot.index].name, name)) return nullptr;
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
     slot.epoch = namesEpoch;
     slot.container = &c;
     slot.globals = globals.Count();
@@ -764,7 +754,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     const int level = callBaseDepths.back() + slot.own;
     if (level <= c.depth) {
         const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
-        if (slot.index < vars.Count() && SameChars(vars[slot.index].name, name)) {
+        if (slot.index < vars.Count() && SameName(vars[slot.index].name, name)) {
             int above = level + 1;
             while (above <= c.depth && !Holds(c.scopes[static_cast<size_t>(above)]->vars.get(), name)) ++above;
             if (above > c.depth) {

@@ -56,8 +56,9 @@ inline void AssignText(std::wstring& out, const std::wstring& from) {
 void IntTextInto(long long value, std::wstring& out);
 
 // Name equality without the library call: names are short, and most lookups
-// compare one or two characters.
-inline bool SameName(const std::wstring& a, const std::wstring& b) {
+// compare one or two characters. Always inline: the lookups of a call's own
+// names ask it for every name of a scope.
+[[gnu::always_inline]] inline bool SameName(const std::wstring& a, const std::wstring& b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const wchar_t* x = a.data();
