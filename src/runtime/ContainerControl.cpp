@@ -659,6 +659,16 @@ static void CheckRememberedField(const Field* remembered, const Field* fresh) {
     }
 }
 #define CheckRemembered(remembered, fresh) CheckRememberedField((remembered), (fresh))
+// The field of that name in the nearest scope of container c, as an
+// assignment finds it.
+static const Field* NearestInContainer(const Container& c, const std::wstring& name) {
+    for (int level = c.depth; level >= 0; --level) {
+        const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
+        const int i = v.Find(name);
+        if (i >= 0) return &v[i];
+    }
+    return nullptr;
+}
 #else
 #define CheckRemembered(remembered, fresh) ((void)0)
 #endif
@@ -884,15 +894,7 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
         if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
             Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
             if (slot.index < s.vars->Count() && SameName(s.vars.get()[slot.index].name, field.name)) {
-#ifdef QUENLOFT_CHECK_REMEMBERED
-                const Field* nearest = nullptr;
-                for (int level = c.depth; level >= 0 && !nearest; --level) {
-                    const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
-                    const int i = v.Find(field.name);
-                    if (i >= 0) nearest = &v[i];
-                }
-                CheckRemembered(&s.vars.get()[slot.index], nearest);
-#endif
+                CheckRemembered(&s.vars.get()[slot.index], NearestInContainer(c, field.name));
                 StoreInScope(s, slot.index, field, row, &field.value.text);
                 return;
             }
@@ -932,15 +934,7 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
     if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
         const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
         if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return false;
-#ifdef QUENLOFT_CHECK_REMEMBERED
-        const Field* nearest = nullptr;
-        for (int level = c.depth; level >= 0 && !nearest; --level) {
-            const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
-            const int i = v.Find(name);
-            if (i >= 0) nearest = &v[i];
-        }
-        CheckRemembered(&vars[slot.index], nearest);
-#endif
+        CheckRemembered(&vars[slot.index], NearestInContainer(c, name));
     } else {
         const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
         if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return false;
@@ -968,15 +962,7 @@ bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& 
     if (slot.index >= s.vars->Count()) return false;
     const Field& stored = s.vars.get()[slot.index];
     if (&stored != read || stored.name != name || stored.value.kind != Kind::STRING) return false;
-#ifdef QUENLOFT_CHECK_REMEMBERED
-    const Field* nearest = nullptr;
-    for (int level = c.depth; level >= 0 && !nearest; --level) {
-        const FieldArray& v = c.scopes[static_cast<size_t>(level)]->vars.get();
-        const int i = v.Find(name);
-        if (i >= 0) nearest = &v[i];
-    }
-    CheckRemembered(&stored, nearest);
-#endif
+    CheckRemembered(&stored, NearestInContainer(c, name));
     NoteVarWrite(s, slot.index, true);
     Token& value = s.vars.mut().At(slot.index).value;
     value.text.append(tail);
