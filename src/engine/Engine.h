@@ -199,8 +199,10 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
 // what follows "=") would evaluate as a decoded program: the program's value
 // (as ValueOrNumberOfExpression gives it) and the index of the line's end,
 // with 1. 0: another shape, for the general path; -1: the program declines,
-// and so would the general path.
-int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed);
+// and so would the general path. With 1, target is SlotAt(pos), valid until
+// the next expression is decoded.
+int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed,
+                           ContainerControl::VarSlot*& target);
 // Whether that value counts as true in a condition, without writing it.
 bool TruthOfExpression(int start, int& end, bool& truth);
 // A place to remember where the name at record position was found (kept

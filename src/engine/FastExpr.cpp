@@ -151,6 +151,9 @@ struct Decoded {
     int end = 0;                  // index of the record that ends it
     bool topLevelOperator = false;
     int operators = 0;
+    // Only arithmetic and ordering operators over number literals and names
+    // (RunNumber runs it).
+    bool numeric = false;
     std::vector<Item> program;
     VarSlot slot;                 // a lone name or an assignment's target at start
     // For an assignment's name at start: whether its value up to the line's
@@ -258,6 +261,12 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     }
     d.end = pos;
     d.ok = true;
+    d.numeric = d.operators > 0;
+    for (const Item& it : d.program) {
+        const bool fits = it.op == OP_NONE ? it.number || it.record->kind == Kind::TOKEN
+                                           : it.op >= OP_ADD && it.op <= OP_GE;
+        if (!fits) d.numeric = false;
+    }
 }
 
 struct LastComponent {
@@ -305,11 +314,55 @@ inline Decoded& DecodedAt(int start) {
     return DecodeAt(start);
 }
 
+// A program whose operators all take two numbers (d.numeric): each operand
+// the program reads must be a number, or some operator of the program would
+// decline, so it runs on integers alone. The same answer as Run's general
+// loop: false where that declines, otherwise the same computed number.
+bool RunNumber(const Decoded& d, long long& out) {
+    const size_t count = d.program.size();
+    long long fixed[32];
+    std::vector<long long> heap;
+    long long* st = fixed;
+    if (count > 32) {
+        heap.resize(count);
+        st = heap.data();
+    }
+    size_t top = 0;
+    for (const Item* it = d.program.data(), *last = it + count; it != last; ++it) {
+        const int op = it->op;
+        if (op == OP_NONE) {
+            if (it->number) {
+                st[top++] = it->value;
+                continue;
+            }
+            // A name that does not hold a number (nil, a text, a file or a
+            // text box, read only by the ordinary reading) makes its operator decline.
+            const Field* f = FindVariableCached(it->record->text, it->slot);
+            if (!f || f->value.kind != Kind::NUMBER) return false;
+            st[top++] = TextToInt(f->value.text);
+            continue;
+        }
+        if (top < 2) return false;
+        long long r;
+        if (!NumericResult(op, static_cast<int32_t>(st[top - 2]), static_cast<int32_t>(st[top - 1]), r))
+            return false;
+        st[--top - 1] = r;
+    }
+    if (top != 1) return false;
+    out = st[0];
+    return true;
+}
+
 // Runs a decoded program; false where the frames would read the expression
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
 // left operand, so a step is a few loads and stores.
 bool Run(const Decoded& d, Val& out) {
+    if (d.numeric) {
+        out.token = nullptr;
+        out.known = false;
+        return RunNumber(d, out.number);
+    }
     const size_t count = d.program.size();
     // Operands never outnumber the program's items.
     Val fixed[32];
@@ -513,13 +566,18 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
     return true;
 }
 
-int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed) {
-    if (DecodedAt(pos).plan == PLAN_UNKNOWN) PlanAssignment(pos);
-    const Decoded& at = DecodedAt(pos);
-    if (at.plan != PLAN_PROGRAM) return 0;
-    const Decoded& d = cache.pool[at.valueIndex];
+int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, bool& computed,
+                           VarSlot*& target) {
+    Decoded* at = &DecodedAt(pos);
+    if (at->plan == PLAN_UNKNOWN) {
+        PlanAssignment(pos);
+        at = &DecodedAt(pos);
+    }
+    if (at->plan != PLAN_PROGRAM) return 0;
+    const Decoded& d = cache.pool[at->valueIndex];
     if (!Evaluate(d, result, number, computed)) return -1;
     end = d.end;
+    target = &at->slot;
     return 1;
 }
 

@@ -226,25 +226,28 @@ bool Assignment(const Token& name, int pos) {
     bool computed;
     // The shape of the line decided at its first visit: an expression's
     // program runs without the checks of the general path.
-    const int planned = Engine::PlannedAssignmentValue(pos, end, scratch.value, number, computed);
+    VarSlot* target = nullptr;
+    const int planned = Engine::PlannedAssignmentValue(pos, end, scratch.value, number, computed, target);
     if (planned < 0) return false;
     if (planned == 0) {
         const std::vector<Token>& records = Records();
         if (AppendToSelf(records, name, pos)) return true;
         if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
+        // Decoding the value may have moved the decoded records.
+        target = &Engine::SlotAt(pos);
     }
     SetPosition(end);
     if (computed) {
         // A computed number is written straight into the variable where its
         // place is known; otherwise it goes the usual way as a token.
-        if (StoreNumberCached(name.text, number, name.row, Engine::SlotAt(pos))) return true;
+        if (StoreNumberCached(name.text, number, name.row, *target)) return true;
         scratch.value.row = 0;
         scratch.value.aux = 0;
         scratch.value.kind = Kind::NUMBER;
         IntTextInto(number, scratch.value.text);
     }
     AssignText(scratch.name, name.text);
-    AssignVariableCached(std::move(scratch), name.row, Engine::SlotAt(pos));
+    AssignVariableCached(std::move(scratch), name.row, *target);
     return true;
 }
 
