@@ -390,6 +390,17 @@ bool CompleteWhile(const StackComponent& stack) {
 bool BlockEnd() {
     if (CurrentScope().stack.HasFrame()) return false;
     if (CurrentGroup() != -1 || !HasContainer() || CurrentContainer().depth == 0) return false;
+    Container& c = CurrentContainer();
+    StackComponent& outer = c.scopes[static_cast<size_t>(c.depth - 1)]->stack;
+    if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
+        // The loop goes on: what closing the body's scope and the test
+        // (WhileTest: the position after "do", the body's scope opened
+        // again) leave, with the scope renewed in place.
+        RenewTopScope();
+        SetPosition(TextToInt(outer.Top()[2].token.text));
+        PassQuietLineEnd();
+        return true;
+    }
     DelScope();
     Scope& below = CurrentScope();
     if (CompleteWhile(below.stack)) {

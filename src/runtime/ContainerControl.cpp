@@ -125,17 +125,22 @@ std::unique_ptr<Scope> NewScope() {
     return s;
 }
 
-void Recycle(std::unique_ptr<Scope> s) {
+// A closed scope emptied for its next use.
+void EmptyScope(Scope& s) {
     // Variables no saved copy shares are emptied in place: the next scope
     // taken from the pool stores its variables without allocating.
-    if (FieldArray* vars = s->vars.Unique()) {
+    if (FieldArray* vars = s.vars.Unique()) {
         if (!vars->Empty()) vars->Clear();
     } else {
-        s->vars.Reset();
+        s.vars.Reset();
     }
-    s->tables.Reset();
-    s->groups.Reset();
-    s->stack.Clear();
+    s.tables.Reset();
+    s.groups.Reset();
+    s.stack.Clear();
+}
+
+void Recycle(std::unique_ptr<Scope> s) {
+    EmptyScope(*s);
     if (scopePool.size() < 64) scopePool.push_back(std::move(s));
 }
 
@@ -394,8 +399,9 @@ static void SaveTopLevelLazily(Container& c) {
     lazy.eager = top.vars;
 #endif
     Scope& dst = scriptScopes[static_cast<size_t>(lazy.script)].scope;
-    dst.tables = top.tables;
-    dst.groups = top.groups;
+    // Shared already (a loop saving at every pass): left as they are.
+    if (!dst.tables.SharesWith(top.tables)) dst.tables = top.tables;
+    if (!dst.groups.SharesWith(top.groups)) dst.groups = top.groups;
     dst.stack.Clear();
 }
 
@@ -431,6 +437,26 @@ void DelScope() {
         Trace(3, 1, L"ContainerControl::DelScope() end");
         DumpScopes(3);
     }
+}
+
+void RenewTopScope() {
+    Container& c = HasContainer() ? *containers[static_cast<size_t>(currentContainer)] : CurrentContainer();
+    if (TraceOn(3) || currentGroup >= 0 || c.scopes.size() <= 1 ||
+        static_cast<size_t>(c.depth) + 1 != c.scopes.size()) {
+        DelScope();
+        AddScope();
+        return;
+    }
+    // DelScope: the scope's names go, and it is emptied (the pool would
+    // hand this emptied object back to the AddScope below).
+    Scope& s = *c.scopes.back();
+    if (!s.vars->Empty()) NoteNamesChanged();
+    EmptyScope(s);
+    ++stackEpoch;
+    // AddScope: the top level saved when the block opens on it, a new serial.
+    if (c.depth == 1) SaveTopLevelLazily(c);
+    s.serial = NextScopeSerial();
+    ++stackEpoch;
 }
 
 void AddContainer(int componentIndex) {

@@ -109,6 +109,10 @@ inline Scope& CurrentScope() {
 Scope& ScopeAt(int index);
 Scope& AddScope();
 void DelScope();
+// DelScope then AddScope (a loop's body closed and opened again), in place:
+// the top scope is emptied as a closed one is and opened again, without
+// leaving the container.
+void RenewTopScope();
 void AddContainer(int componentIndex);
 void RemoveContainer();
 void SaveScriptScope(int componentIndex);
