@@ -305,27 +305,32 @@ bool TryCallFastPath(const Token& t) {
     if (!ReadArguments(records, pos, site, count)) return false;
     if (!CalleeParameters(records, *f, site)) return false;
 
+    // Where the callee's name was just found is its definition level: the
+    // call entry takes it instead of searching for it at the first read.
+    const int definitionLevel = KnownDefinitionLevel(site.callee);
     // Committed. The callee's name as the call-name stack holds it.
-    Scope& callee = AddScope();
+    Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count) : AddScope();
     StackComponent& stack = callee.stack;
     stack.RaiseLastStacks(STK_FRAME, site.closeText);
     Token callerPath = SpareText(sparePaths, Kind::STRING);
     AssignText(callerPath.text, GetPath());
     stack.RegistStack(STK_FRAME, std::move(callerPath));
-    PushCall(t.text);
-    // The callee's scope is new and empty: names that differ are appended
-    // in order, as storing each by name would.
-    static Field bound;
-    const std::vector<const Token*>& parameters = site.parameters;
-    for (size_t k = 0; k < parameters.size(); ++k) {
-        const Token& p = *parameters[k];
-        AssignText(bound.name, p.text);
-        if (static_cast<int>(k) < count) bound.value = std::move(arguments[k]);
-        else bound.value = Token();
-        if (site.distinct) callee.vars.mut().Append(std::move(bound));
-        else SetInScope(callee, std::move(bound), p.row);
+    PushCall(t.text, definitionLevel);
+    // Parameters that differ are in the new scope already (appended in
+    // order, as storing each by name into the empty scope would); others
+    // are stored by name, the last of a name winning.
+    if (!site.distinct) {
+        static Field bound;
+        const std::vector<const Token*>& parameters = site.parameters;
+        for (size_t k = 0; k < parameters.size(); ++k) {
+            const Token& p = *parameters[k];
+            AssignText(bound.name, p.text);
+            if (static_cast<int>(k) < count) bound.value = std::move(arguments[k]);
+            else bound.value = Token();
+            SetInScope(callee, std::move(bound), p.row);
+        }
+        if (!parameters.empty()) NoteNamesChanged();
     }
-    if (!parameters.empty()) NoteNamesChanged();
     SetPosition(site.bodyStart);
     return true;
 }
@@ -374,7 +379,7 @@ bool TryReturnFastPath(Token& value, int pending) {
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
     }
     SetPosition(back);
-    DelScope();
+    DelCallScope();
     StackComponent& callerStack = CurrentScope().stack;
     if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
     PopCall();

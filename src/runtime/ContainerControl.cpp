@@ -89,7 +89,9 @@ namespace Detail {
 std::vector<std::unique_ptr<Container>> containers;
 int currentContainer = -1;
 int currentGroup = -1;
+std::vector<int> callBaseDepths;
 }  // namespace Detail
+using Detail::callBaseDepths;
 using Detail::containers;
 using Detail::currentContainer;
 using Detail::currentGroup;
@@ -98,7 +100,6 @@ namespace {
 FieldArray globals;
 std::vector<ScriptScope> scriptScopes;
 std::vector<std::wstring> callNames;
-std::vector<int> callBaseDepths;
 // Beside each call entry: the highest level below its base whose scope holds
 // a variable named like the callee (its definition level), once found, and
 // what makes that answer still true: the container and the scope object at
@@ -143,6 +144,21 @@ void Recycle(std::unique_ptr<Scope> s) {
     EmptyScope(*s);
     if (scopePool.size() < 64) scopePool.push_back(std::move(s));
 }
+
+// The running container when no group is being read, else nullptr.
+inline Container* RunningContainer() {
+    if (currentGroup >= 0 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
+        return nullptr;
+    return containers[static_cast<size_t>(currentContainer)].get();
+}
+
+// Scopes of calls closed by DelCallScope with their variables kept whole
+// (no copy shares them): the next call with parameters of the same names
+// takes one and overwrites the values, instead of emptying the fields there
+// and appending them again here. The first parkedCount slots hold them.
+constexpr int kParkedMax = 8;
+std::unique_ptr<Scope> parkedScopes[kParkedMax];
+int parkedCount = 0;
 
 // The saved top level of the running script, kept lazily. Saving the top
 // level at every block opening used to share its variables with the saved
@@ -320,9 +336,6 @@ std::vector<ScriptScope>& ScriptScopes() {
 int CurrentContainerIndex() { return currentContainer; }
 int CurrentGroup() { return currentGroup; }
 void SetCurrentGroup(int g) { currentGroup = g; }
-bool HasContainer() {
-    return currentContainer >= 0 && currentContainer < static_cast<int>(containers.size());
-}
 Container& CurrentContainer() {
     if (!HasContainer()) Assert(55);
     return *containers[static_cast<size_t>(currentContainer)];
@@ -459,6 +472,81 @@ void RenewTopScope() {
     ++stackEpoch;
 }
 
+// The parameters appended in order to the empty variables of a new scope.
+static void AppendParameters(FieldArray& vars, const std::vector<const Token*>& parameters,
+                             std::vector<Token>& values, int count) {
+    static Field bound;
+    for (size_t k = 0; k < parameters.size(); ++k) {
+        AssignText(bound.name, parameters[k]->text);
+        if (k < static_cast<size_t>(count)) bound.value = std::move(values[k]);
+        else bound.value = Token();
+        vars.Append(std::move(bound));
+    }
+}
+
+Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count) {
+    const size_t n = parameters.size();
+    Container* running = parkedCount > 0 && !TraceOn(3) ? RunningContainer() : nullptr;
+    // AddScope with a parked scope, where it would save nothing.
+    if (running && running->depth > 0) {
+        Container& c = *running;
+        std::unique_ptr<Scope>& parked = parkedScopes[--parkedCount];
+        parked->serial = NextScopeSerial();
+        FieldArray& vars = parked->vars.mut();
+        bool same = static_cast<size_t>(vars.Count()) == n;
+        for (size_t k = 0; same && k < n; ++k) {
+            const Field& f = vars[static_cast<int>(k)];
+            same = SameName(f.name, parameters[k]->text) && f.source.empty();
+        }
+        if (same) {
+            // The fields the appends would make (same names, no source):
+            // their values replaced whole.
+            for (size_t k = 0; k < n; ++k) {
+                Token& value = vars.At(static_cast<int>(k)).value;
+                if (k < static_cast<size_t>(count)) value = std::move(values[k]);
+                else value = Token();
+            }
+        } else {
+            vars.Clear();
+            AppendParameters(vars, parameters, values, count);
+        }
+        // (emplace_back() and a move: AddScope's push_back stays its own.)
+        c.scopes.emplace_back();
+        c.scopes.back() = std::move(parked);
+        c.depth += 1;
+        ++stackEpoch;
+        if (n > 0) NoteNamesChanged();
+        return *c.scopes.back();
+    }
+    Scope& scope = AddScope();
+    if (n > 0) {
+        AppendParameters(scope.vars.mut(), parameters, values, count);
+        NoteNamesChanged();
+    }
+    return scope;
+}
+
+void DelCallScope() {
+    Container* running = parkedCount < kParkedMax && !TraceOn(3) ? RunningContainer() : nullptr;
+    if (running && running->scopes.size() > 1) {
+        Container& c = *running;
+        std::unique_ptr<Scope>& top = c.scopes.back();
+        if (!top->vars->Empty() && top->vars.Unique()) {
+            // DelScope, the scope parked instead of emptied into the pool.
+            NoteNamesChanged();
+            top->tables.Reset();
+            top->groups.Reset();
+            top->stack.Clear();
+            parkedScopes[parkedCount++] = std::move(top);
+            c.scopes.pop_back();
+            c.depth -= 1;
+            ++stackEpoch;
+            return;
+        }
+    }
+    DelScope();
+}
+
 void AddContainer(int componentIndex) {
     NoteNamesChanged();
     auto c = std::make_unique<Container>();
@@ -518,6 +606,8 @@ void Reset() {
     callNames.clear();
     callBaseDepths.clear();
     callInfo.clear();
+    for (std::unique_ptr<Scope>& p : parkedScopes) p.reset();
+    parkedCount = 0;
     globals.Clear();
     tempTables.Clear();
     globalTables.Clear();
@@ -820,8 +910,15 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
             CheckRemembered(&(*vars)[slot.index], FindVariable(name));
             return &(*vars)[slot.index];
         }
-    } else if (slot.own >= 0 && !callBaseDepths.empty()) {
-        return OwnSlotField(c, name, slot);
+    } else if (!callBaseDepths.empty()) {
+        if (slot.own >= 0) return OwnSlotField(c, name, slot);
+        // A function calling itself reads its own name on every call.
+        if (slot.callee) {
+            if (const Field* f = CalleeField(c, callBaseDepths.back(), name, slot)) {
+                CheckRemembered(f, FindVariable(name));
+                return f;
+            }
+        }
     }
     return FindVariableAgain(c, name, slot);
 }
@@ -1027,10 +1124,25 @@ void DeclareGlobal(const Field& field, int row) {
     globals.SetTraced(f, row);
 }
 
-void PushCall(const std::wstring& name) {
+int KnownDefinitionLevel(const VarSlot& slot) {
+    if (!RunningContainer()) return CallInfo::kUnknownLevel;
+    const Container& c = *RunningContainer();
+    if (slot.epoch != namesEpoch || slot.container != &c || slot.level < 0 || slot.level > c.depth)
+        return CallInfo::kUnknownLevel;
+    // Found in an own scope (or with no call running): the nearest scope
+    // holding the name, so no scope above it does. Found as the running
+    // call's own name: its definition level, with no own scope holding it.
+    if (callBaseDepths.empty() || slot.level >= callBaseDepths.back() || slot.callee) return slot.level;
+    return CallInfo::kUnknownLevel;
+}
+
+void PushCall(const std::wstring& name) { PushCall(name, CallInfo::kUnknownLevel); }
+
+void PushCall(const std::wstring& name, int definitionLevel) {
     NoteNamesChanged();
     callNames.push_back(name);
     CallInfo info;
+    info.defLevel = definitionLevel;
     int base = 0;
     if (currentGroup < 0) {
         // The running container (CurrentContainer reports a missing one).

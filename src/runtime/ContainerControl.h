@@ -83,7 +83,7 @@ std::vector<ScriptScope>& ScriptScopes();
 int CurrentContainerIndex();
 int CurrentGroup();
 void SetCurrentGroup(int g);
-bool HasContainer();
+inline bool HasContainer();
 Container& CurrentContainer();
 const std::vector<std::wstring>& CallNames();
 const std::vector<int>& CallBaseDepths();
@@ -94,7 +94,12 @@ namespace Detail {
 extern std::vector<std::unique_ptr<Container>> containers;
 extern int currentContainer;
 extern int currentGroup;
+extern std::vector<int> callBaseDepths;  // beside each call-name entry: its base depth
 }  // namespace Detail
+// Inline: the store's paths ask it before every remembered answer.
+inline bool HasContainer() {
+    return Detail::currentContainer >= 0 && Detail::currentContainer < static_cast<int>(Detail::containers.size());
+}
 Scope& CurrentScopeSlow();
 // The working scope: the top scope of the current container, or the saved
 // top level of the group being read. Inline: the interpreter asks on every step.
@@ -113,6 +118,13 @@ void DelScope();
 // the top scope is emptied as a closed one is and opened again, without
 // leaving the container.
 void RenewTopScope();
+// AddScope for a call whose parameters (all different names) are bound in
+// the new scope: it holds them in order, with the values given (moved from;
+// nil past count), as appending each to an empty scope would.
+Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count);
+// DelScope for a call's scope: its variables are kept for the next
+// AddCallScope with the same parameter names.
+void DelCallScope();
 void AddContainer(int componentIndex);
 void RemoveContainer();
 void SaveScriptScope(int componentIndex);
@@ -169,16 +181,33 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
 // The same; the usual answer (a slot in a scope of the running container,
 // nothing changed since) is checked inline, since most reads of a loop end
 // there.
-inline const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
+[[gnu::always_inline]] inline const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
 #ifndef QUENLOFT_CHECK_REMEMBERED
-    if (slot.epoch == namesEpoch && slot.level >= 0 && Detail::currentGroup < 0 &&
-        Detail::currentContainer >= 0 && Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
+    if (Detail::currentGroup < 0 && Detail::currentContainer >= 0 &&
+        Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
         const Container& c = *Detail::containers[static_cast<size_t>(Detail::currentContainer)];
-        if (slot.container == &c && slot.level <= c.depth) {
+        if (slot.epoch == namesEpoch && slot.level >= 0 && slot.container == &c && slot.level <= c.depth) {
             const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
             if (slot.index < vars.Count()) {
                 const Field& f = vars[slot.index];
                 if (SameName(f.name, name)) return &f;
+            }
+        } else if (slot.own >= 0 && !Detail::callBaseDepths.empty() &&
+                   Detail::callBaseDepths.back() + slot.own == c.depth) {
+            // A running call's own name found in its innermost scope: no
+            // scope above it can hold the name, so the field at the slot is
+            // the answer while it has the name (FindVariableRemembered's
+            // check of such a slot, inline: a call reads its parameters
+            // after every call and return changed the epoch).
+            const FieldArray& vars = c.scopes[static_cast<size_t>(c.depth)]->vars.get();
+            if (slot.index < vars.Count()) {
+                const Field& f = vars[slot.index];
+                if (SameName(f.name, name)) {
+                    slot.epoch = namesEpoch;
+                    slot.container = &c;
+                    slot.level = c.depth;
+                    return &f;
+                }
             }
         }
     }
@@ -199,6 +228,12 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
 bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read);
 
 void PushCall(const std::wstring& name);
+// The same, the call's definition level known (from KnownDefinitionLevel).
+void PushCall(const std::wstring& name, int definitionLevel);
+// The definition level a call of the name slot was just read for would have
+// if it were entered now (its base the next scope), where the slot's answer
+// tells it; -2 (to be found when first needed) otherwise.
+int KnownDefinitionLevel(const VarSlot& slot);
 void PopCall();
 int CallDepth();
 // Splits at "::", setting currentGroup for each qualifier; returns the bare name.
