@@ -161,8 +161,17 @@ inline int HeadPriority(const StackComponent& stack) { return stack.HasFrame() ?
 // Algorithm 1: append a value to the top frame unless there is none or it is a base frame.
 void PushValue(const Token& v);
 void PushValue(Token&& v);
+// The same on the working scope's stack, already in the caller's hand.
+inline void PushValueOn(StackComponent& stack, const Token& v) {
+    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, v);
+}
+inline void PushValueOn(StackComponent& stack, Token&& v) {
+    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, std::move(v));
+}
 // Algorithm 2: true when a reduction must come first.
 bool PushOperator(const Token& t);
+// The same on the working scope's stack; op is the operator's code.
+bool PushOperatorOn(StackComponent& stack, const Token& t, int op);
 void PushConcatenation(const Token& t);
 
 // Statements.
@@ -227,11 +236,13 @@ namespace Detail {
 extern bool shortcutAllowed;
 extern bool debugObserving;
 }  // namespace Detail
-inline bool FastPathsAllowed() {
+// The same for a run in runMode (the current component's mode, when the
+// caller holds the component already): the interpreter asks once per step.
+inline bool FastPathsAllowedIn(int runMode) {
     if (!Detail::shortcutAllowed || Detail::debugObserving || TraceOn(3)) return false;
-    const int runMode = GetRunMode();
     return runMode != 1 && runMode != 3;
 }
+inline bool FastPathsAllowed() { return FastPathsAllowedIn(GetRunMode()); }
 // A loaded debug file observes every step; the debug tool sets this.
 void SetDebugObserving(bool observing);
 

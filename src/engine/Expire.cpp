@@ -18,24 +18,19 @@ long long LogicResult(int op, int32_t x, int32_t y) {
     return op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
 }
 
-void PushValue(const Token& v) {
-    StackComponent& stack = CurrentScope().stack;
-    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, v);
-}
+void PushValue(const Token& v) { PushValueOn(CurrentScope().stack, v); }
 
-void PushValue(Token&& v) {
-    StackComponent& stack = CurrentScope().stack;
-    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, std::move(v));
-}
+void PushValue(Token&& v) { PushValueOn(CurrentScope().stack, std::move(v)); }
 
-bool PushOperator(const Token& t) {
-    const int p = OperatorClass(t.text) + 5;
-    StackComponent& stack = CurrentScope().stack;
+bool PushOperator(const Token& t) { return PushOperatorOn(CurrentScope().stack, t, OperatorCodeOf(t.text)); }
+
+bool PushOperatorOn(StackComponent& stack, const Token& t, int op) {
+    const int p = OperatorClassOf(op) + 5;
     // Checked first: a base frame (priority 6) would otherwise ask for a
     // reduction that can never change it, and the operator would be re-read forever.
     if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
     if (HeadPriority(stack) >= p) return true;
-    if (Eq(t.text, L"not")) {
+    if (op == OP_NOT) {
         stack.RaiseLastStacks(STK_OPERATOR, t);
     } else {
         stack.RaiseLastStacks2(STK_OPERATOR, t);
@@ -105,7 +100,7 @@ bool ComputeOperator(Scope* scope) {
     result.aux = 0;
     result.kind = Kind::NUMBER;
     // Room for any 32-bit number (a short operand's inline storage has less).
-    TextStorage::Fit(result.text, 11);
+    if (result.text.capacity() < 11) TextStorage::Fit(result.text, 11);
     IntTextInto(r, result.text);
     if (!TraceOn(3) && stack.FrameCount() >= 2) {
         // Untraced, the result moves straight into the frame below (unless

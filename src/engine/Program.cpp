@@ -17,7 +17,7 @@ using namespace ContainerControl;
 namespace {
 int braceDepth = 0;
 
-void DispatchName(const Token& t, StepRequest& step);
+void DispatchName(const Token& t, StepRequest& step, StackComponent& stack);
 
 // True when the name holds "::" (a group qualifier).
 bool HasQualifier(const std::wstring& name) {
@@ -37,23 +37,22 @@ PerRecord<VarSlot> readSlots;
 
 VarSlot& ReadSlot(size_t pos) { return readSlots.At(pos); }
 
-void DispatchTokenName(const Token& record, StepRequest& step) {
-    StackComponent& stack = CurrentScope().stack;
+// stack: the working scope's stack (the steps below hand it on).
+void DispatchTokenName(const Token& record, StepRequest& step, StackComponent& stack) {
     // 1. Group qualifier waiting for its name.
     if (stack.HeadIs(STK_GROUP)) {
         Token t = record;
         t.text = stack.Top().Head().token.text + L"::" + t.text;
         stack.DeleteLastStacks();
-        DispatchName(t, step);
+        DispatchName(t, step, stack);
         return;
     }
-    DispatchName(record, step);
+    DispatchName(record, step, stack);
 }
 
-void DispatchName(const Token& t, StepRequest& step) {
-    // The working stack, its head and the next record, taken once for the
+void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
+    // The working stack's head and the next record, taken once for the
     // checks below (none of which changes them before it decides).
-    StackComponent& stack = CurrentScope().stack;
     const int headKind = stack.HeadKind();
     // 2. Parameter of a definition being bound.
     if (headKind == STK_PARAMS) {
@@ -92,7 +91,7 @@ void DispatchName(const Token& t, StepRequest& step) {
         if (f && f->value.kind != Kind::TEXTBOX && f->value.kind != Kind::FILE) {
             // A value held in the variable itself is copied straight onto the stack.
             if (Tools::Armed()) Tools::OnRead(t.text, f->value);
-            Engine::PushValue(f->value);
+            Engine::PushValueOn(stack, f->value);
             return;
         }
         if (f) value = ResolveValue(*f);
@@ -104,8 +103,8 @@ void DispatchName(const Token& t, StepRequest& step) {
     (void)step;
 }
 
-void EndOfLine(StepRequest& step) {
-    StackComponent& stack = CurrentScope().stack;
+void EndOfLine(StepRequest& step, Scope& scope) {
+    StackComponent& stack = scope.stack;
     int head = stack.HeadKind();
     switch (head) {
         case -1:
@@ -114,16 +113,16 @@ void EndOfLine(StepRequest& step) {
         case STK_VALUE:
         case STK_LOCAL:
         case STK_ASSIGN:
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             step.stepBack = true;
             return;
         case STK_BUILTIN:
             if (Eq(stack.Top().Head().token.text, L"Resume")) {
-                Engine::Reduce(0);
+                Expire::ExpireSwitch(&scope, 0);
                 step.skipPost = true;
                 return;
             }
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             step.stepBack = true;
             return;
         case STK_CALL:
@@ -138,15 +137,14 @@ void EndOfLine(StepRequest& step) {
         case STK_TABLE_END:
         case STK_TABLE_REF_READY:
         case STK_TABLE_NEW_READY:
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             return;
         default:
             return;  // an open construct continues on the next line
     }
 }
 
-void OpenParen(const Token& t) {
-    StackComponent& stack = CurrentScope().stack;
+void OpenParen(const Token& t, StackComponent& stack) {
     if (stack.HeadIs(STK_PARAMS)) {
         const Token& next = Peek(1);
         if (IsKeyword(next, L")")) return;
@@ -163,8 +161,8 @@ void OpenParen(const Token& t) {
     }
 }
 
-void CloseParen(StepRequest& step) {
-    StackComponent& stack = CurrentScope().stack;
+void CloseParen(StepRequest& step, Scope& scope) {
+    StackComponent& stack = scope.stack;
     switch (stack.HeadKind()) {
         case STK_PARAMS:
             Engine::EndParameterList();
@@ -176,31 +174,31 @@ void CloseParen(StepRequest& step) {
         case STK_BUILTIN:
             if (Eq(stack.Top().Head().token.text, L"..")) {
                 step.stepBack = true;
-                Engine::Reduce(0);
+                Expire::ExpireSwitch(&scope, 0);
                 return;
             }
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             return;
         case STK_PAREN:
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             return;
         case STK_OPERATOR:
             step.stepBack = true;
-            Engine::Reduce(5);
+            Expire::ExpireSwitch(&scope, 5);
             return;
         case STK_TABLE_REF_READY:
         case STK_CALL_ARGS:
         case STK_BUILTIN_ARGS:
             step.stepBack = true;
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             return;
         default:
             Assert(46);
     }
 }
 
-void Comma(StepRequest& step) {
-    StackComponent& stack = CurrentScope().stack;
+void Comma(StepRequest& step, Scope& scope) {
+    StackComponent& stack = scope.stack;
     const Token& next = Peek(1);
     const bool beforeClose = IsKeyword(next, L")");
     int head = stack.HeadKind();
@@ -211,37 +209,37 @@ void Comma(StepRequest& step) {
     if (!beforeClose) {
         if (head == STK_BUILTIN && Eq(stack.Top().Head().token.text, L"..")) {
             step.stepBack = true;
-            Engine::Reduce(0);
+            Expire::ExpireSwitch(&scope, 0);
             return;
         }
         if (head == STK_CALL || head == STK_BUILTIN || head == STK_CALL_ARGS ||
             head == STK_BUILTIN_ARGS) {
-            Engine::Reduce(4);
+            Expire::ExpireSwitch(&scope, 4);
             return;
         }
         if (head == STK_PAREN || head == STK_OPERATOR) {
             step.stepBack = true;
-            Engine::Reduce(4);
+            Expire::ExpireSwitch(&scope, 4);
             return;
         }
     }
     if (head == STK_TABLE_NEW) {
         Engine::MarkReady(stack.Top());
-        Engine::Reduce(3);
+        Expire::ExpireSwitch(&scope, 3);
         return;
     }
     if (beforeClose) SyntaxErrorAtCurrent(33);
-    Engine::Reduce(1);
+    Expire::ExpireSwitch(&scope, 1);
 }
 
-void DispatchKeyword(const Token& t, StepRequest& step) {
+void DispatchKeyword(const Token& t, StepRequest& step, Scope& scope) {
     const std::wstring& w = t.text;
     if (Eq(w, L"(")) {
-        OpenParen(t);
+        OpenParen(t, scope.stack);
     } else if (Eq(w, L")")) {
-        CloseParen(step);
+        CloseParen(step, scope);
     } else if (Eq(w, L",")) {
-        Comma(step);
+        Comma(step, scope);
     } else if (Eq(w, L"{")) {
         Engine::OpenConstructor(t);
         Engine::Reduce(0);
@@ -277,17 +275,21 @@ bool TakenByFastPath(const Token& t) {
     }
 }
 
-void Dispatch(const Token& t, StepRequest& step, bool fast) {
+// scope: the working scope, taken once for the step (a fast path that
+// declines changes nothing).
+void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
     // fast false: the gate is closed (an observed or traced run reads every
     // token), and the fast paths are not even asked.
     if (fast && TakenByFastPath(t)) return;
     switch (t.kind) {
-        case Kind::OPERATOR:
-            if (Engine::PushOperator(t)) {
+        case Kind::OPERATOR: {
+            const int op = Engine::OperatorCodeOf(t.text);
+            if (Engine::PushOperatorOn(scope.stack, t, op)) {
                 step.stepBack = true;
-                Engine::Reduce(Engine::OperatorClass(t.text) + 5);
+                Expire::ExpireSwitch(&scope, Engine::OperatorClassOf(op) + 5);
             }
             return;
+        }
         case Kind::STATEMENT:
             Engine::RecogniseStatement(t, step);
             return;
@@ -295,19 +297,19 @@ void Dispatch(const Token& t, StepRequest& step, bool fast) {
             CurrentScope().stack.RaiseLastStacks(STK_BUILTIN, t);
             return;
         case Kind::TOKEN:
-            DispatchTokenName(t, step);
+            DispatchTokenName(t, step, scope.stack);
             return;
         case Kind::NUMBER:
         case Kind::STRING:
         case Kind::NIL:
         case Kind::BOOL:
-            Engine::PushValue(t);
+            Engine::PushValueOn(scope.stack, t);
             return;
         case Kind::EOL:
-            EndOfLine(step);
+            EndOfLine(step, scope);
             return;
         case Kind::KEYWORD:
-            DispatchKeyword(t, step);
+            DispatchKeyword(t, step, scope);
             return;
         default:
             SyntaxErrorAtCurrent(35);
@@ -380,21 +382,19 @@ void Interpreter(bool resume) {
         const Token& t = component.startPosition < 0 ? ComponentsDetail::nilRecord
                                                      : component.records[component.startPosition];
         if (TraceOn(3)) TraceTokenDump(3, 1, t);
-        {
-            Scope& s = CurrentScope();
-            if (s.groups->NeedsRow(t.row)) s.groups.mut().RecordRow(t.row);
+        Scope* scope = &CurrentScope();
+        if (scope->groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
+        if (Tools::Armed()) {
+            Tools::OnRecord(t);
+            scope = &CurrentScope();
         }
-        if (Tools::Armed()) Tools::OnRecord(t);
 
         StepRequest step;
-        // Observed and traced runs ask the fast-path gate once here; other
-        // runs leave it to each fast path, which asks it only for the kinds
-        // of record it could take. An observed component (run mode 1 or 3)
-        // is closed to them in any case: its mode is read here, in place.
-        bool fast = true;
-        if (Tools::Armed() || TraceOn(3))
-            fast = component.runMode != 1 && component.runMode != 3 && Engine::FastPathsAllowed();
-        Dispatch(t, step, fast);
+        // The fast-path gate, asked once per step with the component in
+        // hand: a closed gate (an observed, traced or debugged run, or the
+        // fast paths switched off) leaves every token to the frames without
+        // asking each fast path in turn.
+        Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
         if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
 
         if (step.stepBack) {

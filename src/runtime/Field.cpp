@@ -88,7 +88,10 @@ void IntTextInto(long long value, std::wstring& out) {
     // counter) keeps its storage and size.
     uint32_t v = static_cast<uint32_t>(u);
     const size_t n = DigitCount(v) + (value < 0 ? 1 : 0);
-    if (out.size() != n) out.resize(n);
+    if (out.size() != n) {
+        if (n > out.capacity()) out.resize(n);
+        else SetLengthWithin(out, n);
+    }
     wchar_t* p = &out[0] + n;
     while (v >= 100) {
         const uint32_t r = (v % 100) * 2;

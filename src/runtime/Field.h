@@ -37,17 +37,27 @@ inline int32_t TextToInt(const std::wstring& text) {
 }
 // "%i".
 std::wstring IntText(long long value);
-// out = [p, p + n). A text of the same length (a number overwritten by the
-// next value of a loop, a name by itself) is overwritten in place, without
-// the library call; otherwise cleared and appended, reusing the storage.
+// Sets out's length to n within its storage (n at most its capacity)
+// without the library calls of resize: shortened in place, or lengthened
+// one character at a time (the new characters are unspecified).
+inline void SetLengthWithin(std::wstring& out, size_t n) {
+    if (out.size() > n) out.erase(n);
+    while (out.size() < n) out.push_back(L'0');
+}
+// out = [p, p + n). Where the storage is big enough (a number overwritten
+// by the next value of a loop, a kept buffer) the characters are written in
+// place, without the library calls; otherwise cleared and appended.
 inline void AssignChars(std::wstring& out, const wchar_t* p, size_t n) {
-    if (out.size() == n) {
-        wchar_t* d = &out[0];
-        for (size_t i = 0; i < n; ++i) d[i] = p[i];
-        return;
+    if (out.size() != n) {
+        if (n > out.capacity()) {
+            out.clear();
+            out.append(p, n);
+            return;
+        }
+        SetLengthWithin(out, n);
     }
-    out.clear();
-    out.append(p, n);
+    wchar_t* d = &out[0];
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
 }
 inline void AssignText(std::wstring& out, const std::wstring& from) {
     if (&out != &from) AssignChars(out, from.data(), from.size());

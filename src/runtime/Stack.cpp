@@ -11,26 +11,15 @@
 unsigned long long stackEpoch = 0;
 
 namespace TextStorage {
+namespace Detail {
+thread_local std::vector<std::wstring> kept;
+}  // namespace Detail
 namespace {
-// Sanitizer builds let every buffer go, so that a stale pointer into a text
-// that left a stack is still caught.
-constexpr bool kKeep = !Build::kSanitized;
-// Kept buffers: enough for the texts of a few frames; bigger texts (long
-// strings) are not kept, so the spare storage stays small.
-constexpr size_t kMaxKept = 64;
-constexpr size_t kMaxCapacity = 256;
+using Detail::kKeep;
+using Detail::kept;
 // The room a new buffer gets: any 32-bit number with its sign fits.
 constexpr size_t kFreshRoom = 15;
-thread_local std::vector<std::wstring> kept;
 }  // namespace
-
-void Keep(std::wstring& s) {
-    if (!kKeep) return;
-    const size_t cap = s.capacity();
-    if (cap <= kInline || cap > kMaxCapacity || kept.size() >= kMaxKept) return;
-    if (kept.capacity() == 0) kept.reserve(kMaxKept);
-    kept.emplace_back(std::move(s));
-}
 
 void KeepAll(std::vector<StackEntry>& entries) {
     if (!kKeep) return;
@@ -98,12 +87,7 @@ void StackArray::RemoveAt(int index, int count) {
     items_.erase(items_.begin() + index, items_.begin() + index + count);
 }
 
-StackArray& StackComponent::PushFrame() {
-    if (count_ < frames_.size()) {
-        StackArray& f = frames_[count_++];
-        if (f.Items().capacity() == 0) f.Items().reserve(StackArray::kReserve);
-        return f;
-    }
+StackArray& StackComponent::PushNewFrame() {
     // Most scopes need only a few frames: room for them at once instead of
     // growing one by one.
     if (frames_.empty()) frames_.reserve(kFramesReserve);
@@ -303,11 +287,7 @@ void StackComponent::DeleteLastStack() {
     if (count_ > 0) PopFrame();
 }
 
-void StackComponent::DeleteLastStacks() {
-    ++stackEpoch;
-    if (TraceOn(3)) Trace(3, 1, L"StackComponent::DeleteLastStacks()");
-    if (count_ > 0) PopFrame();
-}
+void StackComponent::TraceDelete() { Trace(3, 1, L"StackComponent::DeleteLastStacks()"); }
 
 void StackComponent::RemoveStack(int n) {
     ++stackEpoch;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "frontend/Token.h"
+#include "support/Sanitizers.h"
+#include "support/Trace.h"
 
 enum StackKind : int {
     STK_CALL = 0,
@@ -54,9 +56,33 @@ struct StackEntry {
 namespace TextStorage {
 // What a wide string holds inline; anything larger lives on the heap.
 constexpr size_t kInline = 15 / sizeof(wchar_t);
+namespace Detail {
+// Kept buffers: enough for the texts of a few frames; bigger texts (long
+// strings) are not kept, so the spare storage stays small. Sanitizer builds
+// let every buffer go, so that a stale pointer into a text that left a
+// stack is still caught.
+constexpr size_t kMaxKept = 64;
+constexpr size_t kMaxCapacity = 256;
+constexpr bool kKeep = !Build::kSanitized;
+extern thread_local std::vector<std::wstring> kept;
+}  // namespace Detail
 // Takes s's heap storage when it has some (s is then left empty); inline
-// or huge texts stay where they are.
-void Keep(std::wstring& s);
+// or huge texts stay where they are. Inline: every text leaving a stack
+// passes here.
+inline void Keep(std::wstring& s) {
+    const size_t cap = s.capacity();
+    if (!Detail::kKeep || cap <= kInline || cap > Detail::kMaxCapacity) return;
+    std::vector<std::wstring>& kept = Detail::kept;
+    // The room for every kept buffer is reserved when the first is kept.
+    if (kept.size() < kept.capacity()) {
+        kept.emplace_back(std::move(s));
+        return;
+    }
+    if (kept.capacity() == 0) {
+        kept.reserve(Detail::kMaxKept);
+        kept.emplace_back(std::move(s));
+    }
+}
 // to = from, in spare storage when to's own is too small.
 void CopyInto(std::wstring& to, const std::wstring& from);
 // Gives s room for at least n characters from the spare storage when it
@@ -90,16 +116,20 @@ public:
         items_.pop_back();
     }
     // An entry appended with a copy of t (its text in spare storage when long).
+    // A short text goes character by character into the new entry's inline
+    // storage (no library call for the copy).
     void AppendCopy(int kind, const Token& t) {
-        if (t.text.size() <= TextStorage::kInline) {
-            items_.emplace_back(kind, t);
-            return;
-        }
         StackEntry& e = items_.emplace_back();
         e.kind = kind;
         e.token.row = t.row;
         e.token.aux = t.aux;
         e.token.kind = t.kind;
+        const size_t n = t.text.size();
+        if (n <= TextStorage::kInline) {
+            const wchar_t* d = t.text.data();
+            for (size_t i = 0; i < n; ++i) e.token.text.push_back(d[i]);
+            return;
+        }
         TextStorage::CopyInto(e.token.text, t.text);
     }
     std::vector<StackEntry>& Items() { return items_; }
@@ -172,7 +202,11 @@ public:
     void RaiseLastStacks2(int kind, const Token& t);
     void DecreaseLastStacks();
     void DeleteLastStack();
-    void DeleteLastStacks();
+    void DeleteLastStacks() {
+        ++stackEpoch;
+        if (TraceOn(3)) TraceDelete();
+        if (count_ > 0) PopFrame();
+    }
     void RemoveStack(int n);
     void DeleteStacks(int start, int count, StackArray& frame);
     void Clear() { while (count_ > 0) PopFrame(); }
@@ -185,10 +219,22 @@ public:
 
 private:
     // Frames beyond count_ are kept, emptied, so their storage is reused.
-    StackArray& PushFrame();
+    // Inline: every frame opened passes here, almost always reusing one.
+    StackArray& PushFrame() {
+        if (count_ < frames_.size()) {
+            StackArray& f = frames_[count_++];
+            if (f.Items().capacity() == 0) f.Items().reserve(StackArray::kReserve);
+            return f;
+        }
+        return PushNewFrame();
+    }
+    StackArray& PushNewFrame();
+    // The level-3 trace line of DeleteLastStacks.
+    static void TraceDelete();
     void PopFrame() {
         std::vector<StackEntry>& items = frames_[--count_].Items();
-        TextStorage::KeepAll(items);
+        for (StackEntry& e : items)
+            if (e.token.text.capacity() > TextStorage::kInline) TextStorage::Keep(e.token.text);
         items.clear();
     }
     static constexpr size_t kFramesReserve = 8;
