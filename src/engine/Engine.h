@@ -185,6 +185,10 @@ ContainerControl::VarSlot* AssignSlot(const Token& head);
 // Executes a complete STK_STATEMENT frame; returns the code of the reduction
 // (0 remove, 1 elseif, 2 keep, 3 continue) and may move the working scope.
 int ExecuteStatement(Scope*& scope, bool& incomplete);
+// An "end" whose frame is gone (or was never made): closes its block or
+// turns the function's base frame into a return; returns 3 (the reduction
+// continues) and may move the working scope.
+int CloseBlock(Scope*& scope);
 void ExecuteLocal(Scope* scope);
 void ExecuteAssign(Scope* scope);
 // Loop tests shared by "do" and the reduction.

@@ -121,13 +121,41 @@ void RecogniseIn() {
     Advance(1);
 }
 
+// An if or elseif frame complete with its condition and the position of
+// its branch (where "then" stands): the branch is taken, skipped to the next
+// elseif (1) or opened at else or left at end (0). The frame itself stays
+// for the caller.
+int RunIfFrame(const Token& condition) {
+    if (IsTrue(condition)) {
+        AddScope();
+        return 0;
+    }
+    int answer = SkipToBranch();
+    if (answer == 1) return 1;
+    if (answer == 2) AddScope();
+    return 0;
+}
+
 void RecogniseThen() {
-    StackComponent* stack = &CurrentScope().stack;
+    Scope* scope = &CurrentScope();
+    StackComponent* stack = &scope->stack;
     if (!stack->HeadIs(STK_STATEMENT)) {
         // Pending operators of the condition first.
         Engine::Reduce(5);
-        stack = &CurrentScope().stack;
+        scope = &CurrentScope();
+        stack = &scope->stack;
         if (!stack->HeadIs(STK_STATEMENT)) SyntaxErrorAtCurrent(35);
+    }
+    const StackArray& f = stack->Top();
+    const std::wstring& word = f.Head().token.text;
+    if (!TraceOn(3) && f.Count() == 2 && (Eq(word, L"if") || Eq(word, L"elseif"))) {
+        // Untraced, the position entry would only be read back at once to
+        // set the position where it already is, and go with its frame: the
+        // frame is run without it, exactly as the reduction below runs it.
+        const int code = RunIfFrame(f[1].token);
+        stack->DeleteLastStacks();
+        if (code == 1) stack->RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif"));
+        return;
     }
     stack->RegistStack(STK_POSITION, PositionToken());
     Engine::Reduce(0);
@@ -202,6 +230,13 @@ void RecogniseStatement(const Token& t, StepRequest& step) {
         RecogniseDo();
     } else if (Eq(w, L"return")) {
         PushStatement(L"return", t.row);
+    } else if (Eq(w, L"end") && !TraceOn(3)) {
+        // Untraced, the end frame would be deleted as the first act of its
+        // reduction: the block is closed without it, and the reduction goes
+        // on below as after it.
+        Scope* scope = &CurrentScope();
+        CloseBlock(scope);
+        Expire::ExpireSwitch(scope, 0);
     } else if (Eq(w, L"end") || Eq(w, L"break") || Eq(w, L"continue")) {
         PushStatement(t);
         Reduce(0);
@@ -346,9 +381,9 @@ int ForeachStep(StackArray& frame, bool first) {
     return 2;
 }
 
-// end: a function body's base frame becomes a return; otherwise the block's scope closes.
-static int ExecuteEnd(Scope*& scope) {
-    scope->stack.DeleteLastStacks();
+// end, its own frame deleted: a function body's base frame becomes a
+// return; otherwise the block's scope closes.
+int CloseBlock(Scope*& scope) {
     if (scope->stack.HasFrame()) {
         if (scope->stack.HeadKind() != STK_FRAME) SyntaxErrorAtCurrent(3);
         scope->stack.Top().Head().kind = STK_RETURN;
@@ -418,15 +453,8 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
         if (n != 3) { incomplete = true; return 2; }
         // A condition followed by something other than "then".
         if (f[2].kind != STK_POSITION) SyntaxErrorAtCurrent(35);
-        if (IsTrue(f[1].token)) {
-            SetPosition(TextToInt(f[2].token.text));
-            AddScope();
-            return 0;
-        }
-        int answer = SkipToBranch();
-        if (answer == 1) return 1;
-        if (answer == 2) AddScope();
-        return 0;
+        if (IsTrue(f[1].token)) SetPosition(TextToInt(f[2].token.text));
+        return RunIfFrame(f[1].token);
     }
     if (Eq(word, L"for")) {
         if (n != 5) { incomplete = true; return 2; }
@@ -443,7 +471,10 @@ int ExecuteStatement(Scope*& scope, bool& incomplete) {
         if (f[n - 1].token.aux != kDoMark) SyntaxErrorAtCurrent(8);
         return WhileTest(f);
     }
-    if (Eq(word, L"end")) return ExecuteEnd(scope);
+    if (Eq(word, L"end")) {
+        scope->stack.DeleteLastStacks();
+        return CloseBlock(scope);
+    }
     if (Eq(word, L"break")) return ExecuteBreakContinue(scope, false);
     if (Eq(word, L"continue")) return ExecuteBreakContinue(scope, true);
     if (Eq(word, L"return")) return ExecuteReturn(scope);
