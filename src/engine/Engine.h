@@ -23,6 +23,12 @@ void EndOfRunHook();
 void SetStepBudget(long long steps);
 // True when a budget was set and a run stopped because it was used up.
 bool StepBudgetExhausted();
+// For a caller that makes the interpreter's next step itself: true, with the
+// step counted, where the interpreter would make it (no stop requested, the
+// budget not used up); false, changing nothing, where it would stop the run.
+bool TakeStep();
+// A step taken but not made after all, counted back.
+void ReturnStep();
 }  // namespace Program
 
 // The position "do" appends carries this mark, so that a loop frame filled

@@ -353,7 +353,7 @@ void PassQuietLineEnd() {
 }
 
 // if condition then
-bool IfHeader(int pos) {
+[[gnu::always_inline]] inline bool IfHeader(int pos) {
     const std::vector<Token>& records = Records();
     int end;
     bool truth;
@@ -389,8 +389,13 @@ bool CompleteWhile(const StackComponent& stack) {
 // reduction goes on below it (a loop's step and test).
 bool BlockEnd() {
     if (CurrentScope().stack.HasFrame()) return false;
-    if (CurrentGroup() != -1 || !HasContainer() || CurrentContainer().depth == 0) return false;
-    Container& c = CurrentContainer();
+    // CurrentGroup(), HasContainer() and CurrentContainer(), read in place.
+    const int k = ContainerControl::Detail::currentContainer;
+    if (ContainerControl::Detail::currentGroup != -1 || k < 0 ||
+        k >= static_cast<int>(ContainerControl::Detail::containers.size()))
+        return false;
+    Container& c = *ContainerControl::Detail::containers[static_cast<size_t>(k)];
+    if (c.depth == 0) return false;
     StackComponent& outer = c.scopes[static_cast<size_t>(c.depth - 1)]->stack;
     if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
         // The loop goes on: what closing the body's scope and the test
@@ -414,6 +419,53 @@ bool BlockEnd() {
     return true;
 }
 
+// An assignment, an if header or a block's end at the position, t its first
+// record: what TryStatementFastPath does with it (false, changing nothing,
+// where it declines). Other statements: false.
+bool ChainedStatement(const Token& t) {
+    if (!Engine::FastPathsAllowed()) return false;
+    Scope& scope = CurrentScope();
+    if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    const int pos = GetPosition();
+    if (t.kind == Kind::TOKEN) return IsOperator(Peek(1), L"=") && Assignment(t, pos);
+    if (Eq(t.text, L"if")) return IfHeader(pos);
+    if (Eq(t.text, L"end")) return BlockEnd();
+    return false;
+}
+
+// After an assignment, an if header or a block's end: the interpreter's
+// next steps, for as long as each is another of them, without returning to
+// it in between. Each step is made as the interpreter makes it: the position
+// moves on, the stop request and the step budget are asked (TakeStep), and
+// the record at the position is taken. Anything the interpreter would do
+// more at a step hands it back before the step is made: the end of the
+// records, a group section recording rows, a tool watching each record and
+// step, a record these statements do not take (the step given back and the
+// position where the interpreter left it).
+void ChainStatements() {
+    for (;;) {
+        if (Tools::Armed() || !Components::HasCurrent()) return;
+        Component& component = Components::CurrentComponent();
+        const int at = component.startPosition + 1;
+        if (at < 0 || at >= component.records.Count()) return;
+        const Token& t = component.records[at];
+        // Only the shapes ChainedStatement takes are tried.
+        if (t.kind == Kind::TOKEN) {
+            if (at + 1 >= component.records.Count() || !IsOperator(component.records[at + 1], L"=")) return;
+        } else if (t.kind != Kind::STATEMENT || !(Eq(t.text, L"if") || Eq(t.text, L"end"))) {
+            return;
+        }
+        if (CurrentScope().groups->NeedsRow(t.row)) return;
+        if (!Program::TakeStep()) return;
+        component.startPosition = at;
+        if (!ChainedStatement(t)) {
+            Components::CurrentComponent().startPosition = at - 1;
+            Program::ReturnStep();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 namespace Engine {
@@ -428,17 +480,20 @@ bool TryStatementFastPath(const Token& t) {
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
+    bool taken = false;
     if (t.kind == Kind::TOKEN) {
-        if (IsOperator(next, L"=")) return Assignment(t, pos);
-        if (IsKeyword(next, L"[")) return TableWrite(t, pos);
-        return false;
+        if (IsOperator(next, L"=")) taken = Assignment(t, pos);
+        else if (IsKeyword(next, L"[")) return TableWrite(t, pos);
+        else return false;
+    } else {
+        const std::wstring& w = t.text;
+        if (Eq(w, L"local")) return next.kind == Kind::TOKEN && LocalDefinition(pos);
+        if (Eq(w, L"return")) return Return(t, pos);
+        if (Eq(w, L"if")) taken = IfHeader(pos);
+        else if (Eq(w, L"end")) taken = BlockEnd();
     }
-    const std::wstring& w = t.text;
-    if (Eq(w, L"local")) return next.kind == Kind::TOKEN && LocalDefinition(pos);
-    if (Eq(w, L"if")) return IfHeader(pos);
-    if (Eq(w, L"return")) return Return(t, pos);
-    if (Eq(w, L"end")) return BlockEnd();
-    return false;
+    if (taken) ChainStatements();
+    return taken;
 }
 
 }  // namespace Engine

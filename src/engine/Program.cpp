@@ -351,6 +351,17 @@ void SetStepBudget(long long steps) {
 
 bool StepBudgetExhausted() { return stepLimited && stepsLeft < 0; }
 
+bool TakeStep() {
+    // The check the interpreter makes before a step, where it lets the step run.
+    if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && stepsLeft <= 0)) return false;
+    if (stepLimited) --stepsLeft;
+    return true;
+}
+
+void ReturnStep() {
+    if (stepLimited) ++stepsLeft;
+}
+
 void Interpreter(bool resume) {
     if (TraceOn(2)) Trace(2, 0, L"Program::Interpreter()");
     if (!resume) PushCall(L"main");

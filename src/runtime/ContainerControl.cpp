@@ -127,7 +127,7 @@ std::unique_ptr<Scope> NewScope() {
 }
 
 // A closed scope emptied for its next use.
-void EmptyScope(Scope& s) {
+[[gnu::always_inline]] inline void EmptyScope(Scope& s) {
     // Variables no saved copy shares are emptied in place: the next scope
     // taken from the pool stores its variables without allocating.
     if (FieldArray* vars = s.vars.Unique()) {
@@ -384,7 +384,7 @@ void DumpScopes(int level) {
 }
 
 // The top level of container c saved at a block opening (see LazyTopLevel).
-static void SaveTopLevelLazily(Container& c) {
+[[gnu::always_inline]] static inline void SaveTopLevelLazily(Container& c) {
     Scope& top = *c.scopes[0];
     if (lazy.scope != &top) {
         MaterializeLazy();
@@ -453,7 +453,12 @@ void DelScope() {
 }
 
 void RenewTopScope() {
-    Container& c = HasContainer() ? *containers[static_cast<size_t>(currentContainer)] : CurrentContainer();
+    if (currentContainer < 0 || currentContainer >= static_cast<int>(containers.size())) {
+        DelScope();
+        AddScope();
+        return;
+    }
+    Container& c = *containers[static_cast<size_t>(currentContainer)];
     if (TraceOn(3) || currentGroup >= 0 || c.scopes.size() <= 1 ||
         static_cast<size_t>(c.depth) + 1 != c.scopes.size()) {
         DelScope();
@@ -1051,7 +1056,8 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
 }
 
 bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot) {
-    if (currentGroup >= 0 || !HasContainer()) return false;
+    if (currentGroup >= 0 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
+        return false;
     Container& c = *containers[static_cast<size_t>(currentContainer)];
     // The two remembered answers AssignVariableCached takes without a search.
     if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {

@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include "TestSupport.h"
+#include "engine/Engine.h"
 #include "frontend/Tokenizer.h"
 #include "support/Globals.h"
 
@@ -151,6 +152,30 @@ TEST_F(ControllerTest, LoadFaultStopsTheLoop) {
     EXPECT_EQ(out.Text(), "エラー [-] 括弧の相関が取れていません。\n");
     EXPECT_EQ(mode.load(), 0);
     EXPECT_FALSE(running.load());
+}
+
+// A step budget ends a loop whose statements run one after another without
+// the interpreter in between exactly where it ends it step by step: every two
+// steps more make one pass more (the assignment and the loop's end).
+TEST_F(ControllerTest, StepBudgetCountsEachStatementOfAFastLoop) {
+    WriteFile("s.txt", "local i = 0\nwhile (true) do\n  i = i + 1\n  if (i == 100000) then\n    break\n  end\nend\n");
+    const auto passesWithin = [](long long budget) {
+        ResetProgram();
+        PushComponent(0, L"s.txt");
+        ContainerControl::AddContainer(currentComponent);
+        mode = 2;
+        Program::SetStepBudget(budget);
+        Controller::RunLoop();
+        const bool exhausted = Program::StepBudgetExhausted();
+        Program::SetStepBudget(-1);
+        const Token i = ContainerControl::ReadVariable(L"i");
+        ResetProgram();
+        return exhausted ? TextToInt(i.text) : -1;
+    };
+    CapturedOutput out;
+    const int first = passesWithin(40);
+    ASSERT_GT(first, 5);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(passesWithin(40 + 3 * k), first + k) << k;
 }
 
 }  // namespace
