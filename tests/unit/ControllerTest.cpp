@@ -155,8 +155,9 @@ TEST_F(ControllerTest, LoadFaultStopsTheLoop) {
 }
 
 // A step budget ends a loop whose statements run one after another without
-// the interpreter in between exactly where it ends it step by step: every two
-// steps more make one pass more (the assignment and the loop's end).
+// the interpreter in between exactly where it ends it step by step: every
+// three steps more make one pass more (the assignment, the if header and the
+// loop's end).
 TEST_F(ControllerTest, StepBudgetCountsEachStatementOfAFastLoop) {
     WriteFile("s.txt", "local i = 0\nwhile (true) do\n  i = i + 1\n  if (i == 100000) then\n    break\n  end\nend\n");
     const auto passesWithin = [](long long budget) {
