@@ -108,15 +108,6 @@ bool OperatorValue(const StackArray& f, Token& result) {
     return true;
 }
 
-// The running container when no group is being read, else nullptr
-// (CurrentGroup, HasContainer and CurrentContainer in one look).
-Container* PlainContainer() {
-    using namespace ContainerControl::Detail;
-    if (currentGroup != -1 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
-        return nullptr;
-    return containers[static_cast<size_t>(currentContainer)].get();
-}
-
 bool IsReturnFrame(const StackArray& f) {
     return !f.Empty() && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"return");
 }
@@ -291,7 +282,7 @@ void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
 namespace Engine {
 
 bool TryCallFastPath(const Token& t) {
-    if (Tools::Armed() || !PlainContainer()) return false;
+    if (Tools::Armed() || !RunningContainer()) return false;
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
@@ -336,7 +327,7 @@ bool TryCallFastPath(const Token& t) {
 }
 
 bool TryReturnFastPath(Token& value, int pending) {
-    Container* running = PlainContainer();
+    Container* running = RunningContainer();
     if (value.kind == Kind::TABLE || !running) return false;
     Container& c = *running;
     // The scope whose top frame is the function's base frame: the scopes

@@ -389,13 +389,9 @@ bool CompleteWhile(const StackComponent& stack) {
 // reduction goes on below it (a loop's step and test).
 bool BlockEnd() {
     if (CurrentScope().stack.HasFrame()) return false;
-    // CurrentGroup(), HasContainer() and CurrentContainer(), read in place.
-    const int k = ContainerControl::Detail::currentContainer;
-    if (ContainerControl::Detail::currentGroup != -1 || k < 0 ||
-        k >= static_cast<int>(ContainerControl::Detail::containers.size()))
-        return false;
-    Container& c = *ContainerControl::Detail::containers[static_cast<size_t>(k)];
-    if (c.depth == 0) return false;
+    Container* running = ContainerControl::RunningContainer();
+    if (!running || running->depth == 0) return false;
+    Container& c = *running;
     StackComponent& outer = c.scopes[static_cast<size_t>(c.depth - 1)]->stack;
     if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
         // The loop goes on: what closing the body's scope and the test

@@ -145,13 +145,6 @@ void Recycle(std::unique_ptr<Scope> s) {
     if (scopePool.size() < 64) scopePool.push_back(std::move(s));
 }
 
-// The running container when no group is being read, else nullptr.
-inline Container* RunningContainer() {
-    if (currentGroup >= 0 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
-        return nullptr;
-    return containers[static_cast<size_t>(currentContainer)].get();
-}
-
 // Scopes of calls closed by DelCallScope with their variables kept whole
 // (no copy shares them): the next call with parameters of the same names
 // takes one and overwrites the values, instead of emptying the fields there
@@ -453,18 +446,14 @@ void DelScope() {
 }
 
 void RenewTopScope() {
-    if (currentContainer < 0 || currentContainer >= static_cast<int>(containers.size())) {
+    Container* running = RunningContainer();
+    if (!running || TraceOn(3) || running->scopes.size() <= 1 ||
+        static_cast<size_t>(running->depth) + 1 != running->scopes.size()) {
         DelScope();
         AddScope();
         return;
     }
-    Container& c = *containers[static_cast<size_t>(currentContainer)];
-    if (TraceOn(3) || currentGroup >= 0 || c.scopes.size() <= 1 ||
-        static_cast<size_t>(c.depth) + 1 != c.scopes.size()) {
-        DelScope();
-        AddScope();
-        return;
-    }
+    Container& c = *running;
     // DelScope: the scope's names go, and it is emptied (the pool would
     // hand this emptied object back to the AddScope below).
     Scope& s = *c.scopes.back();
@@ -1056,9 +1045,9 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
 }
 
 bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot) {
-    if (currentGroup >= 0 || currentContainer < 0 || currentContainer >= static_cast<int>(containers.size()))
-        return false;
-    Container& c = *containers[static_cast<size_t>(currentContainer)];
+    Container* running = RunningContainer();
+    if (!running) return false;
+    Container& c = *running;
     // The two remembered answers AssignVariableCached takes without a search.
     if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
         const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();

@@ -100,6 +100,13 @@ extern std::vector<int> callBaseDepths;  // beside each call-name entry: its bas
 inline bool HasContainer() {
     return Detail::currentContainer >= 0 && Detail::currentContainer < static_cast<int>(Detail::containers.size());
 }
+// The running container when no group is being read, else nullptr
+// (CurrentGroup, HasContainer and CurrentContainer in one look, inline for
+// the fast paths).
+inline Container* RunningContainer() {
+    if (Detail::currentGroup >= 0 || !HasContainer()) return nullptr;
+    return Detail::containers[static_cast<size_t>(Detail::currentContainer)].get();
+}
 Scope& CurrentScopeSlow();
 // The working scope: the top scope of the current container, or the saved
 // top level of the group being read. Inline: the interpreter asks on every step.
