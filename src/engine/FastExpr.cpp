@@ -154,6 +154,9 @@ struct Decoded {
     // Only arithmetic and ordering operators over number literals and names
     // (RunNumber runs it).
     bool numeric = false;
+    // Exactly two operands and "==" or "~=" (a loop's test): compared
+    // without the operand array.
+    bool pair = false;
     std::vector<Item> program;
     VarSlot slot;                 // a lone name or an assignment's target at start
     // For an assignment's name at start: whether its value up to the line's
@@ -267,6 +270,8 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
                                            : it.op >= OP_ADD && it.op <= OP_GE;
         if (!fits) d.numeric = false;
     }
+    d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
+             (d.program[2].op == OP_EQ || d.program[2].op == OP_NE);
 }
 
 struct LastComponent {
@@ -353,6 +358,18 @@ bool RunNumber(const Decoded& d, long long& out) {
     return true;
 }
 
+// The token an operand item stands for as the general loop reads it: its
+// literal record, the variable's value, the nil record for an undefined
+// name; nullptr for a file or a text box (left to the ordinary reading).
+inline const Token* OperandToken(const Item& it) {
+    const Token* record = it.record;
+    if (record->kind != Kind::TOKEN) return record;
+    const Field* f = FindVariableCached(record->text, it.slot);
+    if (!f) return &ComponentsDetail::nilRecord;
+    if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return nullptr;
+    return &f->value;
+}
+
 // Runs a decoded program; false where the frames would read the expression
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
@@ -362,6 +379,18 @@ bool Run(const Decoded& d, Val& out) {
         out.token = nullptr;
         out.known = false;
         return RunNumber(d, out.number);
+    }
+    if (d.pair) {
+        // What the general loop below does with these three items: both
+        // operands read as tokens, in order, and their texts compared.
+        const Token* a = OperandToken(d.program[0]);
+        if (!a) return false;
+        const Token* b = OperandToken(d.program[1]);
+        if (!b) return false;
+        out.token = nullptr;
+        out.known = false;
+        out.number = SameName(a->text, b->text) == (d.program[2].op == OP_EQ) ? 1 : 0;
+        return true;
     }
     const size_t count = d.program.size();
     // Operands never outnumber the program's items.

@@ -16,22 +16,37 @@
 // The whole rule (white space, a plus sign, long digit runs, saturation).
 int32_t TextToIntSlow(const std::wstring& text);
 // Inline: the reduction converts every operand. The common case (up to nine
-// digits, optionally after a minus sign) cannot leave the 32-bit range.
+// digits, optionally after a minus sign) cannot leave the 32-bit range; its
+// digits are read at fixed offsets from the end (no loop counter), each
+// checked by one unsigned compare.
 inline int32_t TextToInt(const std::wstring& text) {
     const size_t n = text.size();
-    if (n > 0 && n <= 10) {
-        const wchar_t* d = text.data();
-        size_t k = d[0] == L'-' ? 1 : 0;
-        if (k < n && n - k <= 9) {
-            int32_t v = 0;
-            for (; k < n; ++k) {
-                // One unsigned compare tells a digit.
-                const uint32_t digit = static_cast<uint32_t>(d[k]) - static_cast<uint32_t>(L'0');
-                if (digit > 9) break;
-                v = v * 10 + static_cast<int32_t>(digit);
-            }
-            if (k == n) return d[0] == L'-' ? -v : v;
+    const wchar_t* d = text.data();
+    const bool negative = n > 0 && d[0] == L'-';
+    const size_t m = n - (negative ? 1 : 0);
+    if (m >= 1 && m <= 9) {
+        const wchar_t* e = d + n;
+        uint32_t v = 0;
+#define QL_DIGIT(k)                                                                         \
+    {                                                                                       \
+        const uint32_t c = static_cast<uint32_t>(e[-(k)]) - static_cast<uint32_t>(L'0');  \
+        if (c > 9) return TextToIntSlow(text);                                              \
+        v = v * 10 + c;                                                                     \
+    }
+        switch (m) {
+            case 9: QL_DIGIT(9) [[fallthrough]];
+            case 8: QL_DIGIT(8) [[fallthrough]];
+            case 7: QL_DIGIT(7) [[fallthrough]];
+            case 6: QL_DIGIT(6) [[fallthrough]];
+            case 5: QL_DIGIT(5) [[fallthrough]];
+            case 4: QL_DIGIT(4) [[fallthrough]];
+            case 3: QL_DIGIT(3) [[fallthrough]];
+            case 2: QL_DIGIT(2) [[fallthrough]];
+            default: QL_DIGIT(1)
         }
+#undef QL_DIGIT
+        const int32_t r = static_cast<int32_t>(v);
+        return negative ? -r : r;
     }
     return TextToIntSlow(text);
 }
