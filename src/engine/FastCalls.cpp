@@ -259,7 +259,6 @@ bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSit
 // storage kept for the next call's base frame or return frame: a call and its
 // return then allocate nothing for the caller's path or the word. Paths and
 // words are kept apart, so a text is written over one of its own length.
-std::vector<std::wstring> sparePaths;
 std::vector<std::wstring> spareWords;
 
 Token SpareText(std::vector<std::wstring>& pool, int kind) {
@@ -275,6 +274,55 @@ Token SpareText(std::vector<std::wstring>& pool, int kind) {
 // Only texts that own storage are worth keeping.
 void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
     if (text.capacity() > TextStorage::kInline && pool.size() < 8) pool.push_back(std::move(text));
+}
+
+// A base frame's caller path kept with the script whose path it holds: the
+// path of component `component` while the components are those of `epoch`
+// (a component's path changes only with the components, which move
+// recordsEpoch). The next call from that script takes the text as it is,
+// instead of copying the path over it again.
+struct SparePath {
+    std::wstring text;
+    int component = -1;
+    unsigned long long epoch = 0;
+};
+std::vector<SparePath> sparePaths;
+
+// The caller's path as the base frame's text: a kept copy of it, or a kept
+// storage written over, or a new text.
+Token CallerPath() {
+    Token t;
+    t.kind = Kind::STRING;
+    if (!sparePaths.empty()) {
+        SparePath& spare = sparePaths.back();
+        const bool same = spare.component == currentComponent && spare.epoch == recordsEpoch;
+        t.text = std::move(spare.text);
+        sparePaths.pop_back();
+        if (same) return t;
+    }
+    AssignText(t.text, GetPath());
+    return t;
+}
+
+// path: the text of a base frame whose caller runs in the current component
+// (its path).
+void KeepPath(std::wstring& path) {
+    if (path.capacity() <= TextStorage::kInline || sparePaths.size() >= 8) return;
+    sparePaths.emplace_back();
+    SparePath& spare = sparePaths.back();
+    spare.text = std::move(path);
+    spare.component = currentComponent;
+    spare.epoch = recordsEpoch;
+}
+
+// FindComponent(path) == currentComponent. The search runs from the last
+// component down, so for the last one the comparison with its path is the
+// whole answer.
+bool IsCurrentPath(const std::wstring& path) {
+    const std::vector<Component>& all = ComponentsDetail::components;
+    const int current = currentComponent;
+    if (current >= 0 && static_cast<size_t>(current) + 1 == all.size()) return all.back().filePath == path;
+    return FindComponent(path) == current;
 }
 
 }  // namespace
@@ -303,9 +351,7 @@ bool TryCallFastPath(const Token& t) {
     Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count) : AddScope();
     StackComponent& stack = callee.stack;
     stack.RaiseLastStacks(STK_FRAME, site.closeText);
-    Token callerPath = SpareText(sparePaths, Kind::STRING);
-    AssignText(callerPath.text, GetPath());
-    stack.RegistStack(STK_FRAME, std::move(callerPath));
+    stack.RegistStack(STK_FRAME, CallerPath());
     PushCall(t.text, definitionLevel);
     // Parameters that differ are in the new scope already (appended in
     // order, as storing each by name into the empty scope would); others
@@ -352,7 +398,7 @@ bool TryReturnFastPath(Token& value, int pending) {
     const StackArray& base = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
     if (base.Count() != 2 || base[0].kind != STK_FRAME || base[1].kind != STK_FRAME) return false;
     // The caller runs in the same script (no container to leave).
-    if (FindComponent(base[1].token.text) != currentComponent) return false;
+    if (!IsCurrentPath(base[1].token.text)) return false;
     const int back = TextToInt(base[0].token.text);
 
     for (int k = 0; k < pending; ++k) {
@@ -363,7 +409,7 @@ bool TryReturnFastPath(Token& value, int pending) {
     // Committed: the scopes above the base frame's close, then the callee's
     // (the base frame's texts kept for the next call).
     StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
-    KeepText(sparePaths, frame.At(1).token.text);
+    KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
         DelScope();
         StackComponent& stack = CurrentScope().stack;

@@ -827,6 +827,30 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return &vars[slot.index];
 }
 
+// CalleeField where the running call's definition level is known already
+// (a call entered with it, or found before): the same conditions, with
+// nothing searched but the call's own scopes. nullptr where they do not all
+// hold (CalleeField then decides).
+[[gnu::always_inline]] static inline const Field* KnownCalleeField(const Container& c, const std::wstring& name,
+                                                                    VarSlot& slot) {
+    const size_t n = callNames.size();
+    if (callInfo.size() != n) return nullptr;
+    const CallInfo& info = callInfo[n - 1];
+    const int base = callBaseDepths[n - 1];
+    if (info.defLevel != slot.level || slot.level < 0 || slot.level >= base || info.container != &c ||
+        base > c.depth || c.scopes[static_cast<size_t>(base)]->serial != info.baseSerial ||
+        !SameName(name, callNames[n - 1]))
+        return nullptr;
+    for (int level = c.depth; level >= base; --level)
+        if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
+    const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.globals = globals.Count();
+    return &vars[slot.index];
+}
+
 // The slot's answer checked in place for a running call, or found afresh
 // (and remembered): the part of FindVariableCached off its usual path, kept
 // apart so that the remembered answer's check stays small.
@@ -908,7 +932,9 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
         if (slot.own >= 0) return OwnSlotField(c, name, slot);
         // A function calling itself reads its own name on every call.
         if (slot.callee) {
-            if (const Field* f = CalleeField(c, callBaseDepths.back(), name, slot)) {
+            const Field* f = KnownCalleeField(c, name, slot);
+            if (!f) f = CalleeField(c, callBaseDepths.back(), name, slot);
+            if (f) {
                 CheckRemembered(f, FindVariable(name));
                 return f;
             }
