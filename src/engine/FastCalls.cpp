@@ -315,6 +315,18 @@ void KeepPath(std::wstring& path) {
     spare.epoch = recordsEpoch;
 }
 
+// A base frame whose caller runs in the current script, made as a call
+// taken here makes it: the return position as a number and the caller's
+// path as a text, neither with a row or an aux. Such a frame is kept in its
+// closed scope, and the next call taken here into that scope rewrites only
+// its return position (and the path, for another script).
+bool BaseFrameKept(const StackArray& frame) {
+    const Token& close = frame[0].token;
+    const Token& path = frame[1].token;
+    return close.kind == Kind::NUMBER && close.row == 0 && close.aux == 0 && path.kind == Kind::STRING &&
+           path.row == 0 && path.aux == 0;
+}
+
 // FindComponent(path) == currentComponent. The search runs from the last
 // component down, so for the last one the comparison with its path is the
 // whole answer.
@@ -348,10 +360,21 @@ bool TryCallFastPath(const Token& t) {
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
     // Committed. The callee's name as the call-name stack holds it.
-    Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count) : AddScope();
+    KeptCallFrame kept;
+    Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
     StackComponent& stack = callee.stack;
-    stack.RaiseLastStacks(STK_FRAME, site.closeText);
-    stack.RegistStack(STK_FRAME, CallerPath());
+    if (kept.component >= 0) {
+        // The base frame of the scope's last call, left as a return taken
+        // here made it (BaseFrameKept): the return position written over,
+        // the caller's path written again unless it is this script's.
+        StackArray& frame = stack.Top();
+        AssignText(frame.At(0).token.text, site.closeText.text);
+        if (kept.component != currentComponent || kept.epoch != recordsEpoch)
+            AssignText(frame.At(1).token.text, GetPath());
+    } else {
+        stack.RaiseLastStacks(STK_FRAME, site.closeText);
+        stack.RegistStack(STK_FRAME, CallerPath());
+    }
     PushCall(t.text, definitionLevel);
     // Parameters that differ are in the new scope already (appended in
     // order, as storing each by name into the empty scope would); others
@@ -407,16 +430,20 @@ bool TryReturnFastPath(Token& value, int pending) {
         own.DeleteLastStacks();
     }
     // Committed: the scopes above the base frame's close, then the callee's
-    // (the base frame's texts kept for the next call).
+    // (the base frame kept in it for the next call, or its path's text).
     StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
-    KeepPath(frame.At(1).token.text);
+    const bool reusable = BaseFrameKept(frame);
+    if (!reusable) KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
         DelScope();
         StackComponent& stack = CurrentScope().stack;
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
     }
     SetPosition(back);
-    DelCallScope();
+    KeptCallFrame described;
+    described.component = currentComponent;
+    described.epoch = recordsEpoch;
+    DelCallScope(reusable ? &described : nullptr);
     StackComponent& callerStack = CurrentScope().stack;
     if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
     PopCall();

@@ -152,6 +152,8 @@ void Recycle(std::unique_ptr<Scope> s) {
 constexpr int kParkedMax = 8;
 std::unique_ptr<Scope> parkedScopes[kParkedMax];
 int parkedCount = 0;
+// Beside each parked scope: the base frame its stack still holds, if any.
+KeptCallFrame parkedFrames[kParkedMax];
 
 // The saved top level of the running script, kept lazily. Saving the top
 // level at every block opening used to share its variables with the saved
@@ -478,14 +480,21 @@ static void AppendParameters(FieldArray& vars, const std::vector<const Token*>& 
     }
 }
 
-Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count) {
+Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count,
+                    KeptCallFrame* kept) {
     const size_t n = parameters.size();
+    if (kept) kept->component = -1;
     Container* running = parkedCount > 0 && !TraceOn(3) ? RunningContainer() : nullptr;
     // AddScope with a parked scope, where it would save nothing.
     if (running && running->depth > 0) {
         Container& c = *running;
         std::unique_ptr<Scope>& parked = parkedScopes[--parkedCount];
         parked->serial = NextScopeSerial();
+        const KeptCallFrame& frame = parkedFrames[parkedCount];
+        if (frame.component >= 0) {
+            if (kept) *kept = frame;
+            else parked->stack.Clear();
+        }
         FieldArray& vars = parked->vars.mut();
         bool same = static_cast<size_t>(vars.Count()) == n;
         for (size_t k = 0; same && k < n; ++k) {
@@ -520,17 +529,24 @@ Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Tok
     return scope;
 }
 
-void DelCallScope() {
+void DelCallScope(const KeptCallFrame* frame) {
     Container* running = parkedCount < kParkedMax && !TraceOn(3) ? RunningContainer() : nullptr;
     if (running && running->scopes.size() > 1) {
         Container& c = *running;
         std::unique_ptr<Scope>& top = c.scopes.back();
         if (!top->vars->Empty() && top->vars.Unique()) {
-            // DelScope, the scope parked instead of emptied into the pool.
+            // DelScope, the scope parked instead of emptied into the pool
+            // (its call's base frame left in it where described).
             NoteNamesChanged();
             top->tables.Reset();
             top->groups.Reset();
-            top->stack.Clear();
+            KeptCallFrame& kept = parkedFrames[parkedCount];
+            if (frame && top->stack.FrameCount() == 1 && top->stack.Top().Count() == 2) {
+                kept = *frame;
+            } else {
+                kept.component = -1;
+                top->stack.Clear();
+            }
             parkedScopes[parkedCount++] = std::move(top);
             c.scopes.pop_back();
             c.depth -= 1;

@@ -125,13 +125,27 @@ void DelScope();
 // the top scope is emptied as a closed one is and opened again, without
 // leaving the container.
 void RenewTopScope();
+// What a call's base frame kept in a closed call scope holds, as its caller
+// described it: the return position is rewritten by the next call, and the
+// caller's path is the path of script `component` while the scripts are
+// those of `epoch`. component -1: no frame kept.
+struct KeptCallFrame {
+    int component = -1;
+    unsigned long long epoch = 0;
+};
 // AddScope for a call whose parameters (all different names) are bound in
 // the new scope: it holds them in order, with the values given (moved from;
-// nil past count), as appending each to an empty scope would.
-Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count);
+// nil past count), as appending each to an empty scope would. kept: where
+// the scope is one DelCallScope closed with its call's base frame, its stack
+// holds that frame alone and kept describes it; otherwise the stack is empty
+// and kept->component is -1 (without kept, the stack is always empty).
+Scope& AddCallScope(const std::vector<const Token*>& parameters, std::vector<Token>& values, int count,
+                    KeptCallFrame* kept = nullptr);
 // DelScope for a call's scope: its variables are kept for the next
-// AddCallScope with the same parameter names.
-void DelCallScope();
+// AddCallScope with the same parameter names. frame: where given and the
+// scope's stack holds one frame of two entries (the call's base frame), the
+// frame is kept with it, described by frame.
+void DelCallScope(const KeptCallFrame* frame = nullptr);
 void AddContainer(int componentIndex);
 void RemoveContainer();
 void SaveScriptScope(int componentIndex);
