@@ -38,7 +38,7 @@ bool CleanStack(const StackComponent& stack) {
     return !stack.Top().Empty() && stack.Top().Head().kind == STK_FRAME;
 }
 
-bool Quiet(const Scope& scope) { return scope.groups->activeGroups.empty(); }
+[[gnu::always_inline]] inline bool Quiet(const Scope& scope) { return scope.groups->activeGroups.empty(); }
 
 // The field a bare name at record pos reads, found through the record's
 // remembered slot; nullptr for a qualified name (read otherwise) or an
@@ -418,7 +418,7 @@ bool BlockEnd() {
 // An assignment, an if header or a block's end at the position, t its first
 // record: what TryStatementFastPath does with it (false, changing nothing,
 // where it declines). Other statements: false.
-bool ChainedStatement(const Token& t) {
+[[gnu::always_inline]] inline bool ChainedStatement(const Token& t) {
     if (!Engine::FastPathsAllowed()) return false;
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
@@ -462,17 +462,89 @@ void ChainStatements() {
     }
 }
 
+// A call, a return or a line's end where a return's frames wait, at the
+// position, t its first record: what TryStatementFastPath does with it
+// (false, changing nothing, where it declines).
+bool ChainedCallStep(const Token& t) {
+    if (!Engine::FastPathsAllowed()) return false;
+    if (t.kind == Kind::EOL) return Engine::TryLineEndReturn();
+    if (t.kind == Kind::TOKEN) return Engine::TryCallFastPath(t);
+    Scope& scope = CurrentScope();
+    if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    return Return(t, GetPosition());
+}
+
+// The top frame of the working stack is one a line's end may hand back at
+// once: a return with its value, or an operator frame (on a return frame).
+bool ReturnMayEnd(const StackComponent& stack) {
+    if (!stack.HasFrame() || stack.Top().Empty()) return false;
+    const StackEntry& head = stack.Top().Head();
+    return head.kind == STK_OPERATOR || (head.kind == STK_STATEMENT && Eq(head.token.text, L"return"));
+}
+
+// After a call or a return taken whole: ChainStatements for the steps of
+// calls and returns as well. A call's body then starts, and a return hands
+// its value back, within the step that took the call or the return: the
+// callee's first statements, a return whose value needs a call, the next
+// call, and a line's end where a return's frames wait. Each step is made as
+// the interpreter makes it (TakeStep), and anything else hands the step
+// back, exactly as ChainStatements does; kept apart from it so that a loop's
+// steps stay as they are.
+[[gnu::noinline]] void ChainCallSteps() {
+    for (;;) {
+        if (Tools::Armed() || !Components::HasCurrent()) return;
+        Component& component = Components::CurrentComponent();
+        const int at = component.startPosition + 1;
+        if (at < 0 || at >= component.records.Count()) return;
+        const Token& t = component.records[at];
+        bool call = false;
+        if (t.kind == Kind::TOKEN) {
+            if (at + 1 >= component.records.Count()) return;
+            const Token& next = component.records[at + 1];
+            if (!IsOperator(next, L"=")) {
+                if (!IsKeyword(next, L"(")) return;
+                call = true;
+            }
+        } else if (t.kind == Kind::STATEMENT) {
+            if (!(Eq(t.text, L"if") || Eq(t.text, L"end"))) {
+                if (!Eq(t.text, L"return")) return;
+                call = true;
+            }
+        } else if (t.kind == Kind::EOL && ReturnMayEnd(CurrentScope().stack)) {
+            call = true;
+        } else {
+            return;
+        }
+        if (CurrentScope().groups->NeedsRow(t.row)) return;
+        if (!Program::TakeStep()) return;
+        component.startPosition = at;
+        if (!(call ? ChainedCallStep(t) : ChainedStatement(t))) {
+            Components::CurrentComponent().startPosition = at - 1;
+            Program::ReturnStep();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 namespace Engine {
 
 bool TryStatementFastPath(const Token& t) {
-    if (t.kind == Kind::EOL) return FastPathsAllowed() && TryLineEndReturn();
+    if (t.kind == Kind::EOL) {
+        if (!FastPathsAllowed() || !TryLineEndReturn()) return false;
+        ChainCallSteps();
+        return true;
+    }
     if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
     if (!FastPathsAllowed()) return false;
     const Token& next = Peek(1);
     // A user call, wherever it stands.
-    if (t.kind == Kind::TOKEN && IsKeyword(next, L"(")) return TryCallFastPath(t);
+    if (t.kind == Kind::TOKEN && IsKeyword(next, L"(")) {
+        if (!TryCallFastPath(t)) return false;
+        ChainCallSteps();
+        return true;
+    }
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
@@ -484,7 +556,11 @@ bool TryStatementFastPath(const Token& t) {
     } else {
         const std::wstring& w = t.text;
         if (Eq(w, L"local")) return next.kind == Kind::TOKEN && LocalDefinition(pos);
-        if (Eq(w, L"return")) return Return(t, pos);
+        if (Eq(w, L"return")) {
+            if (!Return(t, pos)) return false;
+            ChainCallSteps();
+            return true;
+        }
         if (Eq(w, L"if")) taken = IfHeader(pos);
         else if (Eq(w, L"end")) taken = BlockEnd();
     }

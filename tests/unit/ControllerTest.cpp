@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "engine/Engine.h"
 #include "frontend/Tokenizer.h"
+#include "support/Encoding.h"
 #include "support/Globals.h"
 
 namespace {
@@ -177,6 +178,46 @@ TEST_F(ControllerTest, StepBudgetCountsEachStatementOfAFastLoop) {
     const int first = passesWithin(40);
     ASSERT_GT(first, 5);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(passesWithin(40 + 3 * k), first + k) << k;
+}
+
+// A recursion whose calls, returns and first statements run one after
+// another without the interpreter in between stops under a step budget
+// exactly where the interpreter stops it step by step: on the way down every
+// five steps more enter one call more, on the way back every four steps more
+// finish one level more.
+TEST_F(ControllerTest, StepBudgetCountsEachStepOfFastCalls) {
+    WriteFile("c.txt",
+              "global calls = 0\nglobal back = 0\nlocal function down(n)\n  calls = calls + 1\n"
+              "  if (n == 0) then\n    return 0\n  end\n  local r = down(n - 1)\n  back = back + 1\n"
+              "  return r + 1\nend\nglobal got = down(40)\n");
+    // calls and back as the budget left them (-1, -1 once the run ended).
+    const auto stateWithin = [](long long budget) {
+        ResetProgram();
+        PushComponent(0, L"c.txt");
+        ContainerControl::AddContainer(currentComponent);
+        mode = 2;
+        Program::SetStepBudget(budget);
+        Controller::RunLoop();
+        const bool exhausted = Program::StepBudgetExhausted();
+        Program::SetStepBudget(-1);
+        std::pair<int, int> state{-1, -1};
+        if (exhausted)
+            state = {TextToInt(ContainerControl::ReadVariable(L"calls").text),
+                     TextToInt(ContainerControl::ReadVariable(L"back").text)};
+        ResetProgram();
+        return state;
+    };
+    CapturedOutput out;
+    const std::pair<int, int> down = stateWithin(100);
+    ASSERT_GT(down.first, 5);
+    ASSERT_EQ(down.second, 0);
+    const std::pair<int, int> up = stateWithin(260);
+    ASSERT_EQ(up.first, 41);
+    ASSERT_GT(up.second, 5);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(stateWithin(100 + 5 * k), std::make_pair(down.first + k, 0)) << k;
+        EXPECT_EQ(stateWithin(260 + 4 * k), std::make_pair(41, up.second + k)) << k;
+    }
 }
 
 }  // namespace
