@@ -168,12 +168,8 @@ inline int HeadPriority(const StackComponent& stack) { return stack.HasFrame() ?
 void PushValue(const Token& v);
 void PushValue(Token&& v);
 // The same on the working scope's stack, already in the caller's hand.
-inline void PushValueOn(StackComponent& stack, const Token& v) {
-    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, v);
-}
-inline void PushValueOn(StackComponent& stack, Token&& v) {
-    if (stack.HasFrame() && stack.HeadKind() != STK_FRAME) stack.RegistStack(STK_VALUE, std::move(v));
-}
+inline void PushValueOn(StackComponent& stack, const Token& v) { stack.PushValue(v); }
+inline void PushValueOn(StackComponent& stack, Token&& v) { stack.PushValue(std::move(v)); }
 // Algorithm 2: true when a reduction must come first.
 bool PushOperator(const Token& t);
 // The same on the working scope's stack; op is the operator's code.

@@ -33,7 +33,7 @@ bool PushOperatorOn(StackComponent& stack, const Token& t, int op) {
     if (op == OP_NOT) {
         stack.RaiseLastStacks(STK_OPERATOR, t);
     } else {
-        stack.RaiseLastStacks2(STK_OPERATOR, t);
+        stack.RaiseWithLast(STK_OPERATOR, t);
     }
     return false;
 }
@@ -65,12 +65,11 @@ int32_t LogicOperand(const Token& t) {
 }
 
 // Returns false when the operator frame is still waiting for operands.
-bool ComputeOperator(Scope* scope) {
+// op: the code of the frame's head (never OP_NONE: its priority asked it).
+bool ComputeOperator(Scope* scope, int op) {
     using namespace Engine;
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
-    const int op = Engine::OperatorCodeOf(f.Head().token.text);
-    if (op == OP_NONE) Assert(23);
     const int arity = op == OP_NOT ? 2 : 3;
     if (f.Count() != arity) return false;
     long long r = 0;
@@ -169,8 +168,16 @@ void ExpireSwitch(Scope* scope, int threshold) {
             return;
         }
         if (TraceOn(3)) stack.DumpTop(3, 1);
-        const int headKind = stack.Top().Head().kind;
-        if (Engine::Priority(stack.Top()) < threshold) return;
+        const StackEntry& head = stack.Top().Head();
+        const int headKind = head.kind;
+        // An operator's code is asked once, for its priority and its result.
+        int op = Engine::OP_NONE;
+        if (headKind == STK_OPERATOR) {
+            op = Engine::OperatorCodeOf(head.token.text);
+            if (Engine::OperatorClassOf(op) + 5 < threshold) return;
+        } else if (Engine::Priority(stack.Top()) < threshold) {
+            return;
+        }
         switch (headKind) {
             case STK_CALL:
                 Engine::StartCall(scope);
@@ -193,7 +200,7 @@ void ExpireSwitch(Scope* scope, int threshold) {
                 CallBuiltin(scope);
                 return;
             case STK_OPERATOR:
-                if (!ComputeOperator(scope)) return;
+                if (!ComputeOperator(scope, op)) return;
                 continue;
             case STK_STATEMENT: {
                 bool incomplete = false;

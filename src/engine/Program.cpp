@@ -65,8 +65,13 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
         Engine::RecogniseCall(t);
         return;
     }
-    // 4. Table names.
-    if (Engine::RecogniseTableName(t, stack, headKind, next)) return;
+    // 4. Table names: only after a table frame's head, or before a keyword
+    // ("." or "[") or a statement word ("in"); before anything else the
+    // check would decline.
+    if ((next.kind == Kind::KEYWORD || next.kind == Kind::STATEMENT || headKind == STK_TABLE_REF ||
+         headKind == STK_TABLE_NEW) &&
+        Engine::RecogniseTableName(t, stack, headKind, next))
+        return;
     // 5. Group qualifier.
     if (IsKeyword(next, L"::")) {
         stack.RaiseLastStacks(STK_GROUP, t);
@@ -85,19 +90,20 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
     // 7. Variable read. A bare name is found through the place remembered
     // for its record (looked up again whenever the names may have changed);
     // a qualified one is resolved afresh.
-    Token value;
-    if (!HasQualifier(t.text)) {
-        const Field* f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(GetPosition())));
+    const Field* f = nullptr;
+    const bool bare = !HasQualifier(t.text);
+    if (bare) {
+        f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(GetPosition())));
         if (f && f->value.kind != Kind::TEXTBOX && f->value.kind != Kind::FILE) {
             // A value held in the variable itself is copied straight onto the stack.
             if (Tools::Armed()) Tools::OnRead(t.text, f->value);
-            Engine::PushValueOn(stack, f->value);
+            stack.PushValue(f->value);
             return;
         }
-        if (f) value = ResolveValue(*f);
-    } else {
-        value = ReadVariable(t.text);
     }
+    Token value;
+    if (!bare) value = ReadVariable(t.text);
+    else if (f) value = ResolveValue(*f);
     if (Tools::Armed()) Tools::OnRead(t.text, value);
     Engine::PushValue(std::move(value));
     (void)step;
@@ -380,21 +386,25 @@ void Interpreter(bool resume) {
         }
         // The end of the records (AtEnd), then the record at the position
         // (CurrentRecordRef), with the component looked up once.
-        if (!Components::HasCurrent()) {
+        const int current = ComponentsDetail::current;
+        std::vector<Component>& components = ComponentsDetail::components;
+        if (static_cast<size_t>(current) >= components.size()) {
             EndOfRunHook();
             throw InterpreterException{1};
         }
-        const Component& component = Components::CurrentComponent();
-        if (component.startPosition >= component.records.Count()) {
+        Component& component = components[static_cast<size_t>(current)];
+        const std::vector<Token>& records = component.records.Items();
+        const int position = component.startPosition;
+        if (position >= 0 && records.begin() + position >= records.end()) {
             EndOfRunHook();
             throw InterpreterException{1};
         }
         // Records do not move during a step: run state 3 appends only between runs.
-        const Token& t = component.startPosition < 0 ? ComponentsDetail::nilRecord
-                                                     : component.records[component.startPosition];
+        const Token& t = position < 0 ? ComponentsDetail::nilRecord : records[static_cast<size_t>(position)];
         if (TraceOn(3)) TraceTokenDump(3, 1, t);
         Scope* scope = &CurrentScope();
-        if (scope->groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
+        const GroupRegistry* groups = scope->groups.Peek();
+        if (groups && groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
         if (Tools::Armed()) {
             Tools::OnRecord(t);
             scope = &CurrentScope();
@@ -418,7 +428,14 @@ void Interpreter(bool resume) {
             lastBackEpoch = stackEpoch;
             StepBack();
         }
-        Advance(1);
+        // The next record of the component the step ended in; most steps
+        // end where they began, with the component still in hand.
+        if (ComponentsDetail::current == current && static_cast<size_t>(current) < components.size() &&
+            components.data() + current == &component) {
+            ++component.startPosition;
+        } else {
+            Advance(1);
+        }
     }
 }
 

@@ -76,7 +76,20 @@ class PerRecord {
 public:
     // The entry of record pos of the current component (pos at most its
     // number of records).
+    // Inline: the reading asks for every name it reads; the rest is AtSlow.
     T& At(size_t pos) {
+        if (epoch_ == recordsEpoch) {
+            const size_t comp = static_cast<size_t>(ComponentsDetail::current);
+            if (comp < byComponent_.size()) {
+                std::vector<T>& entries = byComponent_[comp];
+                if (pos < entries.size()) return entries[pos];
+            }
+        }
+        return AtSlow(pos);
+    }
+
+private:
+    [[gnu::noinline]] T& AtSlow(size_t pos) {
         if (epoch_ != recordsEpoch) {
             byComponent_.clear();
             epoch_ = recordsEpoch;
@@ -89,7 +102,6 @@ public:
         return entries[pos];
     }
 
-private:
     unsigned long long epoch_ = ~0ULL;
     std::vector<std::vector<T>> byComponent_;
 };

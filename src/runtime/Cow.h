@@ -12,6 +12,8 @@ public:
     explicit Cow(T value) : p_(std::make_shared<T>(std::move(value))) {}
     const T& get() const { return p_ ? *p_ : Empty(); }
     const T* operator->() const { return &get(); }
+    // The value, or nullptr for an untouched holder (which reads as empty).
+    const T* Peek() const { return p_.get(); }
     T& mut() {
         if (!p_) {
             p_ = std::make_shared<T>();

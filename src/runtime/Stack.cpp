@@ -241,6 +241,21 @@ void StackComponent::RaiseLastStacks2(int kind, const Token& t) {
     TRACE_OP(L"StackComponent::RaiseLastStacks2()", f);
 }
 
+void StackComponent::RaiseLastStacks2Grow(int kind, const Token& t, bool hasBelow) {
+    StackArray& f = PushNewFrame();
+    f.AppendCopy(kind, t);
+    if (hasBelow) {
+        StackArray& below = frames_[count_ - 2];
+        f.Items().push_back(std::move(below.Items().back()));
+        below.Items().pop_back();
+    }
+    TRACE_OP(L"StackComponent::RaiseLastStacks2()", f);
+}
+
+void StackComponent::TraceRegist(const StackArray& f) { TRACE_OP(L"StackComponent::RegistStack()", f); }
+
+void StackComponent::TraceRaise2(const StackArray& f) { TRACE_OP(L"StackComponent::RaiseLastStacks2()", f); }
+
 void StackComponent::RaiseLastStacks2(StackEntry e) {
     ++stackEpoch;
     // The last entry of the top frame moves straight into the new frame.

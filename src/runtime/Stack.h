@@ -175,6 +175,26 @@ public:
     void RegistStack(int kind, Token&& t);
     // The same with a copy of t made in place.
     void RegistStack(int kind, const Token& t);
+    // A value pushed as the reading pushes one: appended to the top frame
+    // (exactly as RegistStack, trace included) unless there is no frame or
+    // the top is a base frame. Inline: every literal and every variable read
+    // token by token passes here.
+    void PushValue(const Token& v) {
+        if (count_ == 0) return;
+        StackArray& top = frames_[count_ - 1];
+        if (!top.Empty() && top.Head().kind == STK_FRAME) return;
+        ++stackEpoch;
+        top.AppendCopy(STK_VALUE, v);
+        if (TraceOn(3)) TraceRegist(top);
+    }
+    void PushValue(Token&& v) {
+        if (count_ == 0) return;
+        StackArray& top = frames_[count_ - 1];
+        if (!top.Empty() && top.Head().kind == STK_FRAME) return;
+        ++stackEpoch;
+        top.Append(STK_VALUE, std::move(v));
+        if (TraceOn(3)) TraceRegist(top);
+    }
     void RegistStack(std::vector<StackEntry> list);
     // The top frame's entries, moved out; the frame stays, empty (with
     // storage), for the caller to delete.
@@ -200,6 +220,26 @@ public:
     void RaiseLastStacks(int kind, const Token& t);
     void RaiseLastStacks(int kind, Token&& t);
     void RaiseLastStacks2(int kind, const Token& t);
+    // RaiseLastStacks2 with a copy of t, inline for a binary operator read
+    // token by token: a new frame holding t, then the last entry of the
+    // frame below (when that frame has one) moved after it.
+    void RaiseWithLast(int kind, const Token& t) {
+        ++stackEpoch;
+        StackArray* below = count_ > 0 && !frames_[count_ - 1].Empty() ? &frames_[count_ - 1] : nullptr;
+        if (count_ >= frames_.size()) {
+            RaiseLastStacks2Grow(kind, t, below != nullptr);
+            return;
+        }
+        StackArray& f = frames_[count_++];
+        std::vector<StackEntry>& items = f.Items();
+        if (items.capacity() == 0) items.reserve(StackArray::kReserve);
+        f.AppendCopy(kind, t);
+        if (below) {
+            items.emplace_back(std::move(below->Items().back()));
+            below->Items().pop_back();
+        }
+        if (TraceOn(3)) TraceRaise2(f);
+    }
     void DecreaseLastStacks();
     void DeleteLastStack();
     void DeleteLastStacks() {
@@ -229,8 +269,15 @@ private:
         return PushNewFrame();
     }
     StackArray& PushNewFrame();
+    // RaiseWithLast where the frames' storage must grow first (stackEpoch
+    // already counted; below: the top frame had an entry).
+    void RaiseLastStacks2Grow(int kind, const Token& t, bool below);
     // The level-3 trace line of DeleteLastStacks.
     static void TraceDelete();
+    // The level-3 trace of a value registered and of a frame raised with
+    // the last entry below (the operation's line, then the frame).
+    static void TraceRegist(const StackArray& f);
+    static void TraceRaise2(const StackArray& f);
     void PopFrame() {
         std::vector<StackEntry>& items = frames_[--count_].Items();
         for (StackEntry& e : items)
