@@ -33,6 +33,36 @@ int32_t TextToIntSlow(const std::wstring& text) {
     return static_cast<int32_t>(v);
 }
 
+int32_t TextToIntDigits(const std::wstring& text) {
+    const size_t n = text.size();
+    const wchar_t* d = text.data();
+    const bool negative = n > 0 && d[0] == L'-';
+    const size_t m = n - (negative ? 1 : 0);
+    if (m < 1 || m > 9) return TextToIntSlow(text);
+    const wchar_t* e = d + n;
+    uint32_t v = 0;
+#define QL_DIGIT(k)                                                                     \
+    {                                                                                   \
+        const uint32_t c = static_cast<uint32_t>(e[-(k)]) - static_cast<uint32_t>(L'0'); \
+        if (c > 9) return TextToIntSlow(text);                                          \
+        v = v * 10 + c;                                                                 \
+    }
+    switch (m) {
+        case 9: QL_DIGIT(9) [[fallthrough]];
+        case 8: QL_DIGIT(8) [[fallthrough]];
+        case 7: QL_DIGIT(7) [[fallthrough]];
+        case 6: QL_DIGIT(6) [[fallthrough]];
+        case 5: QL_DIGIT(5) [[fallthrough]];
+        case 4: QL_DIGIT(4) [[fallthrough]];
+        case 3: QL_DIGIT(3) [[fallthrough]];
+        case 2: QL_DIGIT(2) [[fallthrough]];
+        default: QL_DIGIT(1)
+    }
+#undef QL_DIGIT
+    const int32_t r = static_cast<int32_t>(v);
+    return negative ? -r : r;
+}
+
 std::wstring IntText(long long value) {
     std::wstring out;
     IntTextInto(value, out);

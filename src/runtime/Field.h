@@ -15,40 +15,24 @@
 // the first non-digit; 0 without digits. Values beyond 32 bits saturate.
 // The whole rule (white space, a plus sign, long digit runs, saturation).
 int32_t TextToIntSlow(const std::wstring& text);
-// Inline: the reduction converts every operand. The common case (up to nine
-// digits, optionally after a minus sign) cannot leave the 32-bit range; its
-// digits are read at fixed offsets from the end (no loop counter), each
-// checked by one unsigned compare.
+// Up to nine digits, optionally after a minus sign (which cannot leave the
+// 32-bit range): the digits are read at fixed offsets from the end (no loop
+// counter), each checked by one unsigned compare. Anything else: TextToIntSlow.
+int32_t TextToIntDigits(const std::wstring& text);
+// Inline for one or two digits (small counters and arguments, read at every
+// reduction); longer texts take one call.
 inline int32_t TextToInt(const std::wstring& text) {
     const size_t n = text.size();
     const wchar_t* d = text.data();
-    const bool negative = n > 0 && d[0] == L'-';
-    const size_t m = n - (negative ? 1 : 0);
-    if (m >= 1 && m <= 9) {
-        const wchar_t* e = d + n;
-        uint32_t v = 0;
-#define QL_DIGIT(k)                                                                         \
-    {                                                                                       \
-        const uint32_t c = static_cast<uint32_t>(e[-(k)]) - static_cast<uint32_t>(L'0');  \
-        if (c > 9) return TextToIntSlow(text);                                              \
-        v = v * 10 + c;                                                                     \
-    }
-        switch (m) {
-            case 9: QL_DIGIT(9) [[fallthrough]];
-            case 8: QL_DIGIT(8) [[fallthrough]];
-            case 7: QL_DIGIT(7) [[fallthrough]];
-            case 6: QL_DIGIT(6) [[fallthrough]];
-            case 5: QL_DIGIT(5) [[fallthrough]];
-            case 4: QL_DIGIT(4) [[fallthrough]];
-            case 3: QL_DIGIT(3) [[fallthrough]];
-            case 2: QL_DIGIT(2) [[fallthrough]];
-            default: QL_DIGIT(1)
+    if (n - 1 < 2) {
+        const uint32_t c = static_cast<uint32_t>(d[0]) - static_cast<uint32_t>(L'0');
+        if (c <= 9) {
+            if (n == 1) return static_cast<int32_t>(c);
+            const uint32_t c2 = static_cast<uint32_t>(d[1]) - static_cast<uint32_t>(L'0');
+            if (c2 <= 9) return static_cast<int32_t>(c * 10 + c2);
         }
-#undef QL_DIGIT
-        const int32_t r = static_cast<int32_t>(v);
-        return negative ? -r : r;
     }
-    return TextToIntSlow(text);
+    return TextToIntDigits(text);
 }
 // "%i".
 std::wstring IntText(long long value);

@@ -220,6 +220,10 @@ TEST(IntegerTextTest, TextToInt) {
         {L"99999999999999999999", INT32_MAX},   {L"-99999999999999999999", INT32_MIN},
         {L"-", 0},         {L"-0", 0},          {L"999999999", 999999999}, {L"-999999999", -999999999},
         {L"1000000000", 1000000000},            {L"-12a", -12},      {L"1-2", 1},
+        // Each length of the short forms, and a non-digit at either end of them.
+        {L"7", 7},         {L"4x", 4},          {L":5", 0},         {L"5:", 5},
+        {L"98765", 98765}, {L"-1234567", -1234567},                 {L"123456789", 123456789},
+        {L"12345678x", 12345678},               {L"1x3456789", 1},  {L"-8/", -8},
     };
     for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << testing::PrintToString(std::wstring(c.text));
 }
