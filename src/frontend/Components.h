@@ -48,8 +48,9 @@ std::vector<Component>& List();
 int Current();
 void SetCurrent(int index);
 inline bool HasCurrent() {
-    return ComponentsDetail::current >= 0 &&
-           ComponentsDetail::current < static_cast<int>(ComponentsDetail::components.size());
+    // One unsigned compare: a negative index wraps beyond any size.
+    return static_cast<size_t>(static_cast<unsigned>(ComponentsDetail::current)) <
+           ComponentsDetail::components.size();
 }
 inline Component& CurrentComponent() {
     return ComponentsDetail::components[static_cast<size_t>(ComponentsDetail::current)];
