@@ -98,7 +98,8 @@ extern std::vector<int> callBaseDepths;  // beside each call-name entry: its bas
 }  // namespace Detail
 // Inline: the store's paths ask it before every remembered answer.
 inline bool HasContainer() {
-    return Detail::currentContainer >= 0 && Detail::currentContainer < static_cast<int>(Detail::containers.size());
+    // One unsigned compare: a negative index wraps beyond any size.
+    return static_cast<size_t>(static_cast<unsigned>(Detail::currentContainer)) < Detail::containers.size();
 }
 // The running container when no group is being read, else nullptr
 // (CurrentGroup, HasContainer and CurrentContainer in one look, inline for
@@ -111,8 +112,7 @@ Scope& CurrentScopeSlow();
 // The working scope: the top scope of the current container, or the saved
 // top level of the group being read. Inline: the interpreter asks on every step.
 inline Scope& CurrentScope() {
-    if (Detail::currentGroup < 0 && Detail::currentContainer >= 0 &&
-        Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
+    if (Detail::currentGroup < 0 && HasContainer()) {
         Container& c = *Detail::containers[static_cast<size_t>(Detail::currentContainer)];
         return *c.scopes[static_cast<size_t>(c.depth)];
     }
@@ -204,8 +204,7 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
 // there.
 [[gnu::always_inline]] inline const Field* FindVariableCached(const std::wstring& name, VarSlot& slot) {
 #ifndef QUENLOFT_CHECK_REMEMBERED
-    if (Detail::currentGroup < 0 && Detail::currentContainer >= 0 &&
-        Detail::currentContainer < static_cast<int>(Detail::containers.size())) {
+    if (Detail::currentGroup < 0 && HasContainer()) {
         const Container& c = *Detail::containers[static_cast<size_t>(Detail::currentContainer)];
         if (slot.epoch == namesEpoch && slot.level >= 0 && slot.container == &c && slot.level <= c.depth) {
             const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
