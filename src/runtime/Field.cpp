@@ -82,16 +82,15 @@ struct DigitPairs {
 };
 constexpr DigitPairs kPairs;
 
+// Digits of v: its bit width gives the count or one more, told apart by one
+// power of ten. v | 1 has the same count as v (powers of ten are even) and
+// gives 0 its one digit.
 inline size_t DigitCount(uint32_t v) {
-    size_t n = 1;
-    for (;;) {
-        if (v < 10) return n;
-        if (v < 100) return n + 1;
-        if (v < 1000) return n + 2;
-        if (v < 10000) return n + 3;
-        v /= 10000;
-        n += 4;
-    }
+    static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+    const uint32_t w = v | 1;
+    const uint32_t t = ((32 - static_cast<uint32_t>(__builtin_clz(w))) * 1233) >> 12;
+    return t + 1 - (w < kPowers[t] ? 1 : 0);
 }
 }  // namespace
 
@@ -169,10 +168,9 @@ void FieldArray::ReleaseChunks() {
     chunks_.clear();
 }
 
-Field& FieldArray::At(int i) {
-    const size_t k = static_cast<size_t>(i);
+Field& FieldArray::AtShared(size_t k) {
     std::shared_ptr<Chunk>& c = chunks_[k / kChunk];
-    if (c.use_count() > 1) c = std::make_shared<Chunk>(*c);
+    c = std::make_shared<Chunk>(*c);
     return (*c)[k % kChunk];
 }
 

@@ -121,8 +121,14 @@ public:
         const size_t k = static_cast<size_t>(i);
         return (*chunks_[k / kChunk])[k % kChunk];
     }
-    // Mutable access; the name must not be changed through it.
-    Field& At(int i);
+    // Mutable access; the name must not be changed through it. Inline where
+    // the field's chunk is not shared (a variable written again and again).
+    Field& At(int i) {
+        const size_t k = static_cast<size_t>(i);
+        std::shared_ptr<Chunk>& c = chunks_[k / kChunk];
+        if (c.use_count() > 1) return AtShared(k);
+        return (*c)[k % kChunk];
+    }
 
     class Iterator {
     public:
@@ -209,6 +215,8 @@ private:
     // but with their storage kept: a scope that opens and closes on every
     // call then takes its chunk from there instead of allocating two blocks.
     void ReleaseChunks();
+    // At for a chunk shared with another array: cloned first.
+    Field& AtShared(size_t k);
     static std::shared_ptr<Chunk> NewChunk();
     void IndexAdd(size_t hash, int position);
     // Rebuilds the index with at least this many slots in all.
