@@ -388,7 +388,7 @@ void Interpreter(bool resume) {
         // (CurrentRecordRef), with the component looked up once.
         const int current = ComponentsDetail::current;
         std::vector<Component>& components = ComponentsDetail::components;
-        if (static_cast<size_t>(current) >= components.size()) {
+        if (current < 0 || components.begin() + current >= components.end()) {
             EndOfRunHook();
             throw InterpreterException{1};
         }
@@ -416,7 +416,7 @@ void Interpreter(bool resume) {
         // fast paths switched off) leaves every token to the frames without
         // asking each fast path in turn.
         Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
-        if (!step.stepBack && !step.skipPost && Tools::Armed()) Tools::OnStepDone();
+        if (Tools::Armed() && !step.stepBack && !step.skipPost) Tools::OnStepDone();
 
         if (step.stepBack) {
             const int comp = currentComponent;
@@ -430,8 +430,8 @@ void Interpreter(bool resume) {
         }
         // The next record of the component the step ended in; most steps
         // end where they began, with the component still in hand.
-        if (ComponentsDetail::current == current && static_cast<size_t>(current) < components.size() &&
-            components.data() + current == &component) {
+        if (ComponentsDetail::current == current && components.data() + current == &component &&
+            components.begin() + current < components.end()) {
             ++component.startPosition;
         } else {
             Advance(1);

@@ -216,17 +216,7 @@ void StackComponent::RaiseLastStacks(StackEntry e) {
     TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
 }
 
-void StackComponent::RaiseLastStacks(int kind, const Token& t) {
-    ++stackEpoch;
-    PushFrame().AppendCopy(kind, t);
-    TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
-}
-
-void StackComponent::RaiseLastStacks(int kind, Token&& t) {
-    ++stackEpoch;
-    PushFrame().Append(kind, std::move(t));
-    TRACE_OP(L"StackComponent::RaiseLastStacks()", Top());
-}
+void StackComponent::TraceRaise(const StackArray& f) { TRACE_OP(L"StackComponent::RaiseLastStacks()", f); }
 
 void StackComponent::RaiseLastStacks2(int kind, const Token& t) {
     ++stackEpoch;

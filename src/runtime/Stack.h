@@ -217,8 +217,18 @@ public:
     void RaiseLastStacks2(StackEntry e);
     // The same with the entry made in place in the new frame (no entry moved
     // through a parameter).
-    void RaiseLastStacks(int kind, const Token& t);
-    void RaiseLastStacks(int kind, Token&& t);
+    // Inline: every statement word, opening parenthesis and assignment read
+    // token by token raises one.
+    void RaiseLastStacks(int kind, const Token& t) {
+        ++stackEpoch;
+        PushFrame().AppendCopy(kind, t);
+        if (TraceOn(3)) TraceRaise(Top());
+    }
+    void RaiseLastStacks(int kind, Token&& t) {
+        ++stackEpoch;
+        PushFrame().Append(kind, std::move(t));
+        if (TraceOn(3)) TraceRaise(Top());
+    }
     void RaiseLastStacks2(int kind, const Token& t);
     // RaiseLastStacks2 with a copy of t, inline for a binary operator read
     // token by token: a new frame holding t, then the last entry of the
@@ -242,7 +252,7 @@ public:
     }
     void DecreaseLastStacks();
     void DeleteLastStack();
-    void DeleteLastStacks() {
+    [[gnu::always_inline]] void DeleteLastStacks() {
         ++stackEpoch;
         if (TraceOn(3)) TraceDelete();
         if (count_ > 0) PopFrame();
@@ -278,6 +288,7 @@ private:
     // the last entry below (the operation's line, then the frame).
     static void TraceRegist(const StackArray& f);
     static void TraceRaise2(const StackArray& f);
+    static void TraceRaise(const StackArray& f);
     void PopFrame() {
         std::vector<StackEntry>& items = frames_[--count_].Items();
         for (StackEntry& e : items)
