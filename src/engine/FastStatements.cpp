@@ -429,6 +429,23 @@ bool BlockEnd() {
     return false;
 }
 
+// The chains' step at record at (t, the next record of component): made as
+// the interpreter makes it (the stop request and the step budget asked by
+// TakeStep, the position moved on) and run by run. False where the chain
+// ends: a group section recording rows, the stop or the budget, or run
+// declining (the step then given back, the position where the interpreter
+// left it).
+template <class Run>
+[[gnu::always_inline]] inline bool ChainedStep(Component& component, int at, const Token& t, Run run) {
+    if (CurrentScope().groups->NeedsRow(t.row)) return false;
+    if (!Program::TakeStep()) return false;
+    component.startPosition = at;
+    if (run(t)) return true;
+    Components::CurrentComponent().startPosition = at - 1;
+    Program::ReturnStep();
+    return false;
+}
+
 // After an assignment, an if header or a block's end: the interpreter's
 // next steps, for as long as each is another of them, without returning to
 // it in between. Each step is made as the interpreter makes it: the position
@@ -451,14 +468,7 @@ void ChainStatements() {
         } else if (t.kind != Kind::STATEMENT || !(Eq(t.text, L"if") || Eq(t.text, L"end"))) {
             return;
         }
-        if (CurrentScope().groups->NeedsRow(t.row)) return;
-        if (!Program::TakeStep()) return;
-        component.startPosition = at;
-        if (!ChainedStatement(t)) {
-            Components::CurrentComponent().startPosition = at - 1;
-            Program::ReturnStep();
-            return;
-        }
+        if (!ChainedStep(component, at, t, [](const Token& r) { return ChainedStatement(r); })) return;
     }
 }
 
@@ -515,14 +525,8 @@ bool ReturnMayEnd(const StackComponent& stack) {
         } else {
             return;
         }
-        if (CurrentScope().groups->NeedsRow(t.row)) return;
-        if (!Program::TakeStep()) return;
-        component.startPosition = at;
-        if (!(call ? ChainedCallStep(t) : ChainedStatement(t))) {
-            Components::CurrentComponent().startPosition = at - 1;
-            Program::ReturnStep();
-            return;
-        }
+        const auto run = [call](const Token& r) { return call ? ChainedCallStep(r) : ChainedStatement(r); };
+        if (!ChainedStep(component, at, t, run)) return;
     }
 }
 

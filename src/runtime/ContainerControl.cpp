@@ -821,6 +821,18 @@ static const Field* OwnScopeField(const Container& c, int base, const std::wstri
     return &vars[slot.index];
 }
 
+// The field at the slot's level and index when it bears the name, the slot
+// then remembered as checked now; nullptr otherwise.
+[[gnu::always_inline]] static inline const Field* NamedFieldAtSlot(const Container& c, const std::wstring& name,
+                                                                    VarSlot& slot) {
+    const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
+    slot.epoch = namesEpoch;
+    slot.container = &c;
+    slot.globals = globals.Count();
+    return &vars[slot.index];
+}
+
 // The field a slot found for the running call's own name below its base
 // names, checked in place: with no own scope holding the name, a body reads
 // its own name at its definition level (the highest level below the base
@@ -835,12 +847,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     for (int level = c.depth; level >= base; --level)
         if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
     if (slot.level < 0 || slot.level >= base || DefinitionLevel(k, c) != slot.level) return nullptr;
-    const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
-    slot.epoch = namesEpoch;
-    slot.container = &c;
-    slot.globals = globals.Count();
-    return &vars[slot.index];
+    return NamedFieldAtSlot(c, name, slot);
 }
 
 // CalleeField where the running call's definition level is known already
@@ -859,12 +866,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
         return nullptr;
     for (int level = c.depth; level >= base; --level)
         if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
-    const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-    if (slot.index < 0 || slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
-    slot.epoch = namesEpoch;
-    slot.container = &c;
-    slot.globals = globals.Count();
-    return &vars[slot.index];
+    return NamedFieldAtSlot(c, name, slot);
 }
 
 // The slot's answer checked in place for a running call, or found afresh

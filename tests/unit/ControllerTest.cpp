@@ -34,6 +34,21 @@ protected:
         loadBuffer.Clear();
     }
 
+    // Runs file from a fresh start under a step budget of budget steps; true
+    // when the budget ended the run (its variables are then still there to
+    // read, until the next ResetProgram).
+    static bool RunWithinBudget(const std::wstring& file, long long budget) {
+        ResetProgram();
+        PushComponent(0, file);
+        ContainerControl::AddContainer(currentComponent);
+        mode = 2;
+        Program::SetStepBudget(budget);
+        Controller::RunLoop();
+        const bool exhausted = Program::StepBudgetExhausted();
+        Program::SetStepBudget(-1);
+        return exhausted;
+    }
+
     static std::wstring RecordsOf(const Component& c) {
         std::wstring out;
         for (const Token& t : c.records.Items())
@@ -162,14 +177,7 @@ TEST_F(ControllerTest, LoadFaultStopsTheLoop) {
 TEST_F(ControllerTest, StepBudgetCountsEachStatementOfAFastLoop) {
     WriteFile("s.txt", "local i = 0\nwhile (true) do\n  i = i + 1\n  if (i == 100000) then\n    break\n  end\nend\n");
     const auto passesWithin = [](long long budget) {
-        ResetProgram();
-        PushComponent(0, L"s.txt");
-        ContainerControl::AddContainer(currentComponent);
-        mode = 2;
-        Program::SetStepBudget(budget);
-        Controller::RunLoop();
-        const bool exhausted = Program::StepBudgetExhausted();
-        Program::SetStepBudget(-1);
+        const bool exhausted = RunWithinBudget(L"s.txt", budget);
         const Token i = ContainerControl::ReadVariable(L"i");
         ResetProgram();
         return exhausted ? TextToInt(i.text) : -1;
@@ -192,14 +200,7 @@ TEST_F(ControllerTest, StepBudgetCountsEachStepOfFastCalls) {
               "  return r + 1\nend\nglobal got = down(40)\n");
     // calls and back as the budget left them (-1, -1 once the run ended).
     const auto stateWithin = [](long long budget) {
-        ResetProgram();
-        PushComponent(0, L"c.txt");
-        ContainerControl::AddContainer(currentComponent);
-        mode = 2;
-        Program::SetStepBudget(budget);
-        Controller::RunLoop();
-        const bool exhausted = Program::StepBudgetExhausted();
-        Program::SetStepBudget(-1);
+        const bool exhausted = RunWithinBudget(L"c.txt", budget);
         std::pair<int, int> state{-1, -1};
         if (exhausted)
             state = {TextToInt(ContainerControl::ReadVariable(L"calls").text),
