@@ -94,7 +94,7 @@ void CompleteCall() {
         for (int k = 0; k < copies.Count(); ++k) MapTableId(copies[k].id, map);
         Tables::RenumberTableTree(copies, map);
     }
-    callee.stack.RegistStack(std::move(frame.Items()));
+    callee.stack.RegistStack(frame.Items().TakeVector());
     if (copies.Count() > 0) {
         TableArray& tables = callee.tables.mut();
         for (int k = 0; k < copies.Count(); ++k) tables.AppendShared(copies, k);

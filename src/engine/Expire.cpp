@@ -123,7 +123,7 @@ void CloseParenFrame(Scope* scope) {
         // frame below, as removing it, deleting the frame and registering
         // what was left would put them there.
         StackArray& top = stack.Top();
-        std::vector<StackEntry>& below = stack.FrameAt(stack.TopIndex() - 1).Items();
+        EntryList& below = stack.FrameAt(stack.TopIndex() - 1).Items();
         for (int i = 1; i < top.Count(); ++i) below.push_back(std::move(top.At(i)));
         stack.DeleteLastStacks();
         return;
@@ -131,7 +131,7 @@ void CloseParenFrame(Scope* scope) {
     stack.DeleteStacks(0, 1, stack.Top());
     if (stack.Top().Count() > 0) {
         // Swapped through a kept buffer so the pooled frame keeps its storage.
-        static thread_local std::vector<StackEntry> rest;
+        static thread_local EntryList rest;
         rest.clear();
         rest.swap(stack.Top().Items());
         stack.DeleteLastStacks();

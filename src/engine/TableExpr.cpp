@@ -79,7 +79,7 @@ void CloseConstructor(const Token& t, StepRequest& step) {
         // A nested constructor written as "name = {" closes. Its table is
         // made now if no element made it (an empty nested table stays), then
         // its key goes.
-        std::vector<StackEntry> path = stack.Top().Items();
+        std::vector<StackEntry> path = stack.Top().Items().ToVector();
         path.front().kind = STK_TABLE_NEW_READY;
         RunTableProgram(path);
         stack.DeleteLastStack();

@@ -84,7 +84,7 @@ void StackArray::RemoveAt(int index, int count) {
         ReportBadIndex("StackArray");
         return;
     }
-    items_.erase(items_.begin() + index, items_.begin() + index + count);
+    items_.erase(static_cast<size_t>(index), static_cast<size_t>(count));
 }
 
 StackArray& StackComponent::PushNewFrame() {
@@ -190,7 +190,7 @@ void StackComponent::RegistStack(int kind, const Token& t) {
     TRACE_OP(L"StackComponent::RegistStack()", Top());
 }
 
-void StackComponent::RegistStackFrom(std::vector<StackEntry>& list) {
+void StackComponent::RegistStackFrom(EntryList& list) {
     ++stackEpoch;
     if (count_ == 0) PushFrame();
     auto& items = Top().Items();
@@ -202,7 +202,7 @@ void StackComponent::RegistStackFrom(std::vector<StackEntry>& list) {
 void StackComponent::RegistStack(std::vector<StackEntry> list) {
     ++stackEpoch;
     if (count_ == 0) {
-        PushFrame().Items() = std::move(list);
+        PushFrame().Items() = EntryList(std::move(list));
     } else {
         auto& items = Top().Items();
         for (auto& e : list) items.push_back(std::move(e));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/Token.h"
+#include "runtime/Field.h"
 #include "support/Sanitizers.h"
 #include "support/Trace.h"
 
@@ -92,6 +93,111 @@ void Fit(std::wstring& s, size_t n);
 void KeepAll(std::vector<StackEntry>& entries);
 }  // namespace TextStorage
 
+// The entries of one frame, with the operations of a vector that the frames
+// use. Entries past the end stay constructed with their text storage: a
+// frame popped and pushed again (every statement, operator and value does
+// so) writes its next texts into the storage its last entries had, instead
+// of destroying them and allocating or taking spare storage again. Only the
+// entries [0, size) are ever read. Sanitizer builds keep nothing past the
+// end, so a stale reference to an entry that left the stack is still caught.
+class EntryList {
+public:
+    EntryList() = default;
+    EntryList(const EntryList& o) : slots_(o.begin(), o.end()), size_(o.size_) {}
+    EntryList(EntryList&& o) noexcept : slots_(std::move(o.slots_)), size_(o.size_) { o.size_ = 0; }
+    explicit EntryList(std::vector<StackEntry>&& v) : slots_(std::move(v)), size_(slots_.size()) {}
+    EntryList& operator=(const EntryList& o) {
+        if (this != &o) {
+            slots_.assign(o.begin(), o.end());
+            size_ = o.size_;
+        }
+        return *this;
+    }
+    EntryList& operator=(EntryList&& o) noexcept {
+        if (this != &o) {
+            slots_ = std::move(o.slots_);
+            size_ = o.size_;
+            o.size_ = 0;
+        }
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return slots_.capacity(); }
+    void reserve(size_t n) { slots_.reserve(n); }
+    StackEntry& operator[](size_t i) { return slots_[i]; }
+    const StackEntry& operator[](size_t i) const { return slots_[i]; }
+    StackEntry& front() { return slots_[0]; }
+    const StackEntry& front() const { return slots_[0]; }
+    StackEntry& back() { return slots_[size_ - 1]; }
+    const StackEntry& back() const { return slots_[size_ - 1]; }
+    StackEntry* begin() { return slots_.data(); }
+    StackEntry* end() { return slots_.data() + size_; }
+    const StackEntry* begin() const { return slots_.data(); }
+    const StackEntry* end() const { return slots_.data() + size_; }
+
+    // A new last entry for the caller to write whole (kind, the token's
+    // row, aux and kind, and its text, whose contents are unspecified).
+    StackEntry& Grow() {
+        if (size_ < slots_.size()) return slots_[size_++];
+        slots_.emplace_back();
+        ++size_;
+        return slots_.back();
+    }
+    // Moved in: a long text's storage is exchanged with the entry's own.
+    void push_back(StackEntry&& e) { Grow() = std::move(e); }
+    void push_back(const StackEntry& e) { Grow() = e; }
+    void emplace_back(StackEntry&& e) { Grow() = std::move(e); }
+    void emplace_back(int kind, Token&& t) {
+        StackEntry& e = Grow();
+        e.kind = kind;
+        e.token = std::move(t);
+    }
+    void emplace_back(int kind, const Token& t) {
+        StackEntry& e = Grow();
+        e.kind = kind;
+        e.token = t;
+    }
+    void pop_back() {
+        --size_;
+        if constexpr (!kKeepEntries) slots_.pop_back();
+    }
+    void clear() {
+        size_ = 0;
+        if constexpr (!kKeepEntries) slots_.clear();
+    }
+    // Removes count entries from index (both within the entries).
+    void erase(size_t index, size_t count) {
+        if constexpr (kKeepEntries) {
+            StackEntry* d = begin() + index;
+            for (StackEntry* s = d + count; s != end(); ++s, ++d) *d = std::move(*s);
+            size_ -= count;
+        } else {
+            slots_.erase(slots_.begin() + static_cast<long>(index), slots_.begin() + static_cast<long>(index + count));
+            size_ -= count;
+        }
+    }
+    void swap(EntryList& o) noexcept {
+        slots_.swap(o.slots_);
+        std::swap(size_, o.size_);
+    }
+    // The entries as a vector: copied, or moved out (this list is left empty).
+    std::vector<StackEntry> ToVector() const { return std::vector<StackEntry>(begin(), end()); }
+    std::vector<StackEntry> TakeVector() {
+        slots_.resize(size_);
+        std::vector<StackEntry> out = std::move(slots_);
+        slots_.clear();
+        size_ = 0;
+        return out;
+    }
+
+private:
+    static constexpr bool kKeepEntries = !Build::kSanitized;
+    std::vector<StackEntry> slots_;
+    size_t size_ = 0;
+};
+
 class StackArray {
 public:
     StackArray() { items_.reserve(kReserve); }
@@ -111,32 +217,28 @@ public:
     void Append(int kind, Token&& t) { items_.emplace_back(kind, std::move(t)); }
     void Append(int kind, const Token& t) { items_.emplace_back(kind, t); }
     void RemoveAt(int index, int count = 1);  // bad index: reported, nothing removed
-    void PopLast() {
-        TextStorage::Keep(items_.back().token.text);
-        items_.pop_back();
-    }
-    // An entry appended with a copy of t (its text in spare storage when long).
-    // A short text goes character by character into the new entry's inline
-    // storage (no library call for the copy).
+    void PopLast() { items_.pop_back(); }
+    // An entry appended with a copy of t, written over the storage of the
+    // entry that last stood there (a long text in spare storage when that
+    // has too little room).
     void AppendCopy(int kind, const Token& t) {
-        StackEntry& e = items_.emplace_back();
+        StackEntry& e = items_.Grow();
         e.kind = kind;
         e.token.row = t.row;
         e.token.aux = t.aux;
         e.token.kind = t.kind;
         const size_t n = t.text.size();
-        if (n <= TextStorage::kInline) {
-            const wchar_t* d = t.text.data();
-            for (size_t i = 0; i < n; ++i) e.token.text.push_back(d[i]);
+        if (n > e.token.text.capacity()) {
+            TextStorage::CopyInto(e.token.text, t.text);
             return;
         }
-        TextStorage::CopyInto(e.token.text, t.text);
+        AssignChars(e.token.text, t.text.data(), n);
     }
-    std::vector<StackEntry>& Items() { return items_; }
-    const std::vector<StackEntry>& Items() const { return items_; }
+    EntryList& Items() { return items_; }
+    const EntryList& Items() const { return items_; }
 
 private:
-    std::vector<StackEntry> items_;
+    EntryList items_;
 };
 
 class StackComponent {
@@ -212,7 +314,7 @@ public:
         return out;
     }
     // The same, moving the entries out of list (which keeps its storage).
-    void RegistStackFrom(std::vector<StackEntry>& list);
+    void RegistStackFrom(EntryList& list);
     void RaiseLastStacks(StackEntry e);
     void RaiseLastStacks2(StackEntry e);
     // The same with the entry made in place in the new frame (no entry moved
@@ -241,7 +343,7 @@ public:
             return;
         }
         StackArray& f = frames_[count_++];
-        std::vector<StackEntry>& items = f.Items();
+        EntryList& items = f.Items();
         if (items.capacity() == 0) items.reserve(StackArray::kReserve);
         f.AppendCopy(kind, t);
         if (below) {
@@ -289,12 +391,8 @@ private:
     static void TraceRegist(const StackArray& f);
     static void TraceRaise2(const StackArray& f);
     static void TraceRaise(const StackArray& f);
-    void PopFrame() {
-        std::vector<StackEntry>& items = frames_[--count_].Items();
-        for (StackEntry& e : items)
-            if (e.token.text.capacity() > TextStorage::kInline) TextStorage::Keep(e.token.text);
-        items.clear();
-    }
+    // The frame's entries stay in place with their storage (EntryList).
+    void PopFrame() { frames_[--count_].Items().clear(); }
     static constexpr size_t kFramesReserve = 8;
     std::vector<StackArray> frames_;
     size_t count_ = 0;

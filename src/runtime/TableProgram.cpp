@@ -20,14 +20,13 @@ static void AdoptTempTable(int targetId, const Token& value) {
 
 // movable: the same entries, whose assigned name and value may be moved out
 // (the caller deletes the entries the result says were consumed).
-static TableProgramResult Run(const std::vector<StackEntry>& program, std::vector<StackEntry>* movable) {
+static TableProgramResult Run(const StackEntry* program, int n, StackEntry* movable) {
     TableProgramResult r;
     // The dotted path is only written to the trace.
     const bool tracing = TraceOn(3);
-    if (program.empty()) return r;
+    if (n == 0) return r;
     int current = -1;
     std::wstring path;
-    const int n = static_cast<int>(program.size());
     for (int i = 0; i < n; ++i) {
         const StackEntry& e = program[static_cast<size_t>(i)];
         switch (e.kind) {
@@ -76,9 +75,8 @@ static TableProgramResult Run(const std::vector<StackEntry>& program, std::vecto
             case STK_ASSIGN: {
                 Field field;
                 if (movable) {
-                    auto& items = *movable;
-                    field.name = std::move(items[static_cast<size_t>(i)].token.text);
-                    if (i + 1 < n) field.value = std::move(items[static_cast<size_t>(i + 1)].token);
+                    field.name = std::move(movable[i].token.text);
+                    if (i + 1 < n) field.value = std::move(movable[i + 1].token);
                 } else {
                     field.name = e.token.text;
                     if (i + 1 < n) field.value = program[static_cast<size_t>(i + 1)].token;
@@ -110,6 +108,10 @@ static TableProgramResult Run(const std::vector<StackEntry>& program, std::vecto
     return r;
 }
 
-TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) { return Run(program, nullptr); }
+TableProgramResult RunTableProgram(const std::vector<StackEntry>& program) {
+    return Run(program.data(), static_cast<int>(program.size()), nullptr);
+}
 
-TableProgramResult RunTableProgramTaking(std::vector<StackEntry>& program) { return Run(program, &program); }
+TableProgramResult RunTableProgramTaking(EntryList& program) {
+    return Run(program.begin(), static_cast<int>(program.size()), program.begin());
+}

@@ -15,4 +15,4 @@ struct TableProgramResult {
 TableProgramResult RunTableProgram(const std::vector<StackEntry>& program);
 // The same; an assignment's name and value are moved out of the two entries
 // it consumes, which the caller then deletes.
-TableProgramResult RunTableProgramTaking(std::vector<StackEntry>& program);
+TableProgramResult RunTableProgramTaking(EntryList& program);

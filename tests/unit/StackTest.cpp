@@ -124,4 +124,54 @@ TEST(StackTest, CopiesAreIndependent) {
     EXPECT_EQ(Frames(b), L"STK_ASSIGN:x,STK_VALUE:1 / STK_PAREN:(");
 }
 
+// A frame popped and pushed again writes over the entries it had: every
+// new entry must read exactly as written, whatever text (longer, shorter,
+// kind, row) stood in its place before, and copies and removals see only
+// the entries in use.
+TEST(StackTest, ReusedEntriesReadAsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> before;  // texts of the frame popped first
+        std::vector<const wchar_t*> after;   // texts pushed in its place
+    };
+    const Case cases[] = {
+        {"long over short", {L"+", L"1"}, {L"1234567", L"-2147483648"}},
+        {"short over long", {L"1234567", L"-2147483648", L"99999"}, {L"7", L""}},
+        {"same length", {L"12345", L"abcde"}, {L"54321", L"edcba"}},
+        {"fewer entries", {L"100000", L"200000", L"300000"}, {L"x"}},
+        {"more entries", {L"1"}, {L"1000", L"20000", L"300000", L"4000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StackComponent s;
+        s.RaiseLastStacks(E(STK_ASSIGN, L"base"));
+        s.RaiseLastStacks(STK_OPERATOR, Token(Kind::OPERATOR, L"+", 3));
+        for (const wchar_t* t : c.before) s.RegistStack(STK_VALUE, Token(Kind::STRING, t, 5));
+        s.DeleteLastStacks();
+        s.RaiseLastStacks(STK_PAREN, Token(Kind::KEYWORD, L"(", 8));
+        std::wstring expect = L"STK_ASSIGN:base / STK_PAREN:(";
+        for (const wchar_t* t : c.after) {
+            s.PushValue(Token(Kind::NUMBER, t, 9));
+            expect += std::wstring(L",STK_VALUE:") + t;
+        }
+        EXPECT_EQ(Frames(s), expect);
+        const StackArray& top = s.Top();
+        EXPECT_EQ(top.Head().token.kind, Kind::KEYWORD);
+        EXPECT_EQ(top.Head().token.row, 8);
+        for (int i = 1; i < top.Count(); ++i) {
+            EXPECT_EQ(top[i].token.kind, Kind::NUMBER);
+            EXPECT_EQ(top[i].token.row, 9);
+        }
+        // A copy and a removal see only the entries in use.
+        StackComponent copy = s;
+        EXPECT_EQ(Frames(copy), expect);
+        s.DeleteStacks(0, 1, s.Top());
+        std::wstring rest = L"STK_ASSIGN:base / ";
+        for (size_t i = 0; i < c.after.size(); ++i)
+            rest += std::wstring(i ? L"," : L"") + L"STK_VALUE:" + c.after[i];
+        EXPECT_EQ(Frames(s), rest);
+        EXPECT_EQ(s.Top().Items().ToVector().size(), c.after.size());
+    }
+}
+
 }  // namespace
