@@ -81,9 +81,9 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
     // 6. Assignment. The head carries the name record's position, so that
     // the assignment can remember where it found the variable.
     if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
-        Token head = t;
-        head.aux = Engine::AssignPositionMark(GetPosition());
-        stack.RaiseLastStacks(STK_ASSIGN, std::move(head));
+        // Copied in place, then marked (the frame's trace shows no aux).
+        stack.RaiseLastStacks(STK_ASSIGN, t);
+        stack.Top().Head().token.aux = Engine::AssignPositionMark(GetPosition());
         Advance(1);
         return;
     }
@@ -393,48 +393,57 @@ void Interpreter(bool resume) {
             throw InterpreterException{1};
         }
         Component& component = components[static_cast<size_t>(current)];
-        const std::vector<Token>& records = component.records.Items();
-        const int position = component.startPosition;
-        if (position >= 0 && records.begin() + position >= records.end()) {
-            EndOfRunHook();
-            throw InterpreterException{1};
-        }
-        // Records do not move during a step: run state 3 appends only between runs.
-        const Token& t = position < 0 ? ComponentsDetail::nilRecord : records[static_cast<size_t>(position)];
-        if (TraceOn(3)) TraceTokenDump(3, 1, t);
-        Scope* scope = &CurrentScope();
-        const GroupRegistry* groups = scope->groups.Peek();
-        if (groups && groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
-        if (Tools::Armed()) {
-            Tools::OnRecord(t);
-            scope = &CurrentScope();
-        }
+        // Steps that end in the component they began in go on here, with the
+        // component still in hand (it was checked at the end of the step).
+        for (;;) {
+            const std::vector<Token>& records = component.records.Items();
+            const int position = component.startPosition;
+            if (position >= 0 && records.begin() + position >= records.end()) {
+                EndOfRunHook();
+                throw InterpreterException{1};
+            }
+            // Records do not move during a step: run state 3 appends only between runs.
+            const Token& t = position < 0 ? ComponentsDetail::nilRecord : records[static_cast<size_t>(position)];
+            if (TraceOn(3)) TraceTokenDump(3, 1, t);
+            Scope* scope = &CurrentScope();
+            const GroupRegistry* groups = scope->groups.Peek();
+            if (groups && groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
+            if (Tools::Armed()) {
+                Tools::OnRecord(t);
+                scope = &CurrentScope();
+            }
 
-        StepRequest step;
-        // The fast-path gate, asked once per step with the component in
-        // hand: a closed gate (an observed, traced or debugged run, or the
-        // fast paths switched off) leaves every token to the frames without
-        // asking each fast path in turn.
-        Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
-        if (Tools::Armed() && !step.stepBack && !step.skipPost) Tools::OnStepDone();
+            StepRequest step;
+            // The fast-path gate, asked once per step with the component in
+            // hand: a closed gate (an observed, traced or debugged run, or the
+            // fast paths switched off) leaves every token to the frames without
+            // asking each fast path in turn.
+            Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
+            if (Tools::Armed() && !step.stepBack && !step.skipPost) Tools::OnStepDone();
 
-        if (step.stepBack) {
-            const int comp = currentComponent;
-            const int pos = GetPosition();
-            if (comp == lastBackComponent && pos == lastBackPosition && stackEpoch == lastBackEpoch)
-                SyntaxErrorAtCurrent(35);
-            lastBackComponent = comp;
-            lastBackPosition = pos;
-            lastBackEpoch = stackEpoch;
-            StepBack();
-        }
-        // The next record of the component the step ended in; most steps
-        // end where they began, with the component still in hand.
-        if (ComponentsDetail::current == current && components.data() + current == &component &&
-            components.begin() + current < components.end()) {
-            ++component.startPosition;
-        } else {
-            Advance(1);
+            if (step.stepBack) {
+                const int comp = currentComponent;
+                const int pos = GetPosition();
+                if (comp == lastBackComponent && pos == lastBackPosition && stackEpoch == lastBackEpoch)
+                    SyntaxErrorAtCurrent(35);
+                lastBackComponent = comp;
+                lastBackPosition = pos;
+                lastBackEpoch = stackEpoch;
+                StepBack();
+            }
+            // The next record of the component the step ended in; most steps
+            // end where they began, with the component still in hand.
+            if (ComponentsDetail::current == current && components.data() + current == &component &&
+                components.begin() + current < components.end()) {
+                ++component.startPosition;
+            } else {
+                Advance(1);
+                break;
+            }
+            if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && --stepsLeft < 0)) {
+                EndOfRunHook();
+                throw InterpreterException{0};
+            }
         }
     }
 }

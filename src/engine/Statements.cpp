@@ -204,44 +204,103 @@ bool RecogniseVariableDefinition(const Token& t) {
     SyntaxErrorAtCurrent(err);
 }
 
-void RecogniseStatement(const Token& t, StepRequest& step) {
-    (void)step;
-    const std::wstring& w = t.text;
-    if (Eq(w, L"local") || Eq(w, L"global")) {
-        if (RecogniseFunctionDefinition(t, step)) return;
-        RecogniseVariableDefinition(t);
-        return;
+namespace {
+enum StatementWord {
+    W_OTHER, W_LOCAL, W_GLOBAL, W_IF, W_ELSEIF, W_ELSE, W_THEN, W_FOR, W_FOREACH, W_IN, W_WHILE, W_DO,
+    W_RETURN, W_END, W_BREAK, W_CONTINUE
+};
+// The statement word, told by its length first (one or two compares
+// instead of a compare with every word in turn).
+StatementWord StatementWordOf(const std::wstring& w) {
+    switch (w.size()) {
+        case 2:
+            if (Eq(w, L"if")) return W_IF;
+            if (Eq(w, L"in")) return W_IN;
+            if (Eq(w, L"do")) return W_DO;
+            return W_OTHER;
+        case 3:
+            if (Eq(w, L"end")) return W_END;
+            if (Eq(w, L"for")) return W_FOR;
+            return W_OTHER;
+        case 4:
+            if (Eq(w, L"then")) return W_THEN;
+            if (Eq(w, L"else")) return W_ELSE;
+            return W_OTHER;
+        case 5:
+            if (Eq(w, L"while")) return W_WHILE;
+            if (Eq(w, L"local")) return W_LOCAL;
+            if (Eq(w, L"break")) return W_BREAK;
+            return W_OTHER;
+        case 6:
+            if (Eq(w, L"elseif")) return W_ELSEIF;
+            if (Eq(w, L"return")) return W_RETURN;
+            if (Eq(w, L"global")) return W_GLOBAL;
+            return W_OTHER;
+        case 7:
+            return Eq(w, L"foreach") ? W_FOREACH : W_OTHER;
+        case 8:
+            return Eq(w, L"continue") ? W_CONTINUE : W_OTHER;
+        default:
+            return W_OTHER;
     }
-    if (Eq(w, L"if")) {
-        PushStatement(t);
-    } else if (Eq(w, L"elseif") || Eq(w, L"else")) {
-        LeaveBranch();
-    } else if (Eq(w, L"then")) {
-        RecogniseThen();
-    } else if (Eq(w, L"for")) {
-        RecogniseFor(t);
-    } else if (Eq(w, L"foreach")) {
-        RecogniseForeach(t);
-    } else if (Eq(w, L"in")) {
-        RecogniseIn();
-    } else if (Eq(w, L"while")) {
-        PushStatement(L"while", t.row);
-    } else if (Eq(w, L"do")) {
-        RecogniseDo();
-    } else if (Eq(w, L"return")) {
-        PushStatement(L"return", t.row);
-    } else if (Eq(w, L"end") && !TraceOn(3)) {
-        // Untraced, the end frame would be deleted as the first act of its
-        // reduction: the block is closed without it, and the reduction goes
-        // on below as after it.
-        Scope* scope = &CurrentScope();
-        CloseBlock(scope);
-        Expire::ExpireSwitch(scope, 0);
-    } else if (Eq(w, L"end") || Eq(w, L"break") || Eq(w, L"continue")) {
-        PushStatement(t);
-        Reduce(0);
-    } else {
-        Assert(6);
+}
+}  // namespace
+
+void RecogniseStatement(const Token& t, StepRequest& step) {
+    switch (StatementWordOf(t.text)) {
+        case W_LOCAL:
+        case W_GLOBAL:
+            if (RecogniseFunctionDefinition(t, step)) return;
+            RecogniseVariableDefinition(t);
+            return;
+        case W_IF:
+            PushStatement(t);
+            return;
+        case W_ELSEIF:
+        case W_ELSE:
+            LeaveBranch();
+            return;
+        case W_THEN:
+            RecogniseThen();
+            return;
+        case W_FOR:
+            RecogniseFor(t);
+            return;
+        case W_FOREACH:
+            RecogniseForeach(t);
+            return;
+        case W_IN:
+            RecogniseIn();
+            return;
+        case W_WHILE:
+            PushStatement(L"while", t.row);
+            return;
+        case W_DO:
+            RecogniseDo();
+            return;
+        case W_RETURN:
+            PushStatement(L"return", t.row);
+            return;
+        case W_END:
+            if (!TraceOn(3)) {
+                // Untraced, the end frame would be deleted as the first act of its
+                // reduction: the block is closed without it, and the reduction goes
+                // on below as after it.
+                Scope* scope = &CurrentScope();
+                CloseBlock(scope);
+                Expire::ExpireSwitch(scope, 0);
+                return;
+            }
+            PushStatement(t);
+            Reduce(0);
+            return;
+        case W_BREAK:
+        case W_CONTINUE:
+            PushStatement(t);
+            Reduce(0);
+            return;
+        default:
+            Assert(6);
     }
 }
 
@@ -261,7 +320,17 @@ void ExecuteAssign(Scope* scope) {
     StackArray& f = stack.Top();
     const int row = f.Head().token.row;
     VarSlot* slot = AssignSlot(f.Head().token);
-    Field field(std::move(f.Head().token.text), f.Count() >= 2 ? std::move(f.At(1).token) : Token());
+    // The name and value are taken from their entries in place (no
+    // temporaries moved through).
+    Field field;
+    field.name = std::move(f.Head().token.text);
+    if (f.Count() >= 2) {
+        Token& v = f.At(1).token;
+        field.value.row = v.row;
+        field.value.aux = v.aux;
+        field.value.kind = v.kind;
+        field.value.text = std::move(v.text);
+    }
     if (Tools::Armed()) Tools::OnWrite(field.name, field.value);
     stack.DeleteLastStacks();
     if (slot) AssignVariableCached(std::move(field), row, *slot);

@@ -140,7 +140,8 @@ public:
     // A new last entry for the caller to write whole (kind, the token's
     // row, aux and kind, and its text, whose contents are unspecified).
     StackEntry& Grow() {
-        if (size_ < slots_.size()) return slots_[size_++];
+        // Compared as positions (no division by the entry's size).
+        if (slots_.begin() + static_cast<long>(size_) != slots_.end()) return slots_[size_++];
         slots_.emplace_back();
         ++size_;
         return slots_.back();
@@ -221,18 +222,21 @@ public:
     // An entry appended with a copy of t, written over the storage of the
     // entry that last stood there (a long text in spare storage when that
     // has too little room).
-    void AppendCopy(int kind, const Token& t) {
+    // Always inline: every value, operator and statement word read token by
+    // token is appended here.
+    [[gnu::always_inline]] void AppendCopy(int kind, const Token& t) {
         StackEntry& e = items_.Grow();
         e.kind = kind;
         e.token.row = t.row;
         e.token.aux = t.aux;
         e.token.kind = t.kind;
+        std::wstring& to = e.token.text;
         const size_t n = t.text.size();
-        if (n > e.token.text.capacity()) {
-            TextStorage::CopyInto(e.token.text, t.text);
+        if (n != to.size() && n > to.capacity()) {
+            TextStorage::CopyInto(to, t.text);
             return;
         }
-        AssignChars(e.token.text, t.text.data(), n);
+        AssignChars(to, t.text.data(), n);
     }
     EntryList& Items() { return items_; }
     const EntryList& Items() const { return items_; }
