@@ -126,6 +126,11 @@ struct CallSite {
         int end = 0;
         bool lone = false;
         VarSlot slot;
+        // NAME op NUMBER with an arithmetic or ordering operator (a
+        // recursion's n - 1): computed here as the decoded program computes
+        // it, the name read through slot. OP_NONE: another shape.
+        int op = Engine::OP_NONE;
+        int32_t literal = 0;
     };
     bool argsKnown = false;
     std::vector<Arg> args;
@@ -162,6 +167,39 @@ CallSite& SiteAt(int component, int pos, size_t recordCount) {
     return *site;
 }
 
+// The shape NAME op NUMBER ending the argument at start (the records after
+// it are a ")" or a ","), op arithmetic or ordering: its operator and number
+// into a; false for any other shape.
+bool NameOpNumber(const std::vector<Token>& records, int start, CallSite::Arg& a) {
+    const Token& name = RecordAt(records, start);
+    const Token& op = RecordAt(records, start + 1);
+    const Token& number = RecordAt(records, start + 2);
+    const Token& after = RecordAt(records, start + 3);
+    if (name.kind != Kind::TOKEN || NameHasQualifier(name.text) || op.kind != Kind::OPERATOR ||
+        number.kind != Kind::NUMBER || !(IsKeyword(after, L")") || IsKeyword(after, L",")))
+        return false;
+    const int code = Engine::OperatorCodeOf(op.text);
+    if (code < Engine::OP_ADD || code > Engine::OP_GE) return false;
+    a.op = code;
+    a.literal = TextToInt(number.text);
+    return true;
+}
+
+// NAME op NUMBER as the decoded program of those three records runs it: the
+// name must hold a number, and the operator must give a result (no division
+// by zero); the value is the computed number's token.
+bool NameOpNumberValue(const std::wstring& name, CallSite::Arg& a, Token& value) {
+    const Field* f = FindVariableCached(name, a.slot);
+    if (!f || f->value.kind != Kind::NUMBER) return false;
+    long long r;
+    if (!Engine::NumericResult(a.op, TextToInt(f->value.text), a.literal, r)) return false;
+    value.row = 0;
+    value.aux = 0;
+    value.kind = Kind::NUMBER;
+    IntTextInto(r, value.text);
+    return true;
+}
+
 // The arguments' values into arguments, their count into count: read the
 // way the site's records were read before, or read afresh (and remembered).
 bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, int& count) {
@@ -170,6 +208,10 @@ bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, i
         for (int k = 0; k < count; ++k) {
             CallSite::Arg& a = site.args[static_cast<size_t>(k)];
             Token& value = arguments[static_cast<size_t>(k)];
+            if (a.op != Engine::OP_NONE) {
+                if (!NameOpNumberValue(records[static_cast<size_t>(a.start)].text, a, value)) return false;
+                continue;
+            }
             if (a.lone) {
                 const Field* f = FindVariableCached(records[static_cast<size_t>(a.start)].text, a.slot);
                 if (f) {
@@ -196,6 +238,9 @@ bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, i
             a.start = at;
             if (!Argument(records, at, a.end, arguments[static_cast<size_t>(count)], a.slot, a.lone))
                 return false;
+            // Read by its own shape from the next call on (the same value:
+            // the decoded program of a name, an operator and a number).
+            if (a.end == at + 3) NameOpNumber(records, at, a);
             ++count;
             at = a.end;
             found.push_back(a);

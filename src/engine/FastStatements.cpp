@@ -484,6 +484,21 @@ bool ChainedCallStep(const Token& t) {
     return Return(t, GetPosition());
 }
 
+// A binary operator record: what the interpreter's step does with it where
+// pushing it reduces nothing (the operator frame raised over the last value
+// below); false, changing nothing, where it would ask for a reduction, where
+// it would let the operator go, or for "not" (which the expression shortcut
+// may take).
+bool ChainedOperator(const Token& t) {
+    if (!Engine::FastPathsAllowed()) return false;
+    const int op = Engine::OperatorCodeOf(t.text);
+    if (op == Engine::OP_NONE || op == Engine::OP_NOT) return false;
+    StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
+    if (Engine::PushOperatorOn(stack, t, op)) return false;
+    return true;
+}
+
 // The top frame of the working stack is one a line's end may hand back at
 // once: a return with its value, or an operator frame (on a return frame).
 bool ReturnMayEnd(const StackComponent& stack) {
@@ -522,6 +537,13 @@ bool ReturnMayEnd(const StackComponent& stack) {
             }
         } else if (t.kind == Kind::EOL && ReturnMayEnd(CurrentScope().stack)) {
             call = true;
+        } else if (t.kind == Kind::OPERATOR && at + 2 < component.records.Count() &&
+                   component.records[at + 1].kind == Kind::TOKEN && IsKeyword(component.records[at + 2], L"(")) {
+            // A binary operator between a value and a call (a return's
+            // fib(n - 1) + fib(n - 2)): its frame raised as the interpreter
+            // raises it, and the call taken next.
+            if (!ChainedStep(component, at, t, ChainedOperator)) return;
+            continue;
         } else {
             return;
         }
