@@ -22,6 +22,9 @@
 // reading runs from the same record.
 #include "engine/FastCalls.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
@@ -73,6 +76,21 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
 }
 
+// A computed number's text written over text, as IntTextInto writes it: one
+// or two digits written here (a recursion's arguments and sums are mostly
+// small), others by IntTextInto.
+inline void NumberTextInto(long long r, std::wstring& text) {
+    if (static_cast<unsigned long long>(r) < 10) {
+        const wchar_t digit = static_cast<wchar_t>(L'0' + r);
+        AssignChars(text, &digit, 1);
+    } else if (static_cast<unsigned long long>(r) < 100) {
+        const wchar_t digits[2] = {static_cast<wchar_t>(L'0' + r / 10), static_cast<wchar_t>(L'0' + r % 10)};
+        AssignChars(text, digits, 2);
+    } else {
+        IntTextInto(r, text);
+    }
+}
+
 // The value of a complete binary operator frame [op, a, b] as the reduction
 // computes it; false where it would stop with an error.
 bool OperatorValue(const StackArray& f, Token& result) {
@@ -104,7 +122,7 @@ bool OperatorValue(const StackArray& f, Token& result) {
     result.row = 0;
     result.aux = 0;
     result.kind = Kind::NUMBER;
-    IntTextInto(r, result.text);
+    NumberTextInto(r, result.text);
     return true;
 }
 
@@ -196,7 +214,7 @@ bool NameOpNumberValue(const std::wstring& name, CallSite::Arg& a, Token& value)
     value.row = 0;
     value.aux = 0;
     value.kind = Kind::NUMBER;
-    IntTextInto(r, value.text);
+    NumberTextInto(r, value.text);
     return true;
 }
 
@@ -209,7 +227,18 @@ bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, i
             CallSite::Arg& a = site.args[static_cast<size_t>(k)];
             Token& value = arguments[static_cast<size_t>(k)];
             if (a.op != Engine::OP_NONE) {
-                if (!NameOpNumberValue(records[static_cast<size_t>(a.start)].text, a, value)) return false;
+                const bool read = NameOpNumberValue(records[static_cast<size_t>(a.start)].text, a, value);
+#ifdef QUENLOFT_CHECK_REMEMBERED
+                // The shape's answer is the decoded program's.
+                Token fresh;
+                int end;
+                const bool ran = Engine::ValueOfExpression(a.start, end, fresh);
+                if (ran != read || (read && (end != a.end || fresh.kind != value.kind || fresh.text != value.text))) {
+                    std::fprintf(stderr, "an argument read by its shape differs from its program\n");
+                    std::abort();
+                }
+#endif
+                if (!read) return false;
                 continue;
             }
             if (a.lone) {
@@ -395,7 +424,7 @@ bool TryCallFastPath(const Token& t) {
     const int pos = GetPosition();
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
     CallSite& site = SiteAt(currentComponent, pos, records.size());
-    const Field* f = FindVariableCached(t.text, site.callee);
+    const Field* f = FindCalleeCached(t.text, site.callee);
     if (!f || f->value.kind != Kind::FUNCTION) return false;
     int count;
     if (!ReadArguments(records, pos, site, count)) return false;

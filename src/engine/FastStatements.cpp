@@ -535,7 +535,16 @@ bool ReturnMayEnd(const StackComponent& stack) {
                 if (!Eq(t.text, L"return")) return;
                 call = true;
             }
-        } else if (t.kind == Kind::EOL && ReturnMayEnd(CurrentScope().stack)) {
+        } else if (t.kind == Kind::EOL) {
+            const StackComponent& stack = CurrentScope().stack;
+            if (!ReturnMayEnd(stack)) {
+                // A line's end with no frame to reduce (a function's base
+                // frame at most: after the end of an if skipped in a body):
+                // the interpreter's step changes nothing.
+                if (!CleanStack(stack)) return;
+                if (!ChainedStep(component, at, t, [](const Token&) { return true; })) return;
+                continue;
+            }
             call = true;
         } else if (t.kind == Kind::OPERATOR && at + 2 < component.records.Count() &&
                    component.records[at + 1].kind == Kind::TOKEN && IsKeyword(component.records[at + 2], L"(")) {

@@ -100,6 +100,9 @@ namespace {
 FieldArray globals;
 std::vector<ScriptScope> scriptScopes;
 std::vector<std::wstring> callNames;
+// Texts of call names popped, their storage kept for the next calls' names
+// (a name longer than the inline length then allocates nothing per call).
+std::vector<std::wstring> spareNames;
 // Beside each call entry: the highest level below its base whose scope holds
 // a variable named like the callee (its definition level), once found, and
 // what makes that answer still true: the container and the scope object at
@@ -961,6 +964,17 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
     return FindVariableAgain(c, name, slot);
 }
 
+const Field* FindCalleeCached(const std::wstring& name, VarSlot& slot) {
+    if (slot.callee && currentGroup < 0 && HasContainer() && !callBaseDepths.empty()) {
+        const Container& c = *containers[static_cast<size_t>(currentContainer)];
+        if (const Field* f = KnownCalleeField(c, name, slot)) {
+            CheckRemembered(f, FindVariable(name));
+            return f;
+        }
+    }
+    return FindVariableCached(name, slot);
+}
+
 Token ReadVariable(const std::wstring& name) {
     if (!NameHasQualifier(name)) {
         const Field* f = FindBare(name);
@@ -1179,7 +1193,13 @@ void PushCall(const std::wstring& name) { PushCall(name, CallInfo::kUnknownLevel
 
 void PushCall(const std::wstring& name, int definitionLevel) {
     NoteNamesChanged();
-    callNames.push_back(name);
+    if (spareNames.empty()) {
+        callNames.push_back(name);
+    } else {
+        callNames.push_back(std::move(spareNames.back()));
+        spareNames.pop_back();
+        AssignText(callNames.back(), name);
+    }
     CallInfo info;
     info.defLevel = definitionLevel;
     int base = 0;
@@ -1197,7 +1217,11 @@ void PushCall(const std::wstring& name, int definitionLevel) {
 
 void PopCall() {
     NoteNamesChanged();
-    if (!callNames.empty()) callNames.pop_back();
+    if (!callNames.empty()) {
+        std::wstring& gone = callNames.back();
+        if (gone.capacity() > TextStorage::kInline && spareNames.size() < 8) spareNames.push_back(std::move(gone));
+        callNames.pop_back();
+    }
     if (!callBaseDepths.empty()) callBaseDepths.pop_back();
     if (callInfo.size() > callNames.size()) callInfo.resize(callNames.size());
 }

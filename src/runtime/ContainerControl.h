@@ -234,6 +234,10 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
 #endif
     return FindVariableRemembered(name, slot);
 }
+// FindVariableCached for a call's callee: a running call's read of its own
+// name (a recursion) is checked first where the call's definition level is
+// known, without the store's general path.
+const Field* FindCalleeCached(const std::wstring& name, VarSlot& slot);
 // AssignVariable (taking the field's text), the same way.
 void AssignVariableCached(Field&& field, int row, VarSlot& slot);
 // NAME = number, the number computed: its text written straight into the
