@@ -1189,17 +1189,9 @@ int KnownDefinitionLevel(const VarSlot& slot) {
     return CallInfo::kUnknownLevel;
 }
 
-void PushCall(const std::wstring& name) { PushCall(name, CallInfo::kUnknownLevel); }
-
-void PushCall(const std::wstring& name, int definitionLevel) {
-    NoteNamesChanged();
-    if (spareNames.empty()) {
-        callNames.push_back(name);
-    } else {
-        callNames.push_back(std::move(spareNames.back()));
-        spareNames.pop_back();
-        AssignText(callNames.back(), name);
-    }
+// The entries beside a call name just pushed: its base depth and what is
+// known of its definition level.
+[[gnu::always_inline]] static inline void PushCallInfo(int definitionLevel) {
     CallInfo info;
     info.defLevel = definitionLevel;
     int base = 0;
@@ -1213,6 +1205,24 @@ void PushCall(const std::wstring& name, int definitionLevel) {
     callBaseDepths.push_back(base);
     if (callInfo.size() != callNames.size() - 1) callInfo.resize(callNames.size() - 1);
     callInfo.push_back(info);
+}
+
+void PushCall(const std::wstring& name) {
+    NoteNamesChanged();
+    callNames.push_back(name);
+    PushCallInfo(CallInfo::kUnknownLevel);
+}
+
+void PushCall(const std::wstring& name, int definitionLevel) {
+    NoteNamesChanged();
+    if (name.size() > TextStorage::kInline && !spareNames.empty()) {
+        callNames.push_back(std::move(spareNames.back()));
+        spareNames.pop_back();
+        AssignText(callNames.back(), name);
+    } else {
+        callNames.push_back(name);
+    }
+    PushCallInfo(definitionLevel);
 }
 
 void PopCall() {
