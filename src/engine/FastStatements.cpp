@@ -472,28 +472,14 @@ void ChainStatements() {
     }
 }
 
-// A call, a return or a line's end where a return's frames wait, at the
-// position, t its first record: what TryStatementFastPath does with it
-// (false, changing nothing, where it declines).
-bool ChainedCallStep(const Token& t) {
-    if (!Engine::FastPathsAllowed()) return false;
-    if (t.kind == Kind::EOL) return Engine::TryLineEndReturn();
-    if (t.kind == Kind::TOKEN) return Engine::TryCallFastPath(t);
-    Scope& scope = CurrentScope();
-    if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
-    return Return(t, GetPosition());
-}
-
 // A binary operator record: what the interpreter's step does with it where
 // pushing it reduces nothing (the operator frame raised over the last value
 // below); false, changing nothing, where it would ask for a reduction, where
 // it would let the operator go, or for "not" (which the expression shortcut
 // may take).
-bool ChainedOperator(const Token& t) {
-    if (!Engine::FastPathsAllowed()) return false;
+bool ChainedOperator(const Token& t, StackComponent& stack) {
     const int op = Engine::OperatorCodeOf(t.text);
     if (op == Engine::OP_NONE || op == Engine::OP_NOT) return false;
-    StackComponent& stack = CurrentScope().stack;
     if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
     if (Engine::PushOperatorOn(stack, t, op)) return false;
     return true;
@@ -516,48 +502,80 @@ bool ReturnMayEnd(const StackComponent& stack) {
 // back, exactly as ChainStatements does; kept apart from it so that a loop's
 // steps stay as they are.
 [[gnu::noinline]] void ChainCallSteps() {
+    if (!Components::HasCurrent()) return;
+    // Calls and returns taken here stay in the script that runs (others
+    // decline): the component is looked up once, and each step checks that
+    // it is still the current one, as the interpreter does.
+    const int current = ComponentsDetail::current;
+    Component& component = Components::CurrentComponent();
+    const Component* const all = ComponentsDetail::components.data();
     for (;;) {
-        if (Tools::Armed() || !Components::HasCurrent()) return;
-        Component& component = Components::CurrentComponent();
+        if (Tools::Armed() || ComponentsDetail::current != current || ComponentsDetail::components.data() != all)
+            return;
+        const std::vector<Token>& records = component.records.Items();
+        const int count = static_cast<int>(records.size());
         const int at = component.startPosition + 1;
-        if (at < 0 || at >= component.records.Count()) return;
-        const Token& t = component.records[at];
-        bool call = false;
-        if (t.kind == Kind::TOKEN) {
-            if (at + 1 >= component.records.Count()) return;
-            const Token& next = component.records[at + 1];
-            if (!IsOperator(next, L"=")) {
-                if (!IsKeyword(next, L"(")) return;
-                call = true;
+        if (at < 0 || at >= count) return;
+        const Token& t = records[static_cast<size_t>(at)];
+        enum { STATEMENT, CALL, RETURN, LINE_END, QUIET_END, OPERATOR } step;
+        switch (t.kind) {
+            case Kind::TOKEN: {
+                if (at + 1 >= count) return;
+                const Token& next = records[static_cast<size_t>(at + 1)];
+                if (IsKeyword(next, L"(")) step = CALL;
+                else if (IsOperator(next, L"=")) step = STATEMENT;
+                else return;
+                break;
             }
-        } else if (t.kind == Kind::STATEMENT) {
-            if (!(Eq(t.text, L"if") || Eq(t.text, L"end"))) {
-                if (!Eq(t.text, L"return")) return;
-                call = true;
-            }
-        } else if (t.kind == Kind::EOL) {
-            const StackComponent& stack = CurrentScope().stack;
-            if (!ReturnMayEnd(stack)) {
+            case Kind::STATEMENT:
+                if (Eq(t.text, L"return")) step = RETURN;
+                else if (Eq(t.text, L"if") || Eq(t.text, L"end")) step = STATEMENT;
+                else return;
+                break;
+            case Kind::EOL: {
+                const StackComponent& stack = CurrentScope().stack;
+                if (ReturnMayEnd(stack)) step = LINE_END;
                 // A line's end with no frame to reduce (a function's base
                 // frame at most: after the end of an if skipped in a body):
                 // the interpreter's step changes nothing.
-                if (!CleanStack(stack)) return;
-                if (!ChainedStep(component, at, t, [](const Token&) { return true; })) return;
-                continue;
+                else if (CleanStack(stack)) step = QUIET_END;
+                else return;
+                break;
             }
-            call = true;
-        } else if (t.kind == Kind::OPERATOR && at + 2 < component.records.Count() &&
-                   component.records[at + 1].kind == Kind::TOKEN && IsKeyword(component.records[at + 2], L"(")) {
-            // A binary operator between a value and a call (a return's
-            // fib(n - 1) + fib(n - 2)): its frame raised as the interpreter
-            // raises it, and the call taken next.
-            if (!ChainedStep(component, at, t, ChainedOperator)) return;
-            continue;
-        } else {
-            return;
+            case Kind::OPERATOR:
+                // A binary operator between a value and a call (a return's
+                // fib(n - 1) + fib(n - 2)): its frame raised as the
+                // interpreter raises it, and the call taken next.
+                if (at + 2 >= count || records[static_cast<size_t>(at + 1)].kind != Kind::TOKEN ||
+                    !IsKeyword(records[static_cast<size_t>(at + 2)], L"("))
+                    return;
+                step = OPERATOR;
+                break;
+            default:
+                return;
         }
-        const auto run = [call](const Token& r) { return call ? ChainedCallStep(r) : ChainedStatement(r); };
-        if (!ChainedStep(component, at, t, run)) return;
+        // The step as the interpreter makes it (ChainedStep, unrolled).
+        Scope& scope = CurrentScope();
+        if (scope.groups->NeedsRow(t.row)) return;
+        if (!Program::TakeStep()) return;
+        component.startPosition = at;
+        bool taken;
+        if (!Engine::FastPathsAllowedIn(component.runMode)) {
+            taken = false;
+        } else {
+            switch (step) {
+                case CALL: taken = Engine::TryCallFastPath(t); break;
+                case RETURN: taken = CleanStack(scope.stack) && Quiet(scope) && Return(t, at); break;
+                case LINE_END: taken = Engine::TryLineEndReturn(); break;
+                case QUIET_END: taken = true; break;
+                case OPERATOR: taken = ChainedOperator(t, scope.stack); break;
+                default: taken = ChainedStatement(t); break;
+            }
+        }
+        if (taken) continue;
+        component.startPosition = at - 1;
+        Program::ReturnStep();
+        return;
     }
 }
 
