@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/HeldNumbers.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
@@ -43,6 +44,8 @@ struct Item {
     const Token* record = nullptr;
     bool number = false;             // a NUMBER literal: its value is below
     int32_t value = 0;
+    bool canonical = false;          // a NUMBER literal written as its value is
+
     mutable VarSlot slot;            // where a name was found last
 };
 
@@ -83,7 +86,9 @@ bool SameText(const Val& a, const Val& b) {
     if (a.token && b.token) return a.token->text == b.token->text;
     const Val& computed = a.token ? b : a;
     const Val& read = a.token ? a : b;
-    return IntText(computed.number) == read.token->text;
+    static std::wstring text;
+    IntTextInto(computed.number, text);
+    return text == read.token->text;
 }
 
 // A name followed by one of these is not a plain variable read.
@@ -197,18 +202,20 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         const Token& t = records[static_cast<size_t>(pos)];
         if (expectOperand) {
             switch (t.kind) {
-                case Kind::NUMBER:
-                    d.program.push_back(Item{OP_NONE, &t, true, TextToInt(t.text), {}});
+                case Kind::NUMBER: {
+                    const int32_t v = TextToInt(t.text);
+                    d.program.push_back(Item{OP_NONE, &t, true, v, IntText(v) == t.text, {}});
                     break;
+                }
                 case Kind::STRING:
                 case Kind::NIL:
                 case Kind::BOOL:
-                    d.program.push_back(Item{OP_NONE, &t, false, 0, {}});
+                    d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
                 case Kind::TOKEN: {
                     const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
                     if (!NameIsPlainRead(next)) return;
-                    d.program.push_back(Item{OP_NONE, &t, false, 0, {}});
+                    d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
                 }
                 case Kind::KEYWORD:
@@ -237,7 +244,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OperatorClassOf(op);
             while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
-                d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+                d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
             ops.push_back(op);
@@ -248,7 +255,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         }
         if (depth > 0 && IsKeyword(t, L")")) {
             while (ops.back() != OP_PAREN) {
-                d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+                d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
             ops.pop_back();
@@ -259,7 +266,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         break;
     }
     while (!ops.empty()) {
-        d.program.push_back(Item{ops.back(), nullptr, false, 0, {}});
+        d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
         ops.pop_back();
     }
     d.end = pos;
@@ -343,6 +350,12 @@ bool RunNumber(const Decoded& d, long long& out) {
             // A name that does not hold a number (nil, a text, a file or a
             // text box, read only by the ordinary reading) makes its operator decline.
             const Field* f = FindVariableCached(it->record->text, it->slot);
+            if (Held::count) {
+                if (const Held::Number* h = Held::Find(f)) {
+                    st[top++] = h->value;
+                    continue;
+                }
+            }
             if (!f || f->value.kind != Kind::NUMBER) return false;
             st[top++] = TextToInt(f->value.text);
             continue;
@@ -370,6 +383,21 @@ inline const Token* OperandToken(const Item& it) {
     return &f->value;
 }
 
+// A pair's operand as an integer whose canonical text is the text the
+// frames compare: a number held aside, or a number literal written as its
+// value. False for anything else (compared as texts by the general loop).
+inline bool HeldPairOperand(const Item& it, int32_t& out) {
+    if (it.number) {
+        out = it.value;
+        return it.canonical;
+    }
+    if (it.record->kind != Kind::TOKEN) return false;
+    const Held::Number* h = Held::Find(FindVariableCached(it.record->text, it.slot));
+    if (!h) return false;
+    out = h->value;
+    return true;
+}
+
 // Runs a decoded program; false where the frames would read the expression
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
@@ -380,7 +408,16 @@ bool Run(const Decoded& d, Val& out) {
         out.known = false;
         return RunNumber(d, out.number);
     }
-    if (d.pair) {
+    if (d.pair && Held::count) {
+        // Two canonical integers: their texts are equal exactly when they are.
+        int32_t a, b;
+        if (HeldPairOperand(d.program[0], a) && HeldPairOperand(d.program[1], b)) {
+            out.token = nullptr;
+            out.known = false;
+            out.number = (a == b) == (d.program[2].op == OP_EQ) ? 1 : 0;
+            return true;
+        }
+    } else if (d.pair) {
         // What the general loop below does with these three items: both
         // operands read as tokens, in order, and their texts compared.
         const Token* a = OperandToken(d.program[0]);
@@ -412,6 +449,13 @@ bool Run(const Decoded& d, Val& out) {
                 continue;
             }
             const Field* f = FindVariableCached(record->text, it->slot);
+            if (Held::count) {
+                // A number held aside reads as the number its text stands for.
+                if (const Held::Number* h = Held::Find(f)) {
+                    st[top++] = Val{nullptr, h->value, false};
+                    continue;
+                }
+            }
             const Token* v = &nil;
             if (f) {
                 // Reading a file or a text box may report a problem: left to
@@ -579,6 +623,8 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
                 return true;
             case Kind::TOKEN:
                 if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
+                // Read from the variable: the numbers held aside are written first.
+                if (Held::count) Held::FlushAll();
                 end = start + 1;
                 if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) result = ResolveValue(*f);
                 else result = Token();
@@ -653,7 +699,9 @@ int SkipToBranchRemembered() {
         SetPosition(known.landingPosition);
         return known.landing;
     }
-    // A scan that reports an error remembers nothing.
+    // A scan that reports an error remembers nothing; the variables hold
+    // their values before it can.
+    if (Held::count) Held::FlushAll();
     const int answer = SkipToBranch();
     Decoded& d = DecodedAt(from);
     d.landing = answer;

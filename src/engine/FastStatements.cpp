@@ -11,8 +11,11 @@
 // changing anything, and the ordinary reading runs from the same record.
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
+#include <climits>
+
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
+#include "engine/HeldNumbers.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
@@ -22,6 +25,63 @@
 #include "tools/Tools.h"
 
 using namespace ContainerControl;
+
+namespace Held {
+
+Number numbers[kMax];
+int count = 0;
+// Inside ChainStatements: its assignments may hold numbers aside.
+bool active = false;
+
+bool Rewrite(const Field* f, int32_t value) {
+    for (int k = 0; k < count; ++k) {
+        Number& n = numbers[k];
+        if (n.place.field != f) continue;
+        if (n.saves != topLevelSaves) {
+            // The top level was saved since the last write: it saw this value.
+            n.saved = n.value;
+            n.heldAtSave = true;
+            n.saves = topLevelSaves;
+        }
+        n.value = value;
+        return true;
+    }
+    return false;
+}
+
+bool Write(const NumberPlace& place, int32_t value) {
+    if (Rewrite(place.field, value)) return true;
+    if (count == kMax) return false;
+    Number& n = numbers[count++];
+    n.place = place;
+    n.value = value;
+    n.saves = topLevelSaves;
+    n.heldAtSave = false;
+    return true;
+}
+
+namespace {
+void Flush(const Number& n) {
+    if (n.saves != topLevelSaves) FlushNumber(n.place, n.value, true, n.value, false);
+    else FlushNumber(n.place, n.value, n.heldAtSave, n.saved, true);
+}
+}  // namespace
+
+void FlushAll() {
+    for (int k = 0; k < count; ++k) Flush(numbers[k]);
+    count = 0;
+}
+
+void FlushScope(const Scope* s) {
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+        if (numbers[k].place.scope == s) Flush(numbers[k]);
+        else numbers[kept++] = numbers[k];
+    }
+    count = kept;
+}
+
+}  // namespace Held
 
 namespace {
 
@@ -230,6 +290,8 @@ bool Assignment(const Token& name, int pos) {
     const int planned = Engine::PlannedAssignmentValue(pos, end, scratch.value, number, computed, target);
     if (planned < 0) return false;
     if (planned == 0) {
+        // Read and written below through the variables themselves.
+        if (Held::count) Held::FlushAll();
         const std::vector<Token>& records = Records();
         if (AppendToSelf(records, name, pos)) return true;
         if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
@@ -237,6 +299,16 @@ bool Assignment(const Token& name, int pos) {
         target = &Engine::SlotAt(pos);
     }
     SetPosition(end);
+    if (computed && Held::active && number >= INT32_MIN && number <= INT32_MAX) {
+        // Held already: the place is the one the target's name reads.
+        if (Held::count && Held::Rewrite(FindVariableCached(name.text, *target), static_cast<int32_t>(number)))
+            return true;
+        NumberPlace place;
+        if (NumberPlaceCached(name.text, *target, place) && Held::Write(place, static_cast<int32_t>(number)))
+            return true;
+    }
+    // Written into the variable: none held aside may be written over it later.
+    if (Held::count) Held::FlushAll();
     if (computed) {
         // A computed number is written straight into the variable where its
         // place is known; otherwise it goes the usual way as a token.
@@ -396,12 +468,15 @@ bool BlockEnd() {
     if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
         // The loop goes on: what closing the body's scope and the test
         // (WhileTest: the position after "do", the body's scope opened
-        // again) leave, with the scope renewed in place.
+        // again) leave, with the scope renewed in place. Numbers held for
+        // the body's own variables are written before they go.
+        if (Held::count) Held::FlushScope(c.scopes[static_cast<size_t>(c.depth)].get());
         RenewTopScope();
         SetPosition(TextToInt(outer.Top()[2].token.text));
         PassQuietLineEnd();
         return true;
     }
+    if (Held::count) Held::FlushAll();
     DelScope();
     Scope& below = CurrentScope();
     if (CompleteWhile(below.stack)) {
@@ -455,7 +530,18 @@ template <class Run>
 // records, a group section recording rows, a tool watching each record and
 // step, a record these statements do not take (the step given back and the
 // position where the interpreter left it).
+// The numbers held aside by the chain written into their variables when it
+// ends, however it ends.
+struct HeldChain {
+    HeldChain() { Held::active = true; }
+    ~HeldChain() {
+        Held::active = false;
+        if (Held::count) Held::FlushAll();
+    }
+};
+
 void ChainStatements() {
+    HeldChain held;
     for (;;) {
         if (Tools::Armed() || !Components::HasCurrent()) return;
         Component& component = Components::CurrentComponent();

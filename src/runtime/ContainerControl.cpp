@@ -383,6 +383,7 @@ void DumpScopes(int level) {
 
 // The top level of container c saved at a block opening (see LazyTopLevel).
 [[gnu::always_inline]] static inline void SaveTopLevelLazily(Container& c) {
+    ++topLevelSaves;
     Scope& top = *c.scopes[0];
     if (lazy.scope != &top) {
         MaterializeLazy();
@@ -1127,6 +1128,52 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
         Trace(3, 1, L"FieldArray::SetTraced() " + target.name + L" = " + target.value.text + L" [" +
                         KindName(target.value.kind) + L"] row " + IntText(row));
     return true;
+}
+
+unsigned long long topLevelSaves = 0;
+
+bool NumberPlaceCached(const std::wstring& name, VarSlot& slot, NumberPlace& place) {
+    Container* running = RunningContainer();
+    if (!running) return false;
+    Container& c = *running;
+    // The checks of StoreNumberCached.
+    if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
+        const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
+        if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return false;
+        CheckRemembered(&vars[slot.index], NearestInContainer(c, name));
+    } else {
+        const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
+        if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return false;
+    }
+    Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+    const Field& f = s.vars.get()[slot.index];
+    if (f.value.kind == Kind::FILE) return false;
+    place.scope = &s;
+    place.index = slot.index;
+    place.field = &f;
+    return true;
+}
+
+void FlushNumber(const NumberPlace& place, long long number, bool heldAtSave, long long saved, bool written) {
+    Scope& s = *place.scope;
+    if (heldAtSave && &s == lazy.scope && place.index < lazy.count) {
+        // The live field as the save saw it; nothing written since the save.
+        Field& target = s.vars.mut().At(place.index);
+        target.value.kind = Kind::NUMBER;
+        IntTextInto(saved, target.value.text);
+#ifdef QUENLOFT_CHECK_REMEMBERED
+        if (place.index < lazy.eager->Count()) {
+            Token& v = lazy.eager.mut().At(place.index).value;
+            v.kind = Kind::NUMBER;
+            IntTextInto(saved, v.text);
+        }
+#endif
+        if (!written) return;
+    }
+    Field& target = s.vars.mut().At(place.index);
+    NoteVarOverwrite(s, place.index, target.value);
+    target.value.kind = Kind::NUMBER;
+    IntTextInto(number, target.value.text);
 }
 
 bool AppendInPlace(const std::wstring& name, const std::wstring& tail, VarSlot& slot, const Field* read) {

@@ -245,6 +245,25 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot);
 // slot is valid and the variable is not a file: false, changing nothing,
 // otherwise.
 bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot);
+// Where StoreNumberCached would write NAME's number: the scope, the index
+// and the field (for a reader to recognise it), found with the same checks
+// and without writing. A chain of statements keeps a number there aside as
+// an integer and writes it once, by FlushNumber, when the chain ends.
+struct NumberPlace {
+    Scope* scope = nullptr;
+    int index = 0;
+    const Field* field = nullptr;
+};
+bool NumberPlaceCached(const std::wstring& name, VarSlot& slot, NumberPlace& place);
+// Counts the top level's saves at block openings (a number held aside
+// across one must leave the saved top level as an eager save would have).
+extern unsigned long long topLevelSaves;
+// The number held aside at place written as StoreNumberCached writes it.
+// heldAtSave: the top level was last saved while the number was held, its
+// value then `saved`: the field first takes that value as the save saw it
+// (no old value kept for it), and the final one is stored only where it
+// was written since (written).
+void FlushNumber(const NumberPlace& place, long long number, bool heldAtSave, long long saved, bool written);
 // NAME = NAME .. tail with both texts: appends to the variable in place,
 // exactly what AssignVariableCached would store (kind and the rest of the
 // field unchanged). Only where the slot is valid and names the field read

@@ -188,6 +188,52 @@ TEST_F(ControllerTest, StepBudgetCountsEachStatementOfAFastLoop) {
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(passesWithin(40 + 3 * k), first + k) << k;
 }
 
+// A pass of two counters stopped by the step budget after each of its four
+// statements in turn (i's assignment, j's, the if header, the loop's end):
+// each step adds exactly what its statement writes, and the top level saved
+// when the pass opened (at the previous end) holds the values it had then.
+TEST_F(ControllerTest, StepBudgetStopsAFastPassAfterEachStatement) {
+    WriteFile("p.txt",
+              "local i = 0\nlocal j = 0\nwhile (true) do\n  i = i + 1\n  j = j + 2\n"
+              "  if (i == 100000) then\n    break\n  end\nend\n");
+    struct State {
+        int i = -1, j = -1, savedI = -1, savedJ = -1;
+    };
+    const auto stateWithin = [](long long budget) {
+        State st;
+        if (RunWithinBudget(L"p.txt", budget)) {
+            st.i = TextToInt(ContainerControl::ReadVariable(L"i").text);
+            st.j = TextToInt(ContainerControl::ReadVariable(L"j").text);
+            for (const ScriptScope& ss : ContainerControl::ScriptScopes()) {
+                const FieldArray& vars = ss.scope.vars.get();
+                const int a = vars.Find(L"i"), b = vars.Find(L"j");
+                if (a < 0 || b < 0) continue;
+                st.savedI = TextToInt(vars[a].value.text);
+                st.savedJ = TextToInt(vars[b].value.text);
+            }
+        }
+        ResetProgram();
+        return st;
+    };
+    CapturedOutput out;
+    State prev = stateWithin(40);
+    ASSERT_GT(prev.i, 5);
+    bool prevStill = false;
+    for (long long budget = 41; budget <= 52; ++budget) {
+        const State st = stateWithin(budget);
+        const int di = st.i - prev.i, dj = st.j - prev.j;
+        const bool still = di == 0 && dj == 0;
+        EXPECT_TRUE((di == 1 && dj == 0) || (di == 0 && dj == 2) || still) << budget;
+        EXPECT_TRUE(st.j == 2 * st.i || st.j == 2 * st.i - 2) << budget;
+        // Two steps in a row writing nothing: the if header, then the end
+        // that saved the top level as it stands.
+        EXPECT_EQ(st.savedI, still && prevStill ? st.i : st.i - 1) << budget;
+        EXPECT_EQ(st.savedJ, 2 * st.savedI) << budget;
+        prev = st;
+        prevStill = still;
+    }
+}
+
 // A recursion whose calls, returns and first statements run one after
 // another without the interpreter in between stops under a step budget
 // exactly where the interpreter stops it step by step: on the way down every

@@ -1,0 +1,46 @@
+// Numbers held aside by a chain of statements (ChainStatements): while a
+// stretch of assignments, if headers and block ends runs without going back
+// to the interpreter, nothing else reads a variable between two of them, so
+// a number such an assignment computes is kept here as an integer beside its
+// variable, read from here by the chain's next statements, and written into
+// the variable (as the assignment would have written it) once, when the
+// chain ends or before anything that reads variables otherwise runs.
+#pragma once
+#include <cstdint>
+
+#include "runtime/ContainerControl.h"
+
+namespace Held {
+
+struct Number {
+    ContainerControl::NumberPlace place;
+    int32_t value = 0;
+    // The top level's saves counted when the number was last written; its
+    // value at the last save taken while it was held, and whether it was
+    // written after that save.
+    unsigned long long saves = 0;
+    int32_t saved = 0;
+    bool heldAtSave = false;
+};
+
+constexpr int kMax = 8;
+extern Number numbers[kMax];
+extern int count;
+
+// The number held for the field, or nullptr.
+inline const Number* Find(const Field* f) {
+    for (int k = 0; k < count; ++k)
+        if (numbers[k].place.field == f) return &numbers[k];
+    return nullptr;
+}
+
+// The number held for the field written (false where none is held).
+bool Rewrite(const Field* f, int32_t value);
+// NAME = number at place: held (false where no room is left: nothing held).
+bool Write(const ContainerControl::NumberPlace& place, int32_t value);
+// Every number written into its variable, and none held any more.
+void FlushAll();
+// The same for the numbers of variables of scope s (before it closes).
+void FlushScope(const Scope* s);
+
+}  // namespace Held
