@@ -329,27 +329,6 @@ bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSit
     return true;
 }
 
-// Texts of base frames and return words left by returns taken here, their
-// storage kept for the next call's base frame or return frame: a call and its
-// return then allocate nothing for the caller's path or the word. Paths and
-// words are kept apart, so a text is written over one of its own length.
-std::vector<std::wstring> spareWords;
-
-Token SpareText(std::vector<std::wstring>& pool, int kind) {
-    Token t;
-    t.kind = kind;
-    if (!pool.empty()) {
-        t.text = std::move(pool.back());
-        pool.pop_back();
-    }
-    return t;
-}
-
-// Only texts that own storage are worth keeping.
-void KeepText(std::vector<std::wstring>& pool, std::wstring& text) {
-    if (text.capacity() > TextStorage::kInline && pool.size() < 8) pool.push_back(std::move(text));
-}
-
 // A base frame's caller path kept with the script whose path it holds: the
 // path of component `component` while the components are those of `epoch`
 // (a component's path changes only with the components, which move
@@ -498,11 +477,7 @@ bool TryReturnFastPath(Token& value, int pending) {
     if (!IsCurrentPath(base[1].token.text)) return false;
     const int back = TextToInt(base[0].token.text);
 
-    for (int k = 0; k < pending; ++k) {
-        StackComponent& own = CurrentScope().stack;
-        if (!own.Top().Empty()) KeepText(spareWords, own.Top().Head().token.text);
-        own.DeleteLastStacks();
-    }
+    for (int k = 0; k < pending; ++k) CurrentScope().stack.DeleteLastStacks();
     // Committed: the scopes above the base frame's close, then the callee's
     // (the base frame kept in it for the next call, or its path's text).
     StackArray& frame = c.scopes[static_cast<size_t>(level)]->stack.FrameAt(keep - 1);
@@ -524,10 +499,9 @@ bool TryReturnFastPath(Token& value, int pending) {
     return true;
 }
 
-Token ReturnWord(int row) {
-    Token word = SpareText(spareWords, Kind::STATEMENT);
+const Token& ReturnWord(int row) {
+    static Token word(Kind::STATEMENT, L"return");
     word.row = row;
-    AssignChars(word.text, L"return", 6);
     return word;
 }
 

@@ -19,7 +19,8 @@ bool TryReturnFastPath(Token& value, int pending = 0);
 // reduction would, then handed back as above; false (changing nothing)
 // otherwise.
 bool TryLineEndReturn();
-// The word of a return frame ("return" at row) written over text storage a
-// return taken in one step left behind (no allocation once there is some).
-Token ReturnWord(int row);
+// The word of a return frame ("return" at row), for a frame to copy (a
+// frame's entries keep their storage, so the copy allocates nothing once
+// the entry has held a word that long). Valid until the next call.
+const Token& ReturnWord(int row);
 }  // namespace Engine

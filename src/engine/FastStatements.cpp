@@ -393,7 +393,10 @@ bool Return(const Token& t, int pos) {
     const std::vector<Token>& records = Records();
     int end;
     Token value;
-    if (!LineValue(records, pos + 1, end, value)) {
+    // A value that starts with a call (a name before "(") is never one
+    // LineValue computes: asked only otherwise.
+    const bool call = RecordAt(records, pos + 1).kind == Kind::TOKEN && IsKeyword(RecordAt(records, pos + 2), L"(");
+    if (call || !LineValue(records, pos + 1, end, value)) {
         // A value the frames read (a call in it): the return frame the
         // recogniser would push, read on from the next record.
         CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));

@@ -631,7 +631,7 @@ void Reset() {
 
 // Whether vars holds a field named name (any position). Scopes hold a few
 // names: those are compared in place, without hashing the name.
-static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
+[[gnu::always_inline]] static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
     const int n = vars.Count();
     if (n > 8) return vars.Find(name) >= 0;
     for (int i = 0; i < n; ++i)
@@ -868,8 +868,11 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
         base > c.depth || c.scopes[static_cast<size_t>(base)]->serial != info.baseSerial ||
         !SameName(name, callNames[n - 1]))
         return nullptr;
-    for (int level = c.depth; level >= base; --level)
-        if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
+    for (int level = c.depth; level >= base; --level) {
+        // (An untouched holder holds no variable.)
+        const FieldArray* vars = c.scopes[static_cast<size_t>(level)]->vars.Peek();
+        if (vars && Holds(*vars, name)) return nullptr;
+    }
     return NamedFieldAtSlot(c, name, slot);
 }
 
