@@ -73,6 +73,9 @@ void FlushAll() {
 }
 
 void FlushScope(const Scope* s) {
+    int k = 0;
+    while (k < count && numbers[k].place.scope != s) ++k;
+    if (k == count) return;
     int kept = 0;
     for (int k = 0; k < count; ++k) {
         if (numbers[k].place.scope == s) Flush(numbers[k]);
@@ -507,6 +510,18 @@ bool BlockEnd() {
     return false;
 }
 
+// What ChainedStatement does with a statement whose kind ChainStatements
+// has told already from its records.
+enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END };
+[[gnu::always_inline]] inline bool ChainedStatementOf(ChainKind kind, const Token& t) {
+    if (!Engine::FastPathsAllowed()) return false;
+    Scope& scope = CurrentScope();
+    if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    if (kind == CHAIN_ASSIGNMENT) return Assignment(t, GetPosition());
+    if (kind == CHAIN_IF) return IfHeader(GetPosition());
+    return BlockEnd();
+}
+
 // The chains' step at record at (t, the next record of component): made as
 // the interpreter makes it (the stop request and the step budget asked by
 // TakeStep, the position moved on) and run by run. False where the chain
@@ -552,12 +567,21 @@ void ChainStatements() {
         if (at < 0 || at >= component.records.Count()) return;
         const Token& t = component.records[at];
         // Only the shapes ChainedStatement takes are tried.
+        ChainKind kind;
         if (t.kind == Kind::TOKEN) {
             if (at + 1 >= component.records.Count() || !IsOperator(component.records[at + 1], L"=")) return;
-        } else if (t.kind != Kind::STATEMENT || !(Eq(t.text, L"if") || Eq(t.text, L"end"))) {
+            kind = CHAIN_ASSIGNMENT;
+        } else if (t.kind != Kind::STATEMENT) {
+            return;
+        } else if (Eq(t.text, L"end")) {
+            kind = CHAIN_END;
+        } else if (Eq(t.text, L"if")) {
+            kind = CHAIN_IF;
+        } else {
             return;
         }
-        if (!ChainedStep(component, at, t, [](const Token& r) { return ChainedStatement(r); })) return;
+        if (!ChainedStep(component, at, t, [kind](const Token& r) { return ChainedStatementOf(kind, r); }))
+            return;
     }
 }
 
