@@ -25,11 +25,15 @@ void PushValue(Token&& v) { PushValueOn(CurrentScope().stack, std::move(v)); }
 bool PushOperator(const Token& t) { return PushOperatorOn(CurrentScope().stack, t, OperatorCodeOf(t.text)); }
 
 bool PushOperatorOn(StackComponent& stack, const Token& t, int op) {
-    const int p = OperatorClassOf(op) + 5;
-    // Checked first: a base frame (priority 6) would otherwise ask for a
-    // reduction that can never change it, and the operator would be re-read forever.
-    if (!stack.HasFrame() || stack.HeadKind() == STK_FRAME) return false;
-    if (HeadPriority(stack) >= p) return true;
+    if (!stack.HasFrame()) return false;
+    // The top frame taken once for both checks (an empty one has priority 0).
+    const StackArray& top = stack.Top();
+    if (!top.Empty()) {
+        // Checked first: a base frame (priority 6) would otherwise ask for a
+        // reduction that can never change it, and the operator would be re-read forever.
+        if (top.Head().kind == STK_FRAME) return false;
+        if (Priority(top) >= OperatorClassOf(op) + 5) return true;
+    }
     if (op == OP_NOT) {
         stack.RaiseLastStacks(STK_OPERATOR, t);
     } else {
@@ -65,8 +69,9 @@ int32_t LogicOperand(const Token& t) {
 }
 
 // Returns false when the operator frame is still waiting for operands.
-// op: the code of the frame's head (never OP_NONE: its priority asked it).
-bool ComputeOperator(Scope* scope, int op) {
+// op: the code of the frame's head (never OP_NONE: its priority asked it);
+// threshold: the reduction's.
+bool ComputeOperator(Scope* scope, int op, int threshold) {
     using namespace Engine;
     StackComponent& stack = scope->stack;
     StackArray& f = stack.Top();
@@ -92,9 +97,30 @@ bool ComputeOperator(Scope* scope, int op) {
             if (!Engine::NumericResult(op, x, y, r)) SyntaxErrorAtCurrent(41);
         }
     }
+    if (!TraceOn(3)) {
+        // Untraced, a result that completes an arithmetic or ordering frame
+        // right below, which the reduction would compute next with its two
+        // numbers, is handed to it as a number: the frame goes and the one
+        // below is computed here, and the text of the result between them,
+        // which nothing reads, is never written. Anything else (another
+        // operator, an operand that is no number, a division by zero) is
+        // left to the reduction's next step as before.
+        while (stack.FrameCount() >= 2) {
+            const StackArray& below = stack.FrameAt(stack.TopIndex() - 1);
+            if (below.Count() != 2 || below.Head().kind != STK_OPERATOR) break;
+            const int belowOp = OperatorCodeOf(below.Head().token.text);
+            if (belowOp < OP_ADD || belowOp > OP_GE || OperatorClassOf(belowOp) + 5 < threshold) break;
+            const Token& x = below[1].token;
+            if (x.kind != Kind::NUMBER) break;
+            long long next = 0;
+            if (!NumericResult(belowOp, TextToInt(x.text), static_cast<int32_t>(r), next)) break;
+            stack.DeleteLastStacks();
+            r = next;
+        }
+    }
     // The result is written into the first operand's storage (no new text
     // for it), then the frame goes.
-    Token& result = f.At(1).token;
+    Token& result = stack.Top().At(1).token;
     result.row = 0;
     result.aux = 0;
     result.kind = Kind::NUMBER;
@@ -200,7 +226,7 @@ void ExpireSwitch(Scope* scope, int threshold) {
                 CallBuiltin(scope);
                 return;
             case STK_OPERATOR:
-                if (!ComputeOperator(scope, op)) return;
+                if (!ComputeOperator(scope, op, threshold)) return;
                 continue;
             case STK_STATEMENT: {
                 bool incomplete = false;

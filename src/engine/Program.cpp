@@ -17,7 +17,7 @@ using namespace ContainerControl;
 namespace {
 int braceDepth = 0;
 
-void DispatchName(const Token& t, StepRequest& step, StackComponent& stack);
+void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int headKind);
 
 // True when the name holds "::" (a group qualifier).
 bool HasQualifier(const std::wstring& name) {
@@ -40,26 +40,36 @@ VarSlot& ReadSlot(size_t pos) { return readSlots.At(pos); }
 // stack: the working scope's stack (the steps below hand it on).
 void DispatchTokenName(const Token& record, StepRequest& step, StackComponent& stack) {
     // 1. Group qualifier waiting for its name.
-    if (stack.HeadIs(STK_GROUP)) {
+    const int headKind = stack.HeadKind();
+    if (headKind == STK_GROUP) {
         Token t = record;
         t.text = stack.Top().Head().token.text + L"::" + t.text;
         stack.DeleteLastStacks();
-        DispatchName(t, step, stack);
+        DispatchName(t, step, stack, stack.HeadKind());
         return;
     }
-    DispatchName(record, step, stack);
+    DispatchName(record, step, stack, headKind);
 }
 
-void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
-    // The working stack's head and the next record, taken once for the
-    // checks below (none of which changes them before it decides).
-    const int headKind = stack.HeadKind();
+// headKind: the working stack's head kind.
+void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int headKind) {
+    // The working stack's head, the position and the next record (Peek(1)),
+    // taken once for the checks below (none of which changes them before it
+    // decides).
     // 2. Parameter of a definition being bound.
     if (headKind == STK_PARAMS) {
         Engine::BindParameter(t);
         return;
     }
-    const Token& next = Peek(1);
+    int position = 0;
+    const Token* following = &ComponentsDetail::nilRecord;
+    if (Components::HasCurrent()) {
+        const Component& c = Components::CurrentComponent();
+        position = c.startPosition;
+        const long long i = static_cast<long long>(position) + 1;
+        if (i >= 0 && i < c.records.Count()) following = &c.records[static_cast<int>(i)];
+    }
+    const Token& next = *following;
     // 3. User call.
     if (IsKeyword(next, L"(")) {
         Engine::RecogniseCall(t);
@@ -83,7 +93,7 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
     if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
         // Copied in place, then marked (the frame's trace shows no aux).
         stack.RaiseLastStacks(STK_ASSIGN, t);
-        stack.Top().Head().token.aux = Engine::AssignPositionMark(GetPosition());
+        stack.Top().Head().token.aux = Engine::AssignPositionMark(position);
         Advance(1);
         return;
     }
@@ -93,7 +103,7 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack) {
     const Field* f = nullptr;
     const bool bare = !HasQualifier(t.text);
     if (bare) {
-        f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(GetPosition())));
+        f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(position)));
         if (f && f->value.kind != Kind::TEXTBOX && f->value.kind != Kind::FILE) {
             // A value held in the variable itself is copied straight onto the stack.
             if (Tools::Armed()) Tools::OnRead(t.text, f->value);

@@ -246,6 +246,27 @@ StatementWord StatementWordOf(const std::wstring& w) {
 }
 }  // namespace
 
+// An untraced "end" of a while body with nothing pending in it, where the
+// loop goes on: what closing the body's scope and the reduction below
+// (the while frame's test: the position after "do", the body's scope
+// opened again) leave, with the scope renewed in place. False, changing
+// nothing, anywhere else.
+static bool RenewWhileBody(Scope& body) {
+    if (body.stack.HasFrame()) return false;
+    Container* running = RunningContainer();
+    if (!running || running->depth == 0) return false;
+    StackComponent& outer = running->scopes[static_cast<size_t>(running->depth - 1)]->stack;
+    if (!outer.HasFrame()) return false;
+    const StackArray& f = outer.Top();
+    if (f.Count() != 3 || f.Head().kind != STK_STATEMENT || !Eq(f.Head().token.text, L"while") ||
+        f[2].token.aux != kDoMark || !IsTrue(f[1].token))
+        return false;
+    const int doPosition = TextToInt(f[2].token.text);
+    RenewTopScope();
+    SetPosition(doPosition);
+    return true;
+}
+
 void RecogniseStatement(const Token& t, StepRequest& step) {
     switch (StatementWordOf(t.text)) {
         case W_LOCAL:
@@ -287,6 +308,7 @@ void RecogniseStatement(const Token& t, StepRequest& step) {
                 // reduction: the block is closed without it, and the reduction goes
                 // on below as after it.
                 Scope* scope = &CurrentScope();
+                if (RenewWhileBody(*scope)) return;
                 CloseBlock(scope);
                 Expire::ExpireSwitch(scope, 0);
                 return;
