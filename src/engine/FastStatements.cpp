@@ -12,6 +12,8 @@
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
@@ -61,6 +63,20 @@ bool Write(const NumberPlace& place, int32_t value) {
 }
 
 namespace {
+// Readers recognise a held number by its field: no field may have moved
+// while numbers were held (checked before the first of them is written).
+void CheckPlaces() {
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    for (int k = 0; k < count; ++k) {
+        const NumberPlace& p = numbers[k].place;
+        if (p.index >= p.scope->vars->Count() || &p.scope->vars.get()[p.index] != p.field) {
+            std::fprintf(stderr, "a number held aside lost its variable\n");
+            std::abort();
+        }
+    }
+#endif
+}
+
 void Flush(const Number& n) {
     if (n.saves != topLevelSaves) FlushNumber(n.place, n.value, true, n.value, false);
     else FlushNumber(n.place, n.value, n.heldAtSave, n.saved, true);
@@ -68,14 +84,16 @@ void Flush(const Number& n) {
 }  // namespace
 
 void FlushAll() {
+    CheckPlaces();
     for (int k = 0; k < count; ++k) Flush(numbers[k]);
     count = 0;
 }
 
 void FlushScope(const Scope* s) {
-    int k = 0;
-    while (k < count && numbers[k].place.scope != s) ++k;
-    if (k == count) return;
+    int first = 0;
+    while (first < count && numbers[first].place.scope != s) ++first;
+    if (first == count) return;
+    CheckPlaces();
     int kept = 0;
     for (int k = 0; k < count; ++k) {
         if (numbers[k].place.scope == s) Flush(numbers[k]);
