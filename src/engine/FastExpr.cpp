@@ -173,6 +173,10 @@ struct Decoded {
     // lands (SkipToBranch's answer and position; 0: not scanned yet).
     int landing = 0;
     int landingPosition = 0;
+    // For an assignment's name at start: a number it held aside was written
+    // into the variable before anything read it (the next statement read
+    // variables otherwise): it stores its numbers directly from then on.
+    bool storesDirectly = false;
 };
 
 enum { PLAN_UNKNOWN = 0, PLAN_PROGRAM, PLAN_OTHER };
@@ -691,6 +695,12 @@ bool TruthOfExpression(int start, int& end, bool& truth) {
 }
 
 VarSlot& SlotAt(int position) { return DecodedAt(position).slot; }
+
+bool HoldsNumbersAt(int position) { return !DecodedAt(position).storesDirectly; }
+
+void StoreNumbersDirectlyAt(int component, int position) {
+    if (component == currentComponent) DecodedAt(position).storesDirectly = true;
+}
 
 int SkipToBranchRemembered() {
     const int from = GetPosition();

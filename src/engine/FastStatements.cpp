@@ -35,7 +35,7 @@ int count = 0;
 // Inside ChainStatements: its assignments may hold numbers aside.
 bool active = false;
 
-bool Rewrite(const Field* f, int32_t value) {
+bool Rewrite(const Field* f, int32_t value, int position) {
     for (int k = 0; k < count; ++k) {
         Number& n = numbers[k];
         if (n.place.field != f) continue;
@@ -46,19 +46,24 @@ bool Rewrite(const Field* f, int32_t value) {
             n.saves = topLevelSaves;
         }
         n.value = value;
+        n.used = true;
+        n.position = position;
         return true;
     }
     return false;
 }
 
-bool Write(const NumberPlace& place, int32_t value) {
-    if (Rewrite(place.field, value)) return true;
+bool Write(const NumberPlace& place, int32_t value, int position) {
+    if (Rewrite(place.field, value, position)) return true;
     if (count == kMax) return false;
     Number& n = numbers[count++];
     n.place = place;
     n.value = value;
     n.saves = topLevelSaves;
     n.heldAtSave = false;
+    n.component = currentComponent;
+    n.position = position;
+    n.used = false;
     return true;
 }
 
@@ -78,6 +83,8 @@ void CheckPlaces() {
 }
 
 void Flush(const Number& n) {
+    // Held for nothing: its assignment stores directly from now on.
+    if (!n.used) Engine::StoreNumbersDirectlyAt(n.component, n.position);
     if (n.saves != topLevelSaves) FlushNumber(n.place, n.value, true, n.value, false);
     else FlushNumber(n.place, n.value, n.heldAtSave, n.saved, true);
 }
@@ -322,10 +329,11 @@ bool Assignment(const Token& name, int pos) {
     SetPosition(end);
     if (computed && Held::active && number >= INT32_MIN && number <= INT32_MAX) {
         // Held already: the place is the one the target's name reads.
-        if (Held::count && Held::Rewrite(FindVariableCached(name.text, *target), static_cast<int32_t>(number)))
+        if (Held::count && Held::Rewrite(FindVariableCached(name.text, *target), static_cast<int32_t>(number), pos))
             return true;
         NumberPlace place;
-        if (NumberPlaceCached(name.text, *target, place) && Held::Write(place, static_cast<int32_t>(number)))
+        if (Engine::HoldsNumbersAt(pos) && NumberPlaceCached(name.text, *target, place) &&
+            Held::Write(place, static_cast<int32_t>(number), pos))
             return true;
     }
     // Written into the variable: none held aside may be written over it later.

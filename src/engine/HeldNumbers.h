@@ -21,6 +21,11 @@ struct Number {
     unsigned long long saves = 0;
     int32_t saved = 0;
     bool heldAtSave = false;
+    // The assignment that last wrote it (component, position), and whether
+    // anything read or rewrote it since.
+    int component = -1;
+    int position = -1;
+    bool used = false;
 };
 
 constexpr int kMax = 8;
@@ -29,18 +34,31 @@ extern int count;
 
 // The number held for the field, or nullptr.
 inline const Number* Find(const Field* f) {
-    for (int k = 0; k < count; ++k)
-        if (numbers[k].place.field == f) return &numbers[k];
+    for (int k = 0; k < count; ++k) {
+        if (numbers[k].place.field == f) {
+            numbers[k].used = true;
+            return &numbers[k];
+        }
+    }
     return nullptr;
 }
 
 // The number held for the field written (false where none is held).
-bool Rewrite(const Field* f, int32_t value);
-// NAME = number at place: held (false where no room is left: nothing held).
-bool Write(const ContainerControl::NumberPlace& place, int32_t value);
+bool Rewrite(const Field* f, int32_t value, int position);
+// NAME = number at place, by the assignment at position: held (false where
+// no room is left: nothing held).
+bool Write(const ContainerControl::NumberPlace& place, int32_t value, int position);
 // Every number written into its variable, and none held any more.
 void FlushAll();
 // The same for the numbers of variables of scope s (before it closes).
 void FlushScope(const Scope* s);
 
 }  // namespace Held
+
+namespace Engine {
+// Whether the assignment at position holds the numbers it computes aside
+// inside a statement chain, and the answer turned to no for good (a number it
+// held was written into its variable before anything read it).
+bool HoldsNumbersAt(int position);
+void StoreNumbersDirectlyAt(int component, int position);
+}  // namespace Engine
