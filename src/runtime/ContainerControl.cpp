@@ -1106,20 +1106,28 @@ void AssignVariableCached(Field&& field, int row, VarSlot& slot) {
     Assign(field, row, &field.value.text);
 }
 
-bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot) {
+// The scope of NAME's variable from the two remembered answers
+// AssignVariableCached takes without a search (slot.index its field), or
+// nullptr where neither holds.
+static Scope* RememberedScope(const std::wstring& name, VarSlot& slot) {
     Container* running = RunningContainer();
-    if (!running) return false;
+    if (!running) return nullptr;
     Container& c = *running;
-    // The two remembered answers AssignVariableCached takes without a search.
     if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
         const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-        if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return false;
+        if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return nullptr;
         CheckRemembered(&vars[slot.index], NearestInContainer(c, name));
     } else {
         const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
-        if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return false;
+        if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return nullptr;
     }
-    Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+    return c.scopes[static_cast<size_t>(slot.level)].get();
+}
+
+bool StoreNumberCached(const std::wstring& name, long long number, int row, VarSlot& slot) {
+    Scope* found = RememberedScope(name, slot);
+    if (!found) return false;
+    Scope& s = *found;
     // A file variable writes its file: StoreInScope does that.
     if (s.vars.get()[slot.index].value.kind == Kind::FILE) return false;
     // What StoreInScope stores for a NUMBER: kind and text, the rest kept.
@@ -1136,19 +1144,9 @@ bool StoreNumberCached(const std::wstring& name, long long number, int row, VarS
 unsigned long long topLevelSaves = 0;
 
 bool NumberPlaceCached(const std::wstring& name, VarSlot& slot, NumberPlace& place) {
-    Container* running = RunningContainer();
-    if (!running) return false;
-    Container& c = *running;
-    // The checks of StoreNumberCached.
-    if (slot.epoch == namesEpoch && slot.container == &c && slot.level >= 0 && slot.level <= c.depth) {
-        const FieldArray& vars = c.scopes[static_cast<size_t>(slot.level)]->vars.get();
-        if (slot.index >= vars.Count() || !SameName(vars[slot.index].name, name)) return false;
-        CheckRemembered(&vars[slot.index], NearestInContainer(c, name));
-    } else {
-        const int base = callBaseDepths.empty() ? 0 : callBaseDepths.back();
-        if (slot.own < 0 || !OwnScopeField(c, base, name, slot)) return false;
-    }
-    Scope& s = *c.scopes[static_cast<size_t>(slot.level)];
+    Scope* found = RememberedScope(name, slot);
+    if (!found) return false;
+    Scope& s = *found;
     const Field& f = s.vars.get()[slot.index];
     if (f.value.kind == Kind::FILE) return false;
     place.scope = &s;
