@@ -4,6 +4,7 @@
 # Runs without any display.
 set -u
 BIN="$(realpath "$1")"
+SRC="$(cd "$(dirname "$0")/.." && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -84,6 +85,57 @@ grep -q '^lines = ' <<<"$out" && ! grep -q '□□□□' <<<"$out" || { echo "F
 mkdir -p output && echo stale > output/old.txt
 QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null
 [ -d output ] && [ ! -e output/old.txt ] || { echo "FAIL output folder not reset"; fail=1; }
+
+# A link named output is removed as a link, never followed: the folder it
+# points to keeps its files, and the run gets a folder of its own.
+rm -rf output
+mkdir keep && echo precious > keep/a.txt
+for target in keep nowhere; do
+  ln -s "$target" output
+  QUENLOFT_TRACE=-1 "$BIN" -s hello.txt >/dev/null
+  [ -d output ] && [ ! -L output ] || { echo "FAIL output link to $target: no folder of its own"; fail=1; }
+  rm -rf output
+done
+[ "$(cat keep/a.txt 2>/dev/null)" = precious ] || { echo "FAIL output link: the linked folder's file went"; fail=1; }
+
+# A script that cannot be opened is reported like one that cannot be read,
+# and the run fails (root reads every file: it runs without that power).
+printf 'Print("secret")\n' > locked.txt
+chmod 000 locked.txt
+noread=()
+[ "$(id -u)" = 0 ] && noread=(setpriv --bounding-set -dac_override,-dac_read_search)
+check "unopenable script" 1 $'読み込み失敗\nlocked.txt' "" "${noread[@]}" $T "$BIN" -s locked.txt
+printf 'Print("before")\nRun("locked.txt")\nPrint("after")\n' > runs_locked.txt
+check "unopenable script run by another" 0 $'"before"\n読み込み失敗\nlocked.txt\n"after"' "" "${noread[@]}" $T "$BIN" -s runs_locked.txt
+
+# File names are UTF-8 whatever the locale: outside a UTF-8 locale (none
+# set, or C) a script path with non-ASCII characters runs, read as the
+# common command line and through the toolkit's parser alike.
+mkdir "日本語 フォルダ"
+printf 'Print("日本")\n' > "日本語 フォルダ/スクリプト 1.txt"
+for locale in "" LANG=C LC_ALL=C; do
+  for name in "日本語 フォルダ/スクリプト 1.txt" "日本語 フォルダ//スクリプト 1.txt" "./日本語 フォルダ/スクリプト 1.txt"; do
+    check "non-ASCII path ($locale, $name)" 0 '"日本"' "" env -i $locale QUENLOFT_TRACE=-1 "$BIN" -s "$name"
+  done
+  check "missing non-ASCII path ($locale)" 1 "" "" env -i $locale QUENLOFT_TRACE=-1 "$BIN" -s "日本語 フォルダ/ない.txt"
+done
+
+# The examples that write files, run twice from a copy: nothing on standard
+# error (an existing folder is no failure), and what they write is ignored
+# by git.
+cp -r "$SRC/examples" examples
+for i in 1 2; do
+  for script in inspect_demo.txt strings_files.txt; do
+    (cd examples && QUENLOFT_TRACE=-1 timeout 20 "$BIN" -s "$script" >/dev/null 2>"$WORK/err")
+    [ -s "$WORK/err" ] && { echo "FAIL example $script, run $i: wrote to stderr"; head -3 "$WORK/err"; fail=1; }
+  done
+done
+if git -C "$SRC" rev-parse --git-dir >/dev/null 2>&1; then
+  while IFS= read -r made; do
+    git -C "$SRC" check-ignore -q --no-index "examples/${made#./}" ||
+      { echo "FAIL examples write examples/${made#./}, which git does not ignore"; fail=1; }
+  done < <(comm -13 <(cd "$SRC/examples" && find . -type f | sort) <(cd examples && find . -type f | sort))
+fi
 
 # -s never loads the GUI toolkit; the IDE and -f load the window module from
 # the executable's folder only, and say so when it is missing.

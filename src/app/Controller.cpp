@@ -35,7 +35,12 @@ void ResetProgram() {
 
 void PrepareOutputFolder() {
     const std::wstring& folder = outputFolder;
-    if (FileSystem::DirExists(folder)) {
+    // A link of that name is never followed (the files of the folder it
+    // points to are not the run's): the link goes and the folder is made.
+    struct stat link;
+    if (lstat(NativePath(folder).c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        unlink(NativePath(folder).c_str());
+    } else if (FileSystem::DirExists(folder)) {
         // Files directly in the folder go; sub-folders and hidden files stay.
         std::vector<std::wstring> files;
         if (DIR* dir = opendir(NativePath(folder).c_str())) {
@@ -138,14 +143,15 @@ void RunLoop() {
                 case 2: {
                     const std::wstring path = GetPath();
                     if (!Components::HasCurrent() || !FileSystem::FileExists(path)) throw InterpreterAssert{50};
-                    bool undecodable = false;
-                    sourceText = ReadTextFile(path, &undecodable);
-                    if (undecodable) {
-                        // The designed reading makes such a script empty; the
-                        // user is told which file it was. The script given on
-                        // the command line then fails instead of "succeeding"
-                        // with nothing run; a script started by another one
-                        // runs as empty and its caller goes on.
+                    bool unreadable = false;
+                    sourceText = ReadTextFile(path, &unreadable);
+                    if (unreadable) {
+                        // The designed reading makes a script that cannot be
+                        // opened or decoded empty; the user is told which
+                        // file it was. The script given on the command line
+                        // then fails instead of "succeeding" with nothing
+                        // run; a script started by another one runs as empty
+                        // and its caller goes on.
                         ReportFileProblem(L"読み込み失敗");
                         ReportFileProblem(path);
                         if (Components::CurrentComponent().parent < 0) {

@@ -13,6 +13,7 @@
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 #include "support/BaseLibrary.h"
+#include "support/Encoding.h"
 #include "support/Errors.h"
 #include "support/FileSystem.h"
 #include "support/Globals.h"
@@ -29,18 +30,13 @@ namespace {
 
 GuiEntry guiEntry = nullptr;
 
-// The common command lines (none, or one of -s and -f with a plain file
-// name) are read here; anything else (help, errors, several options, names
-// that are not plain ASCII or that the toolkit's file name object would
-// rewrite) goes to the toolkit's parser, which writes the usage and its
-// messages. So an ordinary run never loads the toolkit.
+// The common command lines (none, or one of -s and -f with a file name) are
+// read here; anything else (help, errors, several options, names that are
+// not UTF-8 or that the toolkit's file name object would rewrite) goes to
+// the toolkit's parser, which writes the usage and its messages. So an
+// ordinary run never loads the toolkit. File names are the bytes the system
+// passes, UTF-8 on this platform whatever the locale says.
 enum class Parsed { kNone, kFile, kScript, kDelegate };
-
-bool PlainAscii(const char* p) {
-    for (; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
     if (argc == 1) return Parsed::kNone;
@@ -48,9 +44,8 @@ Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
     const std::string option = argv[1];
     const std::string value = argv[2];
     if (option != "-s" && option != "-f") return Parsed::kDelegate;
-    if (value.empty() || value[0] == '-' || !PlainAscii(argv[2]) || value.find("//") != std::string::npos)
-        return Parsed::kDelegate;
-    file.assign(value.begin(), value.end());
+    if (value.empty() || value[0] == '-' || value.find("//") != std::string::npos) return Parsed::kDelegate;
+    if (!Encoding::FromUtf8Strict(value, file)) return Parsed::kDelegate;
     return option == "-s" ? Parsed::kScript : Parsed::kFile;
 }
 

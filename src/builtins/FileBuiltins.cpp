@@ -81,8 +81,9 @@ Token FileSize(const StackArray& a) {
     return Num(size);
 }
 
-// The file and folder operations are the toolkit's (their failures are
-// reported by its messages); without it they fail.
+// The file and folder operations come from the base module; without it they
+// fail. A failed copy or move leaves every file as it was, quietly; the
+// other operations' failures are reported by the toolkit's messages.
 Token FileCopy(const StackArray& a) {
     const BaseServices* base = Base();
     return Bool(base && base->copyFile(Text(a, 1), Text(a, 2)));
@@ -96,6 +97,9 @@ Token FileDelete(const StackArray& a) {
     return Bool(base && base->removeFile(Text(a, 1)));
 }
 Token FolderCreate(const StackArray& a) {
+    // A folder that is there already is not created: false, but no failure
+    // to report.
+    if (FileSystem::DirExists(Text(a, 1))) return Bool(false);
     const BaseServices* base = Base();
     return Bool(base && base->makeDir(Text(a, 1)));
 }

@@ -33,10 +33,22 @@ bool OneOf(wchar_t c, const wchar_t* set) {
 const wchar_t kBottomCorners[] = L"┣├┗└┻┴╋┼";
 const wchar_t kTopCorners[] = L"┣├┏┌┳┬╋┼";
 
+// Error codes of a marker: its name is missing, or a bar beside it.
+constexpr int kNoName = 42;
+constexpr int kNoBars = 13;
+
 // Handles the marker at p on line n (work is the line as changed so far,
-// original the lines as read). False when its bars or its name are missing.
-bool HandleMarker(std::wstring& work, size_t p, size_t markerLength, int n,
+// original the lines as read). 0, or the error code of what is missing.
+int HandleMarker(std::wstring& work, size_t p, size_t markerLength, int n,
                   const std::vector<std::wstring>& original, LayoutBox& box) {
+    // The name: "(" name ")" right after the marker, shortest match. A
+    // marker without one is reported as such, whatever its bars.
+    const size_t open = p + markerLength;
+    if (open >= work.size() || work[open] != L'(') return kNoName;
+    const size_t close = work.find(L')', open + 2);
+    if (close == std::wstring::npos) return kNoName;
+    box.name = work.substr(open + 1, close - open - 1);
+
     size_t left = std::wstring::npos;
     for (size_t i = p + 1; i-- > 0;)
         if (IsBar(work[i])) {
@@ -49,7 +61,7 @@ bool HandleMarker(std::wstring& work, size_t p, size_t markerLength, int n,
             right = i;
             break;
         }
-    if (left == std::wstring::npos || right == std::wstring::npos) return false;
+    if (left == std::wstring::npos || right == std::wstring::npos) return kNoBars;
 
     const int x0 = ConsoleText::Width(work.substr(0, left));
     const int x = x0 + Encoding::Cp932Width(work[left]);
@@ -73,13 +85,6 @@ bool HandleMarker(std::wstring& work, size_t p, size_t markerLength, int n,
     }
     const int h = bottom - top;
 
-    // The name: "(" name ")" right after the marker, shortest match.
-    const size_t open = p + markerLength;
-    if (open >= work.size() || work[open] != L'(') return false;
-    const size_t close = work.find(L')', open + 2);
-    if (close == std::wstring::npos) return false;
-    box.name = work.substr(open + 1, close - open - 1);
-
     box.multiLine = markerLength == 4;
     box.x = x * kCellWidth;
     box.width = w * kCellWidth;
@@ -94,7 +99,7 @@ bool HandleMarker(std::wstring& work, size_t p, size_t markerLength, int n,
     // right bar stays where it was drawn.
     const std::wstring replaced = work.substr(p, close + 1 - p);
     work.replace(p, replaced.size(), static_cast<size_t>(ConsoleText::Width(replaced)), L' ');
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -116,8 +121,8 @@ LayoutResult Process(const std::wstring& fileText) {
             }
             if (p == std::wstring::npos) break;
             LayoutBox box;
-            if (!HandleMarker(work, p, length, static_cast<int>(n), lines, box)) {
-                result.errorCode = 13;
+            if (const int error = HandleMarker(work, p, length, static_cast<int>(n), lines, box)) {
+                result.errorCode = error;
                 return result;
             }
             box.index = counts[box.name]++;

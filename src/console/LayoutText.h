@@ -17,7 +17,7 @@ struct LayoutBox {
 struct LayoutResult {
     std::wstring text;             // every line followed by "\n", markers blanked
     std::vector<LayoutBox> boxes;  // in the order the markers were handled
-    int errorCode = 0;             // 13: a marker without its bars or its name
+    int errorCode = 0;             // 42: a marker without its name, 13: without its bars
 };
 
 namespace LayoutText {

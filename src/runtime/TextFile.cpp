@@ -13,11 +13,16 @@ void ReportFileProblem(const std::wstring& message) { Output::Write(message + L"
 
 std::wstring ReadTextFile(const std::wstring& path) { return ReadTextFile(path, nullptr); }
 
-std::wstring ReadTextFile(const std::wstring& path, bool* undecodable) {
-    if (undecodable) *undecodable = false;
+std::wstring ReadTextFile(const std::wstring& path, bool* unreadable) {
+    if (unreadable) *unreadable = false;
     FILE* f = std::fopen(NativePath(path).c_str(), "rb");
     if (!f) {
-        ReportFileProblem(L"ファイルオープン失敗");
+        // The caller who asks reports this itself.
+        if (unreadable) {
+            *unreadable = true;
+        } else {
+            ReportFileProblem(L"ファイルオープン失敗");
+        }
         return std::wstring();
     }
     std::string bytes;
@@ -45,7 +50,7 @@ std::wstring ReadTextFile(const std::wstring& path, bool* undecodable) {
     std::wstring text;
     if (Encoding::FromUtf8Strict(bytes, text) && !text.empty()) return text;
     if (Encoding::FromCp932(bytes, text) && !text.empty()) return text;
-    if (undecodable && !bytes.empty()) *undecodable = true;
+    if (unreadable && !bytes.empty()) *unreadable = true;
     return std::wstring();
 }
 

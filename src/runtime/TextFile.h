@@ -5,9 +5,10 @@
 #include <string>
 
 std::wstring ReadTextFile(const std::wstring& path);
-// The same; *undecodable is set when the file has bytes that are neither
-// UTF-8 nor Shift-JIS (the text is then empty, as for ReadTextFile).
-std::wstring ReadTextFile(const std::wstring& path, bool* undecodable);
+// The same; *unreadable is set when the file cannot be opened (nothing is
+// printed for that then) or has bytes that are neither UTF-8 nor Shift-JIS;
+// the text is then empty, as for ReadTextFile.
+std::wstring ReadTextFile(const std::wstring& path, bool* unreadable);
 void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void ReportFileProblem(const std::wstring& message);

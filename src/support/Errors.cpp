@@ -63,6 +63,7 @@ void BuildMessageCatalogue() {
         {39, L"foreach文の構文が不正です。"},
         {40, L"未定義のgroupです。"},
         {41, L"ゼロで除算しました。"},
+        {42, L"入力欄の名前がありません。"},
     };
 }
 

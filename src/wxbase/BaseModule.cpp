@@ -1,6 +1,8 @@
 // The module quenloft_base.so: the services of the toolkit's base library
 // (see support/BaseLibrary.h), loaded by the core on first use.
 #include <clocale>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,12 +19,18 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/BaseLibrary.h"
 
 namespace {
 
 wxString Wx(const std::wstring& s) { return wxString(s.c_str()); }
 std::wstring Std(const wxString& s) { return s.ToStdWstring(); }
+// A path as the system takes it: UTF-8.
+std::string Native(const std::wstring& path) { return std::string(Wx(path).utf8_str()); }
 
 // The services below need the toolkit initialised; the window, when there
 // is one, has done it already. Otherwise the worker that first needs them
@@ -44,10 +52,14 @@ const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_OPTION, "s", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
 
-bool AllAscii(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
-        for (const char* p = argv[i]; *p; ++p)
-            if (static_cast<unsigned char>(*p) >= 0x80) return false;
+// The arguments as wide texts read as UTF-8, the encoding of file names on
+// this platform whatever the locale; false when one is not UTF-8.
+bool WidenUtf8(int argc, char** argv, std::vector<std::wstring>& out) {
+    for (int i = 0; i < argc; ++i) {
+        const wxString wide = wxString::FromUTF8(argv[i]);
+        if (wide.empty() && argv[i][0] != '\0') return false;
+        out.push_back(Std(wide));
+    }
     return true;
 }
 
@@ -65,14 +77,14 @@ int ParseCommandLine(int argc, char** argv, char* option, std::wstring* path, bo
     wxCmdLineParser parser(kCommandLine);
     // The parser reads char arguments in the environment's locale by
     // switching every locale category to it and back, which loads a dozen
-    // locale files. Plain ASCII arguments read the same in every locale:
-    // they are widened here instead, and the toolkit's note of whether the
+    // locale files, and outside a UTF-8 locale it cannot read a file name
+    // that is not ASCII. Arguments are UTF-8 here (as file names are): they
+    // are widened as such instead, and the toolkit's note of whether the
     // locale is UTF-8, which that switch back refreshes, is refreshed the
-    // same way.
+    // same way. Only arguments that are not UTF-8 go the parser's way.
     std::vector<std::wstring> wideArgs;
     std::vector<wchar_t*> wideArgv;
-    if (AllAscii(argc, argv)) {
-        for (int i = 0; i < argc; ++i) wideArgs.emplace_back(argv[i], argv[i] + std::strlen(argv[i]));
+    if (WidenUtf8(argc, argv, wideArgs)) {
         for (std::wstring& a : wideArgs) wideArgv.push_back(&a[0]);
         wideArgv.push_back(nullptr);
         wxUpdateLocaleIsUtf8();
@@ -100,19 +112,139 @@ int ParseCommandLine(int argc, char** argv, char* option, std::wstring* path, bo
         return 0;
     }
     const wxFileName name(value);
-    *exists = name.FileExists();
     *path = Std(name.GetFullPath());
+    // Tested by its UTF-8 bytes, as the core opens it.
+    struct stat info;
+    *exists = stat(Native(*path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     wxLog::FlushActive();
     return 0;
 }
 
-bool CopyFile(const std::wstring& from, const std::wstring& to) {
-    EnsureInitialised();
-    return wxCopyFile(Wx(from), Wx(to), true);
+// Copies and moves are done with the system calls directly: the toolkit's
+// wxCopyFile truncates the destination before it knows that the source can
+// be read (a folder as the source left an existing destination empty), gives
+// the copy the source's permission bits, and logs every failure. Here a
+// failed copy or move leaves every file as it was, and says nothing: the
+// script gets false.
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
+
+bool CopyContents(int in, int out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+    }
+}
+
+// The folder a path names its file in ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside the destination, created exclusively with the usual
+// permissions (0666 less the umask); -1 when none can be made there.
+int CreateBeside(const std::string& target, std::string& name) {
+    static unsigned counter = 0;
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = FolderOf(target) + "/." + base + ".quenloft-" + std::to_string(getpid()) + "-" +
+               std::to_string(++counter);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Copies a regular file: the source is opened and checked first, the copy is
+// written to a new file in the destination's folder and renamed over the
+// destination only when it is complete. An existing destination keeps its
+// permission bits; a new one gets 0666 less the umask. A destination that is
+// a link to a file is written through the link.
+bool CopyRegularFile(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat source;
+    if (fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        close(in);
+        return false;
+    }
+    std::string target = to;
+    struct stat link;
+    if (lstat(to.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (char* resolved = realpath(to.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        close(in);
+        return false;
+    }
+    if (exists && existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
+        close(in);  // a file copied onto itself stays as it is
+        return true;
+    }
+    std::string temporary;
+    const int out = CreateBeside(target, temporary);
+    if (out < 0) {
+        // No new file can be made in that folder; an existing destination
+        // that may be written is overwritten in place, the source being
+        // known readable.
+        bool done = false;
+        if (exists) {
+            const int direct = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (direct >= 0) {
+                done = CopyContents(in, direct);
+                done = (close(direct) == 0) && done;
+            }
+        }
+        close(in);
+        return done;
+    }
+    bool done = CopyContents(in, out);
+    close(in);
+    if (done && exists) done = fchmod(out, existing.st_mode & 07777) == 0;
+    done = (close(out) == 0) && done;
+    if (done) done = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!done) unlink(temporary.c_str());
+    return done;
+}
+
+bool CopyFile(const std::wstring& from, const std::wstring& to) { return CopyRegularFile(Native(from), Native(to)); }
+
+// A rename, overwriting what the system lets it overwrite (a file, an empty
+// folder for a folder); across file systems a regular file is copied and the
+// source removed.
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
-    EnsureInitialised();
-    return wxRenameFile(Wx(from), Wx(to), true);
+    const std::string source = Native(from);
+    const std::string target = Native(to);
+    struct stat info;
+    if (lstat(source.c_str(), &info) != 0) return false;
+    if (rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV || !S_ISREG(info.st_mode)) return false;
+    if (!CopyRegularFile(source, target)) return false;
+    return unlink(source.c_str()) == 0;
 }
 bool RemoveFile(const std::wstring& path) {
     EnsureInitialised();

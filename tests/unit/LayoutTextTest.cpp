@@ -71,9 +71,17 @@ TEST(LayoutTextTest, NameIsTheShortestParenthesisedText) {
     EXPECT_EQ(r.boxes[0].name, L"a");
 }
 
-TEST(LayoutTextTest, MissingBarsOrNameAreError13) {
-    for (const wchar_t* text : {L"{T}(a)┃\n", L"┃{T}(a)\n", L"┃ ok ┃\n┃{TA}(a)\n", L"┃{T}┃\n", L"┃{T}()┃\n"}) {
+TEST(LayoutTextTest, MissingBarsAreError13) {
+    for (const wchar_t* text : {L"{T}(a)┃\n", L"┃{T}(a)\n", L"┃ ok ┃\n┃{TA}(a)\n", L"│{T}(a)(b)\n"}) {
         EXPECT_EQ(LayoutText::Process(text).errorCode, 13) << static_cast<const void*>(text);
+    }
+}
+
+// A marker without its name is reported as that, with or without its bars.
+TEST(LayoutTextTest, MissingNameIsError42) {
+    for (const wchar_t* text : {L"┃{T}    ┃\n", L"┃{T}┃\n", L"┃{T}()┃\n", L"┃{TA}(abc┃\n", L"{T}()\n", L"{T}(abc\n",
+                                L"┃{T}(a)┃\n│{TA} (b)│\n", L"┃{T}(\n"}) {
+        EXPECT_EQ(LayoutText::Process(text).errorCode, 42) << static_cast<const void*>(text);
     }
 }
 
