@@ -9,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Memory.h"
+#include "builtins/Internals.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
@@ -18,11 +19,16 @@
 #include "support/Globals.h"
 #include "support/Output.h"
 #include "support/Trace.h"
+#include "tools/Tools.h"
 
 void InitialiseTables() {
     consoleOnly = false;
     executePending = false;
     BuildMessageCatalogue();
+    // The layers below meet the built-ins and the tools through tables and
+    // hooks of their own: fill them.
+    Internals::Install();
+    Tools::Install();
 }
 
 namespace {

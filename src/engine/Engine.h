@@ -5,9 +5,9 @@
 #include <string>
 
 #include "frontend/Components.h"
-#include "frontend/Token.h"
 #include "runtime/ContainerControl.h"
 #include "support/Errors.h"
+#include "support/Token.h"
 #include "support/Trace.h"
 
 namespace Program {
@@ -278,7 +278,3 @@ void ApplyReadNow();
 int BraceDepth();
 void SetBraceDepth(int d);
 }  // namespace Engine
-
-namespace Internals {
-Token InternalSwitch(const StackArray& args);
-}

@@ -3,6 +3,7 @@
 // kind. Also the operator, value, parenthesis and built-in frame algorithms.
 #include <climits>
 
+#include "engine/BuiltinCall.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "support/Errors.h"
@@ -174,7 +175,7 @@ void CallBuiltin(Scope* scope) {
     // removed after the call, so its entries move out instead of being copied
     // (Run and the like remove the emptied frame themselves and do not return).
     StackArray args = resume ? stack.Top() : stack.TakeTopEntries();
-    Token result = Internals::InternalSwitch(args);
+    Token result = Engine::RunBuiltin(args);
     if (resume) return;
     stack.DeleteLastStacks();
     if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));

@@ -29,7 +29,7 @@
 #include "frontend/Components.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -395,7 +395,7 @@ bool IsCurrentPath(const std::wstring& path) {
 namespace Engine {
 
 bool TryCallFastPath(const Token& t) {
-    if (Tools::Armed() || !RunningContainer()) return false;
+    if (Observe::Armed() || !RunningContainer()) return false;
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Token.h"
+#include "support/Token.h"
 
 // Owning array of source records.
 class SrcArray {

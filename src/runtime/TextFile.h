@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "support/FileSystem.h"  // NativePath
+
 std::wstring ReadTextFile(const std::wstring& path);
 // The same; *undecodable is set when the file has bytes that are neither
 // UTF-8 nor Shift-JIS (the text is then empty, as for ReadTextFile).
@@ -11,6 +13,3 @@ std::wstring ReadTextFile(const std::wstring& path, bool* undecodable);
 void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void ReportFileProblem(const std::wstring& message);
-
-// Path conversion for the C library (UTF-8 on this platform).
-std::string NativePath(const std::wstring& path);
