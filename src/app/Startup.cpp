@@ -61,12 +61,12 @@ Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
 }
 
 int RunFileHeadless(const std::wstring& path, bool exists) {
-    mode = 2;
+    mode = RunState::ComponentFile;
     if (!exists) return 1;
     consoleOnly = true;
     scriptRun = true;
     ResetProgram();
-    PushComponent(0, path);
+    PushComponent(RunMode::Plain, path);
     ContainerControl::AddContainer(currentComponent);
     runFailed = false;
     ControllerThreadHandle::RunAndWait();
@@ -99,7 +99,7 @@ int QuenloftMain(int argc, char** argv) {
     const Parsed parsed = ReadCommonCommandLine(argc, argv, file);
     if (parsed == Parsed::kScript) return RunFileHeadless(file, FileSystem::FileExists(file));
     if (parsed == Parsed::kFile) {
-        mode = 2;
+        mode = RunState::ComponentFile;
         if (!FileSystem::FileExists(file)) return 1;
     } else if (parsed == Parsed::kDelegate) {
         const BaseServices* base = BaseModule();
@@ -111,7 +111,7 @@ int QuenloftMain(int argc, char** argv) {
         if (result != 0) return 1;
         if (option == 's') return RunFileHeadless(file, exists);
         if (option == 'f') {
-            mode = 2;
+            mode = RunState::ComponentFile;
             if (!exists) return 1;
         }
     }

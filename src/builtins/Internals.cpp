@@ -277,12 +277,12 @@ Token CallHelp(const StackArray& a) {
 
 Token CallOutInspectSetting(const StackArray& a) {
     CheckArgument(a, 1, {S});
-    Builtins::OutTemplate(a, 4);
+    Builtins::OutTemplate(a, RunMode::SettingTemplate);
 }
 
 Token CallOutSpecification(const StackArray& a) {
     CheckArgument(a, 1, {S});
-    Builtins::OutTemplate(a, 5);
+    Builtins::OutTemplate(a, RunMode::SpecificationTemplate);
 }
 
 // Stands in for a handler the tools install (Inspect and the others).

@@ -246,7 +246,7 @@ extern bool debugObserving;
 // caller holds the component already): the interpreter asks once per step.
 inline bool FastPathsAllowedIn(int runMode) {
     if (!Detail::shortcutAllowed || Detail::debugObserving || TraceOn(3)) return false;
-    return runMode != 1 && runMode != 3;
+    return !RunMode::Observed(runMode);
 }
 inline bool FastPathsAllowed() { return FastPathsAllowedIn(GetRunMode()); }
 // A loaded debug file observes every step; the debug tool sets this.

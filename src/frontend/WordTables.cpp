@@ -1,5 +1,7 @@
 #include "frontend/WordTables.h"
 
+#include "frontend/Components.h"
+
 #include <cwchar>
 #include <cwctype>
 
@@ -17,7 +19,7 @@ const std::vector<std::wstring> statements = {
     L"else",  L"if",     L"then",     L"while",   L"end", L"return", L"break", L"continue"};
 const std::vector<std::wstring> truths = {L"false", L"true"};
 const std::vector<std::wstring> nils = {L"nil"};
-const std::vector<int> inspectedRunModes = {1, 3};
+const std::vector<int> inspectedRunModes = {RunMode::Integration, RunMode::UnitCall};
 
 namespace {
 std::vector<std::wstring> internals;

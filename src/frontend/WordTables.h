@@ -14,7 +14,7 @@ extern const std::vector<std::wstring> separators;
 extern const std::vector<std::wstring> statements;
 extern const std::vector<std::wstring> truths;
 extern const std::vector<std::wstring> nils;
-extern const std::vector<int> inspectedRunModes;     // {1, 3}
+extern const std::vector<int> inspectedRunModes;     // the observed run modes
 
 // The built-in names, given by the built-in table once at start-up, before
 // anything is loaded.

@@ -38,11 +38,11 @@ void RunStart(bool resume) {
     const int m = GetRunMode();
     // An inspected script starts with no specification and no debug file of
     // its own: what it loads itself takes effect.
-    if (m == 1 || m == 2) {
+    if (m == RunMode::Integration || m == RunMode::UnitLoaded) {
         SpecTool::Definitions().clear();
         DebugTool::Clear();
     }
-    if (m == 1 || m == 3) {
+    if (RunMode::Observed(m)) {
         InspectTool::ObservedRunStart(GetPath());
         DocTool::ObservedRunStart(GetPath());
     }
@@ -55,8 +55,8 @@ void RunEnd(int code) {
         DebugTool::ClearStopped();
     } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
         const int m = GetRunMode();
-        if (m == 1 || m == 3) DocTool::RunEnd();
-        if (m == 3 && code == 1) InspectTool::Verdict();
+        if (RunMode::Observed(m)) DocTool::RunEnd();
+        if (m == RunMode::UnitCall && code == 1) InspectTool::Verdict();
     }
     FlushFiles();
 }
@@ -84,7 +84,7 @@ void OnCall(const std::wstring& callee) {
     const auto& names = ContainerControl::CallNames();
     const std::wstring caller = names.empty() ? std::wstring(L"main") : names.back();
     // The call a unit inspection builds is made by "main" and is not checked.
-    if (GetRunMode() == 3 && caller == L"main") return;
+    if (GetRunMode() == RunMode::UnitCall && caller == L"main") return;
     SpecTool::CheckCall(callee, caller);
 }
 
@@ -97,7 +97,7 @@ void OnFunctionEntry(int row) {
     const auto& names = ContainerControl::CallNames();
     if (names.empty()) return;
     const int m = GetRunMode();
-    if (m == 2 && Detail::quiet == 0) {
+    if (m == RunMode::UnitLoaded && Detail::quiet == 0) {
         InspectTool::Intercept(names.back(), row);
     } else if (Observing()) {
         SpecTool::RunPremises(names.back());

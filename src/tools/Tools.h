@@ -33,8 +33,7 @@ inline bool Armed() { return Detail::armed; }
 // premise check is being evaluated.
 inline bool Observing() {
     if (Detail::quiet > 0 || !Components::HasCurrent()) return false;
-    const int m = Components::CurrentComponent().runMode;
-    return m == 1 || m == 3;
+    return RunMode::Observed(Components::CurrentComponent().runMode);
 }
 
 // Controller: start of every controller run (after the output folder is
@@ -54,7 +53,7 @@ void Resume();
 // True while a run stopped at a breakpoint waits for Resume.
 bool HasStoppedRun();
 void CheckPremiseOut(const StackArray& a);
-// End of a run of an OutInspectSetting (4) or OutSpecification (5) target.
+// End of a run of an OutInspectSetting or OutSpecification target.
 void WriteTemplate(int runMode);
 
 }  // namespace Tools
