@@ -302,7 +302,7 @@ void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
             const int op = Engine::OperatorCodeOf(t.text);
             if (Engine::PushOperatorOn(scope.stack, t, op)) {
                 step.stepBack = true;
-                Expire::ExpireSwitch(&scope, Engine::OperatorClassOf(op) + 5);
+                Expire::ExpireSwitch(&scope, Engine::OperatorPriority(op));
             }
             return;
         }
