@@ -219,12 +219,12 @@ void EmptyScratch() {
 // One run of the script file; returns true when a budget stopped it.
 bool RunScript(const std::wstring& path) {
     captured.clear();
-    mode = 2;
+    mode = RunState::ComponentFile;
     consoleOnly = true;
     scriptRun = true;
     runFailed = false;
     ResetProgram();
-    PushComponent(0, path);
+    PushComponent(RunMode::Plain, path);
     ContainerControl::AddContainer(currentComponent);
     Program::SetStepBudget(stepBudget);
     Arm();

@@ -83,7 +83,7 @@ void WrapInterpreter(bool resume) {
     try {
         const int runMode = GetRunMode();
         Tools::RunStart(resume);
-        if (runMode != 4 && runMode != 5) {
+        if (runMode != RunMode::SettingTemplate && runMode != RunMode::SpecificationTemplate) {
             Program::Interpreter(resume);
         } else {
             // Targets of the template built-ins are loaded, not executed:
@@ -94,18 +94,18 @@ void WrapInterpreter(bool resume) {
     } catch (const InterpreterException& e) {
         ended = e.code;
         switch (e.code) {
-            case 1: mode = 4; break;
-            case 2: mode = 2; break;
-            case 3: mode = 3; break;
-            default: mode = 0; break;
+            case 1: mode = RunState::Finished; break;
+            case 2: mode = RunState::ComponentFile; break;
+            case 3: mode = RunState::InjectedText; break;
+            default: mode = RunState::Stop; break;
         }
     } catch (const InterpreterSyntaxError&) {
-        mode = 0;
+        mode = RunState::Stop;
         runFailed = true;
         ResetProgram();
     } catch (const InterpreterAssert& e) {
         ReportAssert(e.code);
-        mode = 0;
+        mode = RunState::Stop;
         runFailed = true;
         ResetProgram();
     }
@@ -130,7 +130,7 @@ void RunLoop() {
     for (;;) {
         try {
             switch (mode.load()) {
-                case 0:
+                case RunState::Stop:
                     sourceText.clear();
                     Tools::FlushFiles();
                     Output::Flush();
@@ -140,7 +140,7 @@ void RunLoop() {
                         if (w && w->HasFrame()) w->CloseMainWindow();
                     }
                     return;
-                case 2: {
+                case RunState::ComponentFile: {
                     const std::wstring path = GetPath();
                     if (!Components::HasCurrent() || !FileSystem::FileExists(path)) throw InterpreterAssert{50};
                     bool unreadable = false;
@@ -156,20 +156,20 @@ void RunLoop() {
                         ReportFileProblem(path);
                         if (Components::CurrentComponent().parent < 0) {
                             runFailed = true;
-                            mode = 0;
+                            mode = RunState::Stop;
                             break;
                         }
                     }
                     [[fallthrough]];
                 }
-                case 1:
+                case RunState::PromptText:
                     LoadInto(false);
                     ReplaceRecords(std::move(loadBuffer));
                     SetPosition(0);
                     WrapInterpreter();
                     break;
-                case 3: {
-                    if (GetRunMode() == 2) SetRunMode(3);
+                case RunState::InjectedText: {
+                    if (GetRunMode() == RunMode::UnitLoaded) SetRunMode(RunMode::UnitCall);
                     const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;
                     SetPosition(old);
                     LoadInto(true);
@@ -178,9 +178,9 @@ void RunLoop() {
                     TruncateRecords(old);
                     break;
                 }
-                case 4: {
+                case RunState::Finished: {
                     if (currentComponent < 0) {
-                        mode = 0;
+                        mode = RunState::Stop;
                         break;
                     }
                     const int finished = currentComponent;
@@ -191,22 +191,22 @@ void RunLoop() {
                     // The finished script's own entry of the call-name stack goes with it.
                     ContainerControl::PopCall();
                     if (currentComponent < 0) {
-                        mode = 0;
+                        mode = RunState::Stop;
                         break;
                     }
-                    if (m == 6) {
+                    if (m == RunMode::Settings) {
                         Field f = ContainerControl::GetVariable(L"INSPECT_mode");
                         const Token v = ResolveValue(f);
                         if (v.text == L"integration") {
-                            SetRunMode(1);
-                            mode = 2;
+                            SetRunMode(RunMode::Integration);
+                            mode = RunState::ComponentFile;
                         } else if (v.text == L"unit") {
-                            SetRunMode(2);
-                            mode = 2;
+                            SetRunMode(RunMode::UnitLoaded);
+                            mode = RunState::ComponentFile;
                         } else {
                             ReportErrorAt(19, v);
                             runFailed = true;
-                            mode = 0;
+                            mode = RunState::Stop;
                             ResetProgram();
                         }
                         break;
@@ -220,13 +220,13 @@ void RunLoop() {
             }
         } catch (const InterpreterSyntaxError&) {
             runFailed = true;
-            mode = 0;
+            mode = RunState::Stop;
         } catch (const InterpreterAssert&) {
             runFailed = true;
-            mode = 0;
+            mode = RunState::Stop;
         } catch (...) {
             runFailed = true;
-            mode = 0;
+            mode = RunState::Stop;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Memory.h"
+#include "builtins/Internals.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
@@ -19,11 +20,16 @@
 #include "support/Globals.h"
 #include "support/Output.h"
 #include "support/Trace.h"
+#include "tools/Tools.h"
 
 void InitialiseTables() {
     consoleOnly = false;
     executePending = false;
     BuildMessageCatalogue();
+    // The layers below meet the built-ins and the tools through tables and
+    // hooks of their own: fill them.
+    Internals::Install();
+    Tools::Install();
 }
 
 namespace {
@@ -50,12 +56,12 @@ Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
 }
 
 int RunFileHeadless(const std::wstring& path, bool exists) {
-    mode = 2;
+    mode = RunState::ComponentFile;
     if (!exists) return 1;
     consoleOnly = true;
     scriptRun = true;
     ResetProgram();
-    PushComponent(0, path);
+    PushComponent(RunMode::Plain, path);
     ContainerControl::AddContainer(currentComponent);
     runFailed = false;
     ControllerThreadHandle::RunAndWait();
@@ -88,7 +94,7 @@ int QuenloftMain(int argc, char** argv) {
     const Parsed parsed = ReadCommonCommandLine(argc, argv, file);
     if (parsed == Parsed::kScript) return RunFileHeadless(file, FileSystem::FileExists(file));
     if (parsed == Parsed::kFile) {
-        mode = 2;
+        mode = RunState::ComponentFile;
         if (!FileSystem::FileExists(file)) return 1;
     } else if (parsed == Parsed::kDelegate) {
         const BaseServices* base = BaseModule();
@@ -100,7 +106,7 @@ int QuenloftMain(int argc, char** argv) {
         if (result != 0) return 1;
         if (option == 's') return RunFileHeadless(file, exists);
         if (option == 'f') {
-            mode = 2;
+            mode = RunState::ComponentFile;
             if (!exists) return 1;
         }
     }

@@ -1,15 +1,7 @@
-// The built-in catalogue: name, description, documented argument and result kinds.
+// Help: the catalogue of the built-ins (names, descriptions, documented
+// argument and result kinds), kept in the built-in table (Internals.h).
 #pragma once
 #include <string>
-#include <vector>
 
-struct CatalogueEntry {
-    std::wstring name;
-    std::wstring description;
-    std::vector<std::wstring> argumentTypes;
-    std::wstring returnType;
-};
-
-const std::vector<CatalogueEntry>& Catalogue();
 void HelpList();
 void HelpEntry(const std::wstring& name);

@@ -58,7 +58,7 @@ void RequireFile(const Token& path) {
 void RunScript(const StackArray& a) {
     const Token path = a[1].token;
     RequireFile(path);
-    PushComponent(0, path.text);
+    PushComponent(RunMode::Plain, path.text);
     CurrentScope().stack.DeleteLastStacks();
     AddContainer(currentComponent);
     throw InterpreterException{2};

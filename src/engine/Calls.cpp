@@ -6,7 +6,7 @@
 #include "runtime/TableStore.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 using Tables::MapTableId;
@@ -110,13 +110,13 @@ void StartCall(Scope* scope) {
     std::wstring name = f[2].token.text;
     const size_t qualifier = name.rfind(L"::");
     if (qualifier != std::wstring::npos) name.erase(0, qualifier + 2);
-    if (Tools::Armed()) Tools::OnCall(name);
+    if (Observe::Armed()) Observe::OnCall(name);
     SelectComponent(f[1].token.text);
     SetPosition(TextToInt(f.Head().token.text));
     f.Head().kind = STK_PARAMS;
     ++stackEpoch;
     PushCall(name);
-    if (Tools::Armed()) Tools::OnFunctionStart();
+    if (Observe::Armed()) Observe::OnFunctionStart();
 }
 
 void BindParameter(const Token& t) {
@@ -127,11 +127,11 @@ void BindParameter(const Token& t) {
     NoteNamesChanged();
     if (e.kind == STK_VALUE) {
         Token value = e.token;
-        if (Tools::Armed()) Tools::OnWrite(t.text, value);
+        if (Observe::Armed()) Observe::OnWrite(t.text, value);
         SetInScope(s, Field(t.text, value), t.row);
         s.stack.DeleteStacks(3, 1, f);
     } else if (e.kind == STK_FRAME) {
-        if (Tools::Armed()) Tools::OnWrite(t.text, Token());
+        if (Observe::Armed()) Observe::OnWrite(t.text, Token());
         SetInScope(s, Field(t.text, Token()), t.row);
     } else {
         Assert(43);
@@ -142,7 +142,7 @@ void EndParameterList() {
     StackComponent& stack = CurrentScope().stack;
     if (stack.Top().Count() < 2) Assert(45);
     stack.RemoveStack(stack.Top().Count() - 2);
-    if (Tools::Armed()) Tools::OnFunctionEntry(Components::CurrentRecordRef().row);
+    if (Observe::Armed()) Observe::OnFunctionEntry(Components::CurrentRecordRef().row);
 }
 
 // Reduction of a STK_RETURN head: back to the caller with the returned values.

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Operators.h"
 #include "frontend/Components.h"
-#include "frontend/Token.h"
 #include "runtime/ContainerControl.h"
 #include "support/Errors.h"
+#include "support/Token.h"
 #include "support/Trace.h"
 
 namespace Program {
@@ -49,90 +50,6 @@ namespace Engine {
 // Reduces the current scope's stack with the threshold.
 void Reduce(int threshold);
 
-int OperatorClass(const std::wstring& word);
-
-// Operator codes, shared by the frame reduction and the expression shortcut.
-enum OperatorCode : int {
-    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
-    OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
-    OP_AND, OP_OR, OP_XOR, OP_NOT,
-    OP_NONE
-};
-// The code of an operator word; OP_NONE for anything else (including "=").
-// Inline: the reduction asks it for every operator frame it looks at.
-inline int OperatorCodeOf(const std::wstring& w) {
-    const wchar_t* d = w.data();
-    switch (w.size()) {
-        case 1:
-            switch (d[0]) {
-                case L'+': return OP_ADD;
-                case L'-': return OP_SUB;
-                case L'*': return OP_MUL;
-                case L'/': return OP_DIV;
-                case L'%': return OP_MOD;
-                case L'<': return OP_LT;
-                case L'>': return OP_GT;
-                default: return OP_NONE;
-            }
-        case 2:
-            if (d[1] == L'=') {
-                switch (d[0]) {
-                    case L'<': return OP_LE;
-                    case L'>': return OP_GE;
-                    case L'=': return OP_EQ;
-                    case L'~': return OP_NE;
-                    default: return OP_NONE;
-                }
-            }
-            return d[0] == L'o' && d[1] == L'r' ? OP_OR : OP_NONE;
-        case 3:
-            if (d[0] == L'a' && d[1] == L'n' && d[2] == L'd') return OP_AND;
-            if (d[0] == L'x' && d[1] == L'o' && d[2] == L'r') return OP_XOR;
-            if (d[0] == L'n' && d[1] == L'o' && d[2] == L't') return OP_NOT;
-            return OP_NONE;
-        default:
-            return OP_NONE;
-    }
-}
-// 0 logic, 1 comparison, 2 additive, 3 multiplicative, 4 not (the reduction
-// priority is the class plus 5); an internal error for OP_NONE.
-inline int OperatorClassOf(int op) {
-    switch (op) {
-        case OP_AND: case OP_OR: case OP_XOR: return 0;
-        case OP_LT: case OP_GT: case OP_LE: case OP_GE: case OP_EQ: case OP_NE: return 1;
-        case OP_ADD: case OP_SUB: return 2;
-        case OP_MUL: case OP_DIV: case OP_MOD: return 3;
-        case OP_NOT: return 4;
-        default: Assert(37);
-    }
-}
-// The result of an arithmetic or ordering operator (OP_ADD .. OP_GE) on two
-// numbers: 32-bit wrap-around, the smallest number divided by -1 gives itself
-// and leaves 0. False on division or remainder by zero.
-// Inline: the expression shortcut applies it once per operator.
-inline bool NumericResult(int op, int32_t x, int32_t y, long long& r) {
-    auto wrap = [](long long v) {
-        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v)));
-    };
-    switch (op) {
-        case OP_ADD: r = wrap(static_cast<long long>(x) + y); return true;
-        case OP_SUB: r = wrap(static_cast<long long>(x) - y); return true;
-        case OP_MUL: r = wrap(static_cast<long long>(x) * y); return true;
-        case OP_DIV:
-        case OP_MOD:
-            if (y == 0) return false;
-            if (x == INT32_MIN && y == -1) r = op == OP_DIV ? INT32_MIN : 0;
-            else r = op == OP_DIV ? x / y : x % y;
-            return true;
-        case OP_LT: r = x < y; return true;
-        case OP_GT: r = x > y; return true;
-        case OP_LE: r = x <= y; return true;
-        case OP_GE: r = x >= y; return true;
-        default: Assert(23);
-    }
-}
-// The result of and, or, xor on two logic operands.
-long long LogicResult(int op, int32_t x, int32_t y);
 // The reduction priority of a frame, from its head. Inline: the reduction
 // and every operator push ask it.
 inline int Priority(const StackArray& frame) {
@@ -150,7 +67,7 @@ inline int Priority(const StackArray& frame) {
         case STK_BUILTIN_ARGS:
             return 2;
         case STK_OPERATOR:
-            return 5 + OperatorClassOf(OperatorCodeOf(head.token.text));
+            return OperatorPriority(OperatorCodeOf(head.token.text));
         case STK_TABLE_NEW:
         case STK_TABLE_REF:
         case STK_TABLE_REF_READY:
@@ -246,7 +163,7 @@ extern bool debugObserving;
 // caller holds the component already): the interpreter asks once per step.
 inline bool FastPathsAllowedIn(int runMode) {
     if (!Detail::shortcutAllowed || Detail::debugObserving || TraceOn(3)) return false;
-    return runMode != 1 && runMode != 3;
+    return !RunMode::Observed(runMode);
 }
 inline bool FastPathsAllowed() { return FastPathsAllowedIn(GetRunMode()); }
 // A loaded debug file observes every step; the debug tool sets this.
@@ -278,7 +195,3 @@ void ApplyReadNow();
 int BraceDepth();
 void SetBraceDepth(int d);
 }  // namespace Engine
-
-namespace Internals {
-Token InternalSwitch(const StackArray& args);
-}

@@ -3,6 +3,7 @@
 // kind. Also the operator, value, parenthesis and built-in frame algorithms.
 #include <climits>
 
+#include "engine/BuiltinCall.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "support/Errors.h"
@@ -11,12 +12,6 @@
 using namespace ContainerControl;
 
 namespace Engine {
-
-int OperatorClass(const std::wstring& w) { return OperatorClassOf(OperatorCodeOf(w)); }
-
-long long LogicResult(int op, int32_t x, int32_t y) {
-    return op == OP_AND ? (x & y) : op == OP_OR ? (x | y) : (x ^ y);
-}
 
 void PushValue(const Token& v) { PushValueOn(CurrentScope().stack, v); }
 
@@ -32,7 +27,7 @@ bool PushOperatorOn(StackComponent& stack, const Token& t, int op) {
         // Checked first: a base frame (priority 6) would otherwise ask for a
         // reduction that can never change it, and the operator would be re-read forever.
         if (top.Head().kind == STK_FRAME) return false;
-        if (Priority(top) >= OperatorClassOf(op) + 5) return true;
+        if (Priority(top) >= OperatorPriority(op)) return true;
     }
     if (op == OP_NOT) {
         stack.RaiseLastStacks(STK_OPERATOR, t);
@@ -57,17 +52,6 @@ void PushConcatenation(const Token& t) {
 
 namespace {
 
-int32_t NumberOperand(const Token& t) {
-    if (t.kind != Kind::NUMBER) SyntaxErrorAtCurrent(9);
-    return TextToInt(t.text);
-}
-
-int32_t LogicOperand(const Token& t) {
-    if (t.kind == Kind::NUMBER) return TextToInt(t.text);
-    if (t.kind == Kind::BOOL) return Eq(t.text, L"true") ? 1 : 0;
-    SyntaxErrorAtCurrent(10);
-}
-
 // Returns false when the operator frame is still waiting for operands.
 // op: the code of the frame's head (never OP_NONE: its priority asked it);
 // threshold: the reduction's.
@@ -78,25 +62,8 @@ bool ComputeOperator(Scope* scope, int op, int threshold) {
     const int arity = op == OP_NOT ? 2 : 3;
     if (f.Count() != arity) return false;
     long long r = 0;
-    if (op == OP_NOT) {
-        r = LogicOperand(f[1].token) == 0 ? 1 : 0;
-    } else {
-        const Token& a = f[1].token;
-        const Token& b = f[2].token;
-        if (op == OP_EQ) {
-            r = a.text == b.text;
-        } else if (op == OP_NE) {
-            r = a.text != b.text;
-        } else if (op == OP_AND || op == OP_OR || op == OP_XOR) {
-            int32_t x = LogicOperand(a);
-            int32_t y = LogicOperand(b);
-            r = Engine::LogicResult(op, x, y);
-        } else {
-            int32_t x = NumberOperand(a);
-            int32_t y = NumberOperand(b);
-            if (!Engine::NumericResult(op, x, y, r)) SyntaxErrorAtCurrent(41);
-        }
-    }
+    const int fault = op == OP_NOT ? NotResult(f[1].token, r) : BinaryResult(op, f[1].token, f[2].token, r);
+    if (fault) SyntaxErrorAtCurrent(fault);
     if (!TraceOn(3)) {
         // Untraced, a result that completes an arithmetic or ordering frame
         // right below, which the reduction would compute next with its two
@@ -109,11 +76,11 @@ bool ComputeOperator(Scope* scope, int op, int threshold) {
             const StackArray& below = stack.FrameAt(stack.TopIndex() - 1);
             if (below.Count() != 2 || below.Head().kind != STK_OPERATOR) break;
             const int belowOp = OperatorCodeOf(below.Head().token.text);
-            if (belowOp < OP_ADD || belowOp > OP_GE || OperatorClassOf(belowOp) + 5 < threshold) break;
-            const Token& x = below[1].token;
-            if (x.kind != Kind::NUMBER) break;
+            if (!IsNumericOperator(belowOp) || OperatorPriority(belowOp) < threshold) break;
+            int32_t left;
+            if (!NumberOperand(below[1].token, left)) break;
             long long next = 0;
-            if (!NumericResult(belowOp, TextToInt(x.text), static_cast<int32_t>(r), next)) break;
+            if (!NumericResult(belowOp, left, static_cast<int32_t>(r), next)) break;
             stack.DeleteLastStacks();
             r = next;
         }
@@ -121,12 +88,9 @@ bool ComputeOperator(Scope* scope, int op, int threshold) {
     // The result is written into the first operand's storage (no new text
     // for it), then the frame goes.
     Token& result = stack.Top().At(1).token;
-    result.row = 0;
-    result.aux = 0;
-    result.kind = Kind::NUMBER;
     // Room for any 32-bit number (a short operand's inline storage has less).
     if (result.text.capacity() < 11) TextStorage::Fit(result.text, 11);
-    IntTextInto(r, result.text);
+    WriteResult(r, result);
     if (!TraceOn(3) && stack.FrameCount() >= 2) {
         // Untraced, the result moves straight into the frame below (unless
         // that is a base frame), as deleting the frame and then registering
@@ -174,7 +138,7 @@ void CallBuiltin(Scope* scope) {
     // removed after the call, so its entries move out instead of being copied
     // (Run and the like remove the emptied frame themselves and do not return).
     StackArray args = resume ? stack.Top() : stack.TakeTopEntries();
-    Token result = Internals::InternalSwitch(args);
+    Token result = Engine::RunBuiltin(args);
     if (resume) return;
     stack.DeleteLastStacks();
     if (stack.AcceptsValues()) stack.RegistStack(STK_VALUE, std::move(result));
@@ -200,7 +164,7 @@ void ExpireSwitch(Scope* scope, int threshold) {
         int op = Engine::OP_NONE;
         if (headKind == STK_OPERATOR) {
             op = Engine::OperatorCodeOf(head.token.text);
-            if (Engine::OperatorClassOf(op) + 5 < threshold) return;
+            if (Engine::OperatorPriority(op) < threshold) return;
         } else if (Engine::Priority(stack.Top()) < threshold) {
             return;
         }

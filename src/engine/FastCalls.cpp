@@ -29,7 +29,7 @@
 #include "frontend/Components.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -76,21 +76,6 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
 }
 
-// A computed number's text written over text, as IntTextInto writes it: one
-// or two digits written here (a recursion's arguments and sums are mostly
-// small), others by IntTextInto.
-inline void NumberTextInto(long long r, std::wstring& text) {
-    if (static_cast<unsigned long long>(r) < 10) {
-        const wchar_t digit = static_cast<wchar_t>(L'0' + r);
-        AssignChars(text, &digit, 1);
-    } else if (static_cast<unsigned long long>(r) < 100) {
-        const wchar_t digits[2] = {static_cast<wchar_t>(L'0' + r / 10), static_cast<wchar_t>(L'0' + r % 10)};
-        AssignChars(text, digits, 2);
-    } else {
-        IntTextInto(r, text);
-    }
-}
-
 // The value of a complete binary operator frame [op, a, b] as the reduction
 // computes it; false where it would stop with an error.
 bool OperatorValue(const StackArray& f, Token& result) {
@@ -98,31 +83,9 @@ bool OperatorValue(const StackArray& f, Token& result) {
     if (f.Count() != 3 || f[1].kind != STK_VALUE || f[2].kind != STK_VALUE) return false;
     const int op = OperatorCodeOf(f.Head().token.text);
     if (op == OP_NONE || op == OP_NOT) return false;
-    const Token& a = f[1].token;
-    const Token& b = f[2].token;
     long long r = 0;
-    if (op == OP_EQ) {
-        r = a.text == b.text;
-    } else if (op == OP_NE) {
-        r = a.text != b.text;
-    } else if (op == OP_AND || op == OP_OR || op == OP_XOR) {
-        auto logic = [](const Token& t, int32_t& v) {
-            if (t.kind == Kind::NUMBER) v = TextToInt(t.text);
-            else if (t.kind == Kind::BOOL) v = Eq(t.text, L"true") ? 1 : 0;
-            else return false;
-            return true;
-        };
-        int32_t x, y;
-        if (!logic(a, x) || !logic(b, y)) return false;
-        r = LogicResult(op, x, y);
-    } else {
-        if (a.kind != Kind::NUMBER || b.kind != Kind::NUMBER) return false;
-        if (!NumericResult(op, TextToInt(a.text), TextToInt(b.text), r)) return false;
-    }
-    result.row = 0;
-    result.aux = 0;
-    result.kind = Kind::NUMBER;
-    NumberTextInto(r, result.text);
+    if (BinaryResult(op, f[1].token, f[2].token, r) != 0) return false;
+    WriteResult(r, result);
     return true;
 }
 
@@ -197,7 +160,7 @@ bool NameOpNumber(const std::vector<Token>& records, int start, CallSite::Arg& a
         number.kind != Kind::NUMBER || !(IsKeyword(after, L")") || IsKeyword(after, L",")))
         return false;
     const int code = Engine::OperatorCodeOf(op.text);
-    if (code < Engine::OP_ADD || code > Engine::OP_GE) return false;
+    if (!Engine::IsNumericOperator(code)) return false;
     a.op = code;
     a.literal = TextToInt(number.text);
     return true;
@@ -208,13 +171,11 @@ bool NameOpNumber(const std::vector<Token>& records, int start, CallSite::Arg& a
 // by zero); the value is the computed number's token.
 bool NameOpNumberValue(const std::wstring& name, CallSite::Arg& a, Token& value) {
     const Field* f = FindVariableCached(name, a.slot);
-    if (!f || f->value.kind != Kind::NUMBER) return false;
+    int32_t x;
+    if (!f || !Engine::NumberOperand(f->value, x)) return false;
     long long r;
-    if (!Engine::NumericResult(a.op, TextToInt(f->value.text), a.literal, r)) return false;
-    value.row = 0;
-    value.aux = 0;
-    value.kind = Kind::NUMBER;
-    NumberTextInto(r, value.text);
+    if (!Engine::NumericResult(a.op, x, a.literal, r)) return false;
+    Engine::WriteResult(r, value);
     return true;
 }
 
@@ -395,7 +356,7 @@ bool IsCurrentPath(const std::wstring& path) {
 namespace Engine {
 
 bool TryCallFastPath(const Token& t) {
-    if (Tools::Armed() || !RunningContainer()) return false;
+    if (Observe::Armed() || !RunningContainer()) return false;
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;

@@ -1,6 +1,6 @@
 // Calls of user functions in one step (FastCalls.cpp).
 #pragma once
-#include "frontend/Token.h"
+#include "support/Token.h"
 
 namespace Engine {
 // At a name followed by "(": enters the callee with its parameters bound,

@@ -58,25 +58,20 @@ struct Val {
     bool known;  // a token whose number is already known
 };
 
-// The number an arithmetic operand stands for; false where the frames would
+// The operand rules of the operator module (Operators.h) on these operands:
+// the number an arithmetic operand stands for, false where the frames would
 // report a type error.
-inline bool NumberOf(const Val& v, int32_t& out) {
+inline bool NumberOperand(const Val& v, int32_t& out) {
     if (!v.token || v.known) {
         out = static_cast<int32_t>(v.number);
         return true;
     }
-    if (v.token->kind != Kind::NUMBER) return false;
-    out = TextToInt(v.token->text);
-    return true;
+    return Engine::NumberOperand(*v.token, out);
 }
 
-bool LogicOf(const Val& v, int32_t& out) {
-    if (!v.token || v.token->kind == Kind::NUMBER) return NumberOf(v, out);
-    if (v.token->kind == Kind::BOOL) {
-        out = Eq(v.token->text, L"true") ? 1 : 0;
-        return true;
-    }
-    return false;
+inline bool LogicOperand(const Val& v, int32_t& out) {
+    if (!v.token || v.known) return NumberOperand(v, out);
+    return Engine::LogicOperand(*v.token, out);
 }
 
 // Text equality of two operands, as the frames compare them (computed
@@ -278,7 +273,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.numeric = d.operators > 0;
     for (const Item& it : d.program) {
         const bool fits = it.op == OP_NONE ? it.number || it.record->kind == Kind::TOKEN
-                                           : it.op >= OP_ADD && it.op <= OP_GE;
+                                           : IsNumericOperator(it.op);
         if (!fits) d.numeric = false;
     }
     d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
@@ -470,28 +465,17 @@ bool Run(const Decoded& d, Val& out) {
             st[top++] = Val{v, 0, false};
             continue;
         }
+        long long r;
         if (op == OP_NOT) {
             if (top < 1) return false;
-            int32_t x;
-            if (!LogicOf(st[top - 1], x)) return false;
-            st[top - 1] = Val{nullptr, x == 0 ? 1 : 0, false};
+            if (NotResult(st[top - 1], r) != 0) return false;
+            st[top - 1] = Val{nullptr, r, false};
             continue;
         }
         if (top < 2) return false;
         Val& a = st[top - 2];
         const Val& b = st[top - 1];
-        long long r;
-        int32_t x, y;
-        switch (op) {
-            case OP_EQ: r = SameText(a, b); break;
-            case OP_NE: r = !SameText(a, b); break;
-            case OP_AND: case OP_OR: case OP_XOR:
-                if (!LogicOf(a, x) || !LogicOf(b, y)) return false;
-                r = LogicResult(op, x, y);
-                break;
-            default:
-                if (!NumberOf(a, x) || !NumberOf(b, y) || !NumericResult(op, x, y, r)) return false;
-        }
+        if (BinaryResult(op, a, b, r) != 0) return false;
         --top;
         a = Val{nullptr, r, false};
     }

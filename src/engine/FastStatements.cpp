@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/BuiltinCall.h"
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
 #include "engine/HeldNumbers.h"
@@ -24,7 +25,7 @@
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -220,7 +221,7 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
             StackArray args;
             args.Append(STK_BUILTIN, right);
             args.Append(STK_VALUE, std::move(arg));
-            b = Internals::InternalSwitch(args);
+            b = Engine::RunBuiltin(args);
         }
     } else {
         if (ActiveName(records, start + 2)) return false;
@@ -236,7 +237,7 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
     args.Append(STK_BUILTIN, Token(Kind::KEYWORD, L"..", dots.row));
     args.Append(STK_VALUE, std::move(a));
     args.Append(STK_VALUE, std::move(b));
-    result = Internals::InternalSwitch(args);
+    result = Engine::RunBuiltin(args);
     return true;
 }
 
@@ -445,7 +446,7 @@ bool Return(const Token& t, int pos) {
 // each record, no group recording its row): the position moves onto it, so
 // the interpreter's next step reads the record after it.
 void PassQuietLineEnd() {
-    if (Tools::Armed() || !Components::HasCurrent()) return;
+    if (Observe::Armed() || !Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
     const int at = component.startPosition + 1;
     if (at < 0 || at >= component.records.Count()) return;
@@ -587,7 +588,7 @@ struct HeldChain {
 void ChainStatements() {
     HeldChain held;
     for (;;) {
-        if (Tools::Armed() || !Components::HasCurrent()) return;
+        if (Observe::Armed() || !Components::HasCurrent()) return;
         Component& component = Components::CurrentComponent();
         const int at = component.startPosition + 1;
         if (at < 0 || at >= component.records.Count()) return;
@@ -649,7 +650,7 @@ bool ReturnMayEnd(const StackComponent& stack) {
     Component& component = Components::CurrentComponent();
     const Component* const all = ComponentsDetail::components.data();
     for (;;) {
-        if (Tools::Armed() || ComponentsDetail::current != current || ComponentsDetail::components.data() != all)
+        if (Observe::Armed() || ComponentsDetail::current != current || ComponentsDetail::components.data() != all)
             return;
         const std::vector<Token>& records = component.records.Items();
         const int count = static_cast<int>(records.size());

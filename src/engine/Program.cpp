@@ -10,7 +10,7 @@
 #include "support/Errors.h"
 #include "support/Globals.h"
 #include "support/Trace.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -106,7 +106,7 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int 
         f = FindVariableCached(t.text, ReadSlot(static_cast<size_t>(position)));
         if (f && f->value.kind != Kind::TEXTBOX && f->value.kind != Kind::FILE) {
             // A value held in the variable itself is copied straight onto the stack.
-            if (Tools::Armed()) Tools::OnRead(t.text, f->value);
+            if (Observe::Armed()) Observe::OnRead(t.text, f->value);
             stack.PushValue(f->value);
             return;
         }
@@ -114,7 +114,7 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int 
     Token value;
     if (!bare) value = ReadVariable(t.text);
     else if (f) value = ResolveValue(*f);
-    if (Tools::Armed()) Tools::OnRead(t.text, value);
+    if (Observe::Armed()) Observe::OnRead(t.text, value);
     Engine::PushValue(std::move(value));
     (void)step;
 }
@@ -302,7 +302,7 @@ void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
             const int op = Engine::OperatorCodeOf(t.text);
             if (Engine::PushOperatorOn(scope.stack, t, op)) {
                 step.stepBack = true;
-                Expire::ExpireSwitch(&scope, Engine::OperatorClassOf(op) + 5);
+                Expire::ExpireSwitch(&scope, Engine::OperatorPriority(op));
             }
             return;
         }
@@ -418,8 +418,8 @@ void Interpreter(bool resume) {
             Scope* scope = &CurrentScope();
             const GroupRegistry* groups = scope->groups.Peek();
             if (groups && groups->NeedsRow(t.row)) scope->groups.mut().RecordRow(t.row);
-            if (Tools::Armed()) {
-                Tools::OnRecord(t);
+            if (Observe::Armed()) {
+                Observe::OnRecord(t);
                 scope = &CurrentScope();
             }
 
@@ -429,7 +429,7 @@ void Interpreter(bool resume) {
             // fast paths switched off) leaves every token to the frames without
             // asking each fast path in turn.
             Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
-            if (Tools::Armed() && !step.stepBack && !step.skipPost) Tools::OnStepDone();
+            if (Observe::Armed() && !step.stepBack && !step.skipPost) Observe::OnStepDone();
 
             if (step.stepBack) {
                 const int comp = currentComponent;

@@ -8,7 +8,7 @@
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -332,7 +332,7 @@ void ExecuteLocal(Scope* scope) {
     const Token name = f.Head().token;
     Token value = f.Count() >= 2 ? f[1].token : Token();
     // A bare declaration is no use of the variable; an initial value is one write.
-    if (f.Count() >= 2 && Tools::Armed()) Tools::OnWrite(name.text, value);
+    if (f.Count() >= 2 && Observe::Armed()) Observe::OnWrite(name.text, value);
     stack.DeleteLastStacks();
     DeclareLocal(Field(name.text, value), name.row);
 }
@@ -353,7 +353,7 @@ void ExecuteAssign(Scope* scope) {
         field.value.kind = v.kind;
         field.value.text = std::move(v.text);
     }
-    if (Tools::Armed()) Tools::OnWrite(field.name, field.value);
+    if (Observe::Armed()) Observe::OnWrite(field.name, field.value);
     stack.DeleteLastStacks();
     if (slot) AssignVariableCached(std::move(field), row, *slot);
     else AssignVariable(std::move(field), row);
@@ -394,7 +394,7 @@ static int ForStep(StackArray& frame) {
     // limit and loop forever: the loop ends there, as at its normal end,
     // and the counter keeps the value it had in the body.
     if (next > INT32_MAX || next < INT32_MIN) return 0;
-    if (Tools::Armed()) Tools::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
+    if (Observe::Armed()) Observe::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
     AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), frame[1].token.row);
     return ForTest(frame);
 }
@@ -454,9 +454,9 @@ int ForeachStep(StackArray& frame, bool first) {
     // tables, and with them the entries read here.
     Field key(keyName, Token(Kind::STRING, entries[index].name));
     Field value(valueName, entries[index].value);
-    if (Tools::Armed()) {
-        Tools::OnWrite(keyName, key.value);
-        Tools::OnWrite(valueName, value.value);
+    if (Observe::Armed()) {
+        Observe::OnWrite(keyName, key.value);
+        Observe::OnWrite(valueName, value.value);
     }
     const int keyRow = frame[1].token.row;
     const int valueRow = frame[2].token.row;

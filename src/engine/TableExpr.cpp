@@ -8,7 +8,7 @@
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
-#include "tools/Tools.h"
+#include "engine/Observer.h"
 
 using namespace ContainerControl;
 
@@ -173,11 +173,11 @@ static bool Apply(Scope* scope, bool continueAfterRead) {
     const bool access = f.Head().kind == STK_TABLE_REF_READY;
     std::wstring observed;
     Token assigned;
-    if (access && Tools::Armed() && Tools::Observing()) observed = AccessName(f, &assigned);
+    if (access && Observe::Armed() && Observe::Observing()) observed = AccessName(f, &assigned);
     TableProgramResult r = RunTableProgramTaking(f.Items());
     if (!observed.empty()) {
-        if (r.code == 3) Tools::OnRead(observed, r.value);
-        else if (r.code == 2) Tools::OnWrite(observed, assigned);
+        if (r.code == 3) Observe::OnRead(observed, r.value);
+        else if (r.code == 2) Observe::OnWrite(observed, assigned);
     }
     switch (r.code) {
         case 1:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Token.h"
+#include "support/Token.h"
 
 // Owning array of source records.
 class SrcArray {
@@ -21,6 +21,21 @@ public:
 private:
     std::vector<Token> items_;
 };
+
+// Run modes of a component (Component::runMode).
+namespace RunMode {
+enum Value : int {
+    Plain = 0,                  // a command-line file, a prompt line, a script started with Run
+    Integration = 1,            // inspection, integration: the script under test runs whole, observed
+    UnitLoaded = 2,             // inspection, unit: loaded for the unit call, not observed
+    UnitCall = 3,               // inspection, unit: the unit call is running, observed
+    SettingTemplate = 4,        // target of OutInspectSetting: loaded, not executed
+    SpecificationTemplate = 5,  // target of OutSpecification: loaded, not executed
+    Settings = 6,               // an inspection settings script
+};
+// The modes in which the engine's observation hooks report what runs.
+inline bool Observed(int m) { return m == Integration || m == UnitCall; }
+}  // namespace RunMode
 
 struct Component {
     int runMode = 0;

@@ -147,11 +147,12 @@ bool CloseLongComment(std::wstring& rest) {
 // words, built-in names, logical operators; the tables share no word), or
 // TOKEN. One hashed lookup instead of a scan of every table.
 int WordKind(const std::wstring& word) {
+    // Built on first use, after the built-in names were set at start-up.
     static const std::unordered_map<std::wstring, int> kinds = [] {
         std::unordered_map<std::wstring, int> m;
         const std::pair<const std::vector<std::wstring>*, int> tables[] = {
             {&Words::nils, Kind::NIL},           {&Words::truths, Kind::BOOL},
-            {&Words::statements, Kind::STATEMENT}, {&Words::internals, Kind::INTERNALS},
+            {&Words::statements, Kind::STATEMENT}, {&Words::Internals(), Kind::INTERNALS},
             {&Words::logicals, Kind::OPERATOR}};
         for (const auto& t : tables)
             for (const std::wstring& w : *t.first) m.emplace(w, t.second);  // the first table wins

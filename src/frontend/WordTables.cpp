@@ -1,5 +1,6 @@
 #include "frontend/WordTables.h"
-#include "frontend/Token.h"
+
+#include "frontend/Components.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -8,15 +9,6 @@ namespace Words {
 const std::vector<std::wstring> lineSeparators = {L"\r\n", L"\n"};
 const std::vector<std::wstring> escapeSources = {L"\\\\", L"\\\"", L"\\n", L"\\r", L"\\"};
 const std::vector<std::wstring> escapeReplacements = {L"\\", L"\"", L"\n", L"\r", L""};
-const std::vector<std::wstring> internals = {
-    L"Print", L"Run", L"Inspect", L"Exit", L"Quit", L"Require", L"Resume", L"GetType", L"List",
-    L"WindowClear", L"WindowSize", L"WindowMove", L"Window", L"LayoutClear", L"Layout",
-    L"TextoutClear", L"Textout", L"Location", L"Wait", L"FolderList", L"FolderMove",
-    L"FolderCreate", L"FolderDelete", L"FileMove", L"FileCopy", L"FileDelete", L"FileExist",
-    L"FileList", L"FileSize", L"File", L"GetCurrentDir", L"Cat", L"CutFront", L"CutEnd", L"Cut",
-    L"Find", L"Len", L"Execute", L"ClipCopy", L"ClipPaste", L"GetDate", L"GetTime", L"TableSize",
-    L"TableDelete", L"ToNumber", L"ToString", L"Sleep", L"Random", L"Specification", L"Debug",
-    L"Help", L"OutInspectSetting", L"OutSpecification"};
 const std::vector<std::wstring> operators = {L"==", L"~=", L"<=", L">=", L"<", L">",
                                              L"=",  L"+",  L"-",  L"*",  L"/", L"%"};
 const std::vector<std::wstring> logicals = {L"not", L"and", L"xor", L"or"};
@@ -27,18 +19,15 @@ const std::vector<std::wstring> statements = {
     L"else",  L"if",     L"then",     L"while",   L"end", L"return", L"break", L"continue"};
 const std::vector<std::wstring> truths = {L"false", L"true"};
 const std::vector<std::wstring> nils = {L"nil"};
-const std::vector<int> inspectedRunModes = {1, 3};
-}  // namespace Words
+const std::vector<int> inspectedRunModes = {RunMode::Integration, RunMode::UnitCall};
 
-const std::wstring& KindName(int kind) {
-    static const std::wstring names[] = {
-        L"OPERATOR", L"STATEMENT", L"INTERNALS", L"TOKEN", L"NUMBER", L"STRING",
-        L"EOL",      L"KEYWORD",   L"COMMENT",   L"NIL",   L"BOOL",   L"FILE",
-        L"TABLE",    L"FUNCTION",  L"TEXTBOX",   L"GROUP", L"OTHER"};
-    static const std::wstring empty;
-    if (kind < 0 || kind >= Kind::COUNT) return empty;
-    return names[kind];
-}
+namespace {
+std::vector<std::wstring> internals;
+}  // namespace
+
+const std::vector<std::wstring>& Internals() { return internals; }
+void SetInternals(std::vector<std::wstring> names) { internals = std::move(names); }
+}  // namespace Words
 
 bool IsWordChar(wchar_t c) {
     if (c < 0x80) {

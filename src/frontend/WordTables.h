@@ -8,14 +8,18 @@ namespace Words {
 extern const std::vector<std::wstring> lineSeparators;
 extern const std::vector<std::wstring> escapeSources;
 extern const std::vector<std::wstring> escapeReplacements;
-extern const std::vector<std::wstring> internals;   // 53 built-in names
 extern const std::vector<std::wstring> operators;
 extern const std::vector<std::wstring> logicals;
 extern const std::vector<std::wstring> separators;
 extern const std::vector<std::wstring> statements;
 extern const std::vector<std::wstring> truths;
 extern const std::vector<std::wstring> nils;
-extern const std::vector<int> inspectedRunModes;     // {1, 3}
+extern const std::vector<int> inspectedRunModes;     // the observed run modes
+
+// The built-in names, given by the built-in table once at start-up, before
+// anything is loaded.
+const std::vector<std::wstring>& Internals();
+void SetInternals(std::vector<std::wstring> names);
 }
 
 // The ten anchored token patterns. They are matched by hand-written code that

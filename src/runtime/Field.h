@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/Token.h"
+#include "support/Token.h"
 
 // The atoi rule on wide text: leading white space, optional sign, digits up to
 // the first non-digit; 0 without digits. Values beyond 32 bits saturate.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Token.h"
 #include "runtime/Field.h"
 #include "support/Sanitizers.h"
+#include "support/Token.h"
 #include "support/Trace.h"
 
 enum StackKind : int {

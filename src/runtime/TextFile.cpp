@@ -7,8 +7,6 @@
 #include "support/Encoding.h"
 #include "support/Output.h"
 
-std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path); }
-
 void ReportFileProblem(const std::wstring& message) { Output::Write(message + L"\n"); }
 
 std::wstring ReadTextFile(const std::wstring& path) { return ReadTextFile(path, nullptr); }

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "support/FileSystem.h"  // NativePath
+
 std::wstring ReadTextFile(const std::wstring& path);
 // The same; *unreadable is set when the file cannot be opened (nothing is
 // printed for that then) or has bytes that are neither UTF-8 nor Shift-JIS;
@@ -12,6 +14,3 @@ std::wstring ReadTextFile(const std::wstring& path, bool* unreadable);
 void WriteTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void AppendTextFile(const std::wstring& path, const std::wstring& text, bool lfToCrLf);
 void ReportFileProblem(const std::wstring& message);
-
-// Path conversion for the C library (UTF-8 on this platform).
-std::string NativePath(const std::wstring& path);

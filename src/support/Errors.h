@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "frontend/Token.h"
+#include "support/Token.h"
 
 // A script fault whose message has already been written.
 struct InterpreterSyntaxError {};

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/TextFile.h"
+#include "support/Encoding.h"
+
+std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path); }
 
 namespace FileSystem {
 namespace {

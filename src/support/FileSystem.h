@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 
+// Path conversion for the C library (UTF-8 on this platform).
+std::string NativePath(const std::wstring& path);
+
 namespace FileSystem {
 bool FileExists(const std::wstring& path);
 bool DirExists(const std::wstring& path);

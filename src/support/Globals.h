@@ -13,8 +13,18 @@ extern const std::wstring funcCallDocFile;
 extern const std::wstring variableUseDocFile;
 extern const std::wstring capturePrefix;
 
-// Run state of the controller loop: 0 stop, 1 prompt text, 2 component file,
-// 3 injected text, 4 component finished.
+// Run states of the controller loop (the values of mode).
+namespace RunState {
+enum Value : int {
+    Stop = 0,           // end the loop and the worker
+    PromptText = 1,     // load sourceText into the current component, replacing its records, and run it
+    ComponentFile = 2,  // read the current component's file, load it the same way and run it
+    InjectedText = 3,   // load sourceText after the current component's records, run those, remove them
+    Finished = 4,       // the current component finished: pop it and continue its parent
+};
+}  // namespace RunState
+
+// The run state of the controller loop.
 extern std::atomic<int> mode;
 extern std::atomic<bool> consoleOnly;
 extern std::atomic<bool> scriptRun;

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "frontend/Token.h"
 #include "support/Output.h"
+#include "support/Token.h"
 
 extern int traceThreshold;
 

@@ -126,7 +126,7 @@ void ObservedRunStart(const std::wstring& filePath) {
     if (Components::HasCurrent()) {
         const Component& c = Components::CurrentComponent();
         const std::vector<Token>& all = c.records.Items();
-        const size_t end = c.runMode == 3 ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
+        const size_t end = c.runMode == RunMode::UnitCall ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
                                           : all.size();
         state.variables = CollectVariables(std::vector<Token>(all.begin(), all.begin() + static_cast<long>(end)));
         for (size_t i = 0; i < state.variables.size(); ++i) state.index.emplace(state.variables[i].name, i);

@@ -264,7 +264,7 @@ void Inspect(const StackArray& a) {
     const int row = Components::CurrentRecordRef().row;
     Builtins::RequireFile(script);
     if (withSettings) Builtins::RequireFile(a[2].token);
-    PushComponent(1, script.text);
+    PushComponent(RunMode::Integration, script.text);
     CurrentScope().stack.DeleteLastStacks();
     AddContainer(currentComponent);
     Detail::armed = true;
@@ -275,7 +275,7 @@ void Inspect(const StackArray& a) {
     }
     DocTool::StartInspection();
     if (withSettings) {
-        PushComponent(6, a[2].token.text);
+        PushComponent(RunMode::Settings, a[2].token.text);
         state.settingsName = a[2].token.text;
         // The inspect variables carry the row of the Inspect call, so an
         // error about one of them that the settings left alone has a row.

@@ -346,7 +346,7 @@ void RunPremises(const std::wstring& function) {
         // not know its name.
         for (Token& t : loadBuffer.Items())
             if (t.kind == Kind::TOKEN && t.text == L"CheckPremiseOut") t.kind = Kind::INTERNALS;
-        PushComponent(0, L"CheckPremise");
+        PushComponent(RunMode::Plain, L"CheckPremise");
         pushed = true;
         ReplaceRecords(std::move(loadBuffer));
         SetPosition(0);

@@ -189,7 +189,7 @@ void WriteTemplate(int runMode) {
     const std::vector<Function> list = CollectFunctions(c.records.Items());
     std::wstring folder, base;
     SplitPath(c.filePath, folder, base);
-    if (runMode == 4) WriteSettings(list, folder, base);
+    if (runMode == RunMode::SettingTemplate) WriteSettings(list, folder, base);
     else WriteSpecification(list, folder, base);
 }
 

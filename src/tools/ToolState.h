@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/Token.h"
 #include "runtime/ContainerControl.h"
+#include "support/Token.h"
 #include "tools/ResultFiles.h"
 
 // Inspection: run modes, the watch and arrow files, coverage, the verdict.

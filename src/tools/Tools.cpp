@@ -1,7 +1,8 @@
-// The hooks the controller, the interpreter and the built-ins call, passed on
-// to the tool that acts on them.
+// The hooks the controller, the engine and the built-ins call, passed on to
+// the tool that acts on them, and the built-ins the tools carry out.
 #include "tools/Tools.h"
 
+#include "builtins/Internals.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
@@ -13,9 +14,7 @@
 namespace Tools {
 
 namespace Detail {
-bool armed = false;
 int quiet = 0;
-bool stepChecks = false;
 }  // namespace Detail
 
 void ResetForRun() {
@@ -39,11 +38,11 @@ void RunStart(bool resume) {
     const int m = GetRunMode();
     // An inspected script starts with no specification and no debug file of
     // its own: what it loads itself takes effect.
-    if (m == 1 || m == 2) {
+    if (m == RunMode::Integration || m == RunMode::UnitLoaded) {
         SpecTool::Definitions().clear();
         DebugTool::Clear();
     }
-    if (m == 1 || m == 3) {
+    if (RunMode::Observed(m)) {
         InspectTool::ObservedRunStart(GetPath());
         DocTool::ObservedRunStart(GetPath());
     }
@@ -56,18 +55,20 @@ void RunEnd(int code) {
         DebugTool::ClearStopped();
     } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
         const int m = GetRunMode();
-        if (m == 1 || m == 3) DocTool::RunEnd();
-        if (m == 3 && code == 1) InspectTool::Verdict();
+        if (RunMode::Observed(m)) DocTool::RunEnd();
+        if (m == RunMode::UnitCall && code == 1) InspectTool::Verdict();
     }
     FlushFiles();
 }
 
-void Detail::OnRecordSlow(const Token& t) {
+namespace {
+
+void OnRecord(const Token& t) {
     if (!Observing()) return;
     InspectTool::StatementObserved(t.row);
 }
 
-void Detail::OnStepDoneSlow() {
+void OnStepDone() {
     if (DebugTool::TakeJustResumed()) return;
     if (!DebugTool::HasBreakpoints() || !Observing()) return;
     const int r = Components::CurrentRecordRef().row;
@@ -83,7 +84,7 @@ void OnCall(const std::wstring& callee) {
     const auto& names = ContainerControl::CallNames();
     const std::wstring caller = names.empty() ? std::wstring(L"main") : names.back();
     // The call a unit inspection builds is made by "main" and is not checked.
-    if (GetRunMode() == 3 && caller == L"main") return;
+    if (GetRunMode() == RunMode::UnitCall && caller == L"main") return;
     SpecTool::CheckCall(callee, caller);
 }
 
@@ -96,14 +97,14 @@ void OnFunctionEntry(int row) {
     const auto& names = ContainerControl::CallNames();
     if (names.empty()) return;
     const int m = GetRunMode();
-    if (m == 2 && Detail::quiet == 0) {
+    if (m == RunMode::UnitLoaded && Detail::quiet == 0) {
         InspectTool::Intercept(names.back(), row);
     } else if (Observing()) {
         SpecTool::RunPremises(names.back());
     }
 }
 
-static void Used(bool write, const std::wstring& name, const Token& value) {
+void Used(bool write, const std::wstring& name, const Token& value) {
     if (!Observing()) return;
     if (write && name.size() >= 8 && name[0] == L'I' && name.compare(0, 8, L"INSPECT_") == 0)
         InspectTool::InspectVariableWritten();
@@ -117,8 +118,66 @@ static void Used(bool write, const std::wstring& name, const Token& value) {
     SpecTool::CheckUse(dot == std::wstring::npos ? name : name.substr(0, dot), user);
 }
 
-void OnRead(const std::wstring& name, const Token& value) { Used(false, name, value); }
-void OnWrite(const std::wstring& name, const Token& value) { Used(true, name, value); }
+// What the engine reports, passed on to the tool that acts on it.
+class ToolObserver final : public Observer {
+public:
+    void RecordRead(const Token& t) override { OnRecord(t); }
+    void StepDone() override { OnStepDone(); }
+    void Call(const std::wstring& callee) override { OnCall(callee); }
+    void FunctionStart() override { OnFunctionStart(); }
+    void FunctionEntry(int row) override { OnFunctionEntry(row); }
+    void Read(const std::wstring& name, const Token& value) override { Used(false, name, value); }
+    void Write(const std::wstring& name, const Token& value) override { Used(true, name, value); }
+    bool Observing() override { return Tools::Observing(); }
+    void FlushFiles() override { Tools::FlushFiles(); }
+};
+
+ToolObserver observer;
+
+constexpr int S = Kind::STRING, L = Kind::NIL, N = Kind::NUMBER;
+
+// The built-ins the tools carry out: the argument checks, then the tool.
+Token CallInspect(const StackArray& a) {
+    CheckArgument(a, 1, {S});
+    if (HasArgument(a, 2)) CheckArgument(a, 2, {S, L});
+    Inspect(a);
+}
+
+Token CallDebug(const StackArray& a) {
+    CheckArgument(a, 1, {S});
+    Debug(a);
+    return Token();
+}
+
+Token CallSpecification(const StackArray& a) {
+    CheckArgument(a, 1, {S});
+    Specification(a);
+    return Token();
+}
+
+Token CallResume(const StackArray&) {
+    Resume();
+    return Token();
+}
+
+Token CallCheckPremiseOut(const StackArray& a) {
+    CheckArgument(a, 1, {N});
+    CheckArgument(a, 2, {S});
+    CheckArgument(a, 3, {S});
+    CheckPremiseOut(a);
+    return Token();
+}
+
+}  // namespace
+
+void Install() {
+    Observe::Install(&observer, &Detail::observedRow);
+    Internals::SetHandler(kInspect, CallInspect);
+    Internals::SetHandler(kDebug, CallDebug);
+    Internals::SetHandler(kSpecification, CallSpecification);
+    Internals::SetHandler(kResume, CallResume);
+    Internals::SetHandler(kCheckPremiseOut, CallCheckPremiseOut);
+}
 
 void CheckPremiseOut(const StackArray& a) {
     const bool ok = TextToInt(a[1].token.text) == 1;

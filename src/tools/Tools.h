@@ -1,29 +1,31 @@
 // The verification tools as the engine, the controller and the built-ins see
 // them: inspection, specification and debug files, templates and the
-// documentation outputs. Every hook returns at once unless an inspection has
-// been started in this controller run (Armed), so ordinary runs pay one test.
+// documentation outputs. What the engine reports reaches them through its
+// Observer (engine/Observer.h), which the tools implement.
 #pragma once
 #include <string>
 
+#include "engine/Observer.h"
 #include "frontend/Components.h"
-#include "frontend/Token.h"
 #include "runtime/Stack.h"
+#include "support/Token.h"
 
 namespace Tools {
 
-// Read inline by the hooks the interpreter calls for every record.
 namespace Detail {
-extern bool armed;
+// The engine's flags, which the tools set.
+using Observe::Detail::armed;
+using Observe::Detail::stepChecks;
+// Nonzero while a premise check is evaluated: nothing is observed then.
 extern int quiet;
 // The row of the record observed last in an observed run (the inspection
 // state's own field, which a stopped run's snapshot saves and restores).
 extern const int& observedRow;
-// A step's end has something to check: a breakpoint is set, or the step
-// that called Resume is ending.
-extern bool stepChecks;
-void OnRecordSlow(const Token& t);
-void OnStepDoneSlow();
 }  // namespace Detail
+
+// Installs the tools' observer into the engine and their built-ins
+// (Inspect, Specification, Debug, Resume, CheckPremiseOut) into the registry.
+void Install();
 
 // True once an Inspect (or a Resume) has run in this controller run.
 inline bool Armed() { return Detail::armed; }
@@ -31,8 +33,7 @@ inline bool Armed() { return Detail::armed; }
 // premise check is being evaluated.
 inline bool Observing() {
     if (Detail::quiet > 0 || !Components::HasCurrent()) return false;
-    const int m = Components::CurrentComponent().runMode;
-    return m == 1 || m == 3;
+    return RunMode::Observed(Components::CurrentComponent().runMode);
 }
 
 // Controller: start of every controller run (after the output folder is
@@ -44,25 +45,6 @@ void RunEnd(int code);
 // Writes every pending file append (before the worker blocks or ends).
 void FlushFiles();
 
-// Interpreter: a record is about to be dispatched; the step is done and the
-// position is about to move past the record (not called when it is read again).
-inline void OnRecord(const Token& t) {
-    // Most records continue the row before them, and nothing is observed
-    // for those: that test comes first.
-    if (t.row != Detail::observedRow) Detail::OnRecordSlow(t);
-}
-inline void OnStepDone() {
-    if (Detail::stepChecks) Detail::OnStepDoneSlow();
-}
-// Calls: the call frame reduces (before the callee's name is pushed), the
-// callee's name has been pushed, the parameters are bound (row of the list).
-void OnCall(const std::wstring& callee);
-void OnFunctionStart();
-void OnFunctionEntry(int row);
-// Variable uses: name as used (table fields dotted), value received or given.
-void OnRead(const std::wstring& name, const Token& value);
-void OnWrite(const std::wstring& name, const Token& value);
-
 // Built-ins.
 [[noreturn]] void Inspect(const StackArray& a);
 void Specification(const StackArray& a);
@@ -71,7 +53,7 @@ void Resume();
 // True while a run stopped at a breakpoint waits for Resume.
 bool HasStoppedRun();
 void CheckPremiseOut(const StackArray& a);
-// End of a run of an OutInspectSetting (4) or OutSpecification (5) target.
+// End of a run of an OutInspectSetting or OutSpecification target.
 void WriteTemplate(int runMode);
 
 }  // namespace Tools
