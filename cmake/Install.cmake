@@ -12,10 +12,20 @@ set(QUENLOFT_MAINTAINER "Quenloft maintainers <maintainers@users.noreply.c-seed-
 # The modules go to a private folder. The executable finds it relative to
 # its own folder, so an installed tree works under any prefix and DESTDIR;
 # in the build folder the modules sit beside the executable and are found
-# there first.
-set(QUENLOFT_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/quenloft")
+# there first. Where the system has a multiarch library folder, the private
+# folder lives in it (lib/x86_64-linux-gnu/quenloft), as Debian wants for
+# architecture-dependent files, and ldconfig is never asked to look at it.
+set(QUENLOFT_INSTALL_MODULEDIR "" CACHE STRING
+    "Folder of the two modules, relative to the prefix (empty: LIBDIR/quenloft, multiarch where the system has it)")
+if(NOT QUENLOFT_INSTALL_MODULEDIR)
+  if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+    set(QUENLOFT_INSTALL_MODULEDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/quenloft")
+  else()
+    set(QUENLOFT_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/quenloft")
+  endif()
+endif()
 set(QUENLOFT_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quenloft")
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+if(IS_ABSOLUTE "${QUENLOFT_INSTALL_MODULEDIR}")
   set(_quenloft_full_moduledir "${QUENLOFT_INSTALL_MODULEDIR}")
 else()
   set(_quenloft_full_moduledir "${CMAKE_INSTALL_PREFIX}/${QUENLOFT_INSTALL_MODULEDIR}")
