@@ -140,5 +140,12 @@ else
 fi
 [ -f "$HOMEDIR/output/mine.txt" ] || { echo "FAIL the home folder's output/ was touched"; fail=1; }
 
+# Removing by hand, as README.md lists it, leaves no installed file.
+rm -rf "$moddir" "$P/share/doc/quenloft"
+rm -f "$P/bin/quenloft" "$P/share/man/man1/quenloft.1.gz" "$P/share/applications/quenloft.desktop" \
+  "$P/share/metainfo/$APP_ID.metainfo.xml" "$P"/share/icons/hicolor/*/apps/quenloft.*
+left="$(find "$DEST" -type f)"
+[ -z "$left" ] && echo "ok: removal by hand" || { echo "FAIL left after removal by hand:"; echo "$left"; fail=1; }
+
 [ $fail = 0 ] && echo "install tests passed"
 exit $fail
