@@ -1,5 +1,7 @@
 # Quenloft: make run (build and run the example tour), make ide (build and open
-# the IDE in examples/), make test (build and run
+# the IDE in examples/), make install (install the build: PREFIX, default
+# /usr/local, and DESTDIR apply), make package (the Debian package
+# build/quenloft_VERSION_ARCH.deb), make test (build and run
 # every test: plain, then AddressSanitizer+UBSan, then ThreadSanitizer builds),
 # make bench (benchmarks side by side with other interpreters), make fuzz (the
 # libFuzzer target for FUZZ_TIME seconds).
@@ -23,7 +25,7 @@ define SANITIZED_CTEST
 	  for f in reports/*; do [ -e "$$f" ] || continue; echo "== $(1)/$$f"; cat "$$f"; rc=1; done; exit $$rc
 endef
 
-.PHONY: deps build run ide test test-plain asan tsan bench fuzz clean
+.PHONY: deps build run ide install package test test-plain asan tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -38,6 +40,16 @@ run: build
 # The IDE, started in examples/ (needs a display).
 ide: build
 	cd examples && QUENLOFT_TRACE=-1 ../$(BUILD)/quenloft
+
+# The installed layout: PREFIX/bin/quenloft, the modules in
+# PREFIX/lib/<multiarch>/quenloft, examples, manual page, desktop entry,
+# icons and metainfo under PREFIX/share. build/install_manifest.txt lists
+# every file installed.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+package: build
+	cmake --build $(BUILD) --target package
 
 test: test-plain asan tsan
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package needed to build Quenloft, run its tests
 # (unit, golden scripts, GUI under Xvfb, sanitizer builds, the libFuzzer target
-# built with clang) and its benchmarks' basic tooling.
+# built with clang), its benchmarks' basic tooling, and the Debian package
+# with the checks of the installed program (lintian, desktop-file-validate,
+# appstreamcli, groff and man, gio to start the desktop entry).
 # Does nothing when everything is already present.
 set -euo pipefail
 
@@ -13,6 +15,7 @@ PACKAGES=(
   fonts-ipafont-gothic fontconfig
   libc6 locales
   clang-14 libclang-rt-14-dev
+  dpkg-dev file fakeroot lintian desktop-file-utils appstream groff man-db libglib2.0-bin procps
 )
 
 missing=()

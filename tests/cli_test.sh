@@ -5,6 +5,8 @@
 set -u
 BIN="$(realpath "$1")"
 SRC="$(cd "$(dirname "$0")/.." && pwd)"
+# The version, as CMakeLists.txt's project() gives it (ctest passes it).
+VERSION="${QUENLOFT_VERSION:-$(sed -n 's/^project(Quenloft VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -43,6 +45,10 @@ check "bare argument usage" 1 "" "Usage:" "$BIN" hello.txt
 check "unknown option" 1 "" "Syntax error detected, aborting." "$BIN" -x
 check "help" 0 "" "Help was given, terminating." "$BIN" --help
 check "help short" 0 "" "Usage:" "$BIN" -h
+check "help lists --version" 0 "" "--version" "$BIN" --help
+check "version" 0 "Quenloft ver $VERSION" "" "$BIN" --version
+check "version before other options" 0 "Quenloft ver $VERSION" "" "$BIN" --version -s hello.txt
+check "version takes no value" 1 "" "Syntax error detected, aborting." "$BIN" --version=1
 check "quiet run" 0 '"hello"' "" $T "$BIN" -s hello.txt
 check "f wins over s" 1 "" "" "$BIN" -f no-such-file.txt -s hello.txt
 
@@ -148,6 +154,9 @@ if LD_DEBUG=libs QUENLOFT_TRACE=-1 "$BIN" -s hello.txt 2>&1 >/dev/null | grep -E
   echo "FAIL -s hello.txt loaded the toolkit"; fail=1
 fi
 LD_DEBUG=libs "$BIN" -h 2>&1 >/dev/null | grep -q 'libwx_base' || { echo "FAIL -h did not load the toolkit"; fail=1; }
+if LD_DEBUG=libs "$BIN" --version 2>&1 >/dev/null | grep -E 'libwx|quenloft_base'; then
+  echo "FAIL --version loaded the toolkit"; fail=1
+fi
 printf 'Print(FileCopy("hello.txt", "copy.txt"))\nPrint(FileExist("copy.txt"))\n' > copier.txt
 check "file operation loads the base module" 0 $'true\n1' "" $T "$BIN" -s copier.txt
 rm -f copy.txt

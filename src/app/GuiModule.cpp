@@ -19,9 +19,8 @@ int Fail(const char* why) {
 }  // namespace
 
 int RunGuiModule(int argc, char** argv, const std::wstring& file) {
-    const std::string folder = FileSystem::ExecutableFolder();
-    if (folder.empty()) return Fail("/proc/self/exe を読めません");
-    const std::string path = folder + "/" + kGuiModuleFile;
+    const std::string path = FileSystem::ModulePath(kGuiModuleFile);
+    if (path.empty()) return Fail("/proc/self/exe を読めません");
     // Bound now, so a module that does not fit this executable fails here
     // with the loader's reason instead of in the middle of the run.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,10 +1,12 @@
 // The windows live in a module of their own (quenloft_gui.so beside the
-// executable), loaded only for the IDE and -f: a -s run never loads the GUI
-// toolkit, and starts as fast as the core allows.
+// executable, or in the private folder of an installed copy), loaded only
+// for the IDE and -f: a -s run never loads the GUI toolkit, and starts as
+// fast as the core allows.
 #pragma once
 #include <string>
 
-// File name of the module, looked up in the executable's own folder.
+// File name of the module, looked up relative to the executable only
+// (FileSystem::ModulePath).
 inline constexpr const char kGuiModuleFile[] = "quenloft_gui.so";
 // The module's entry: same signature as GuiEntry.
 inline constexpr const char kGuiModuleEntry[] = "QuenloftGuiEntry";

@@ -36,16 +36,17 @@ namespace {
 
 GuiEntry guiEntry = nullptr;
 
-// The common command lines (none, or one of -s and -f with a file name) are
-// read here; anything else (help, errors, several options, names that are
-// not UTF-8 or that the toolkit's file name object would rewrite) goes to
-// the toolkit's parser, which writes the usage and its messages. So an
-// ordinary run never loads the toolkit. File names are the bytes the system
-// passes, UTF-8 on this platform whatever the locale says.
-enum class Parsed { kNone, kFile, kScript, kDelegate };
+// The common command lines (none, --version alone, or one of -s and -f with
+// a file name) are read here; anything else (help, errors, several options,
+// names that are not UTF-8 or that the toolkit's file name object would
+// rewrite) goes to the toolkit's parser, which writes the usage and its
+// messages. So an ordinary run never loads the toolkit. File names are the
+// bytes the system passes, UTF-8 on this platform whatever the locale says.
+enum class Parsed { kNone, kFile, kScript, kVersion, kDelegate };
 
 Parsed ReadCommonCommandLine(int argc, char** argv, std::wstring& file) {
     if (argc == 1) return Parsed::kNone;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Parsed::kVersion;
     if (argc != 3) return Parsed::kDelegate;
     const std::string option = argv[1];
     const std::string value = argv[2];
@@ -78,6 +79,13 @@ int RunFileHeadless(const std::wstring& path, bool exists) {
     return code;
 }
 
+// "Quenloft ver 0.70", the product and version as the welcome line shows them.
+int PrintVersion() {
+    const std::wstring line = productName + L" " + versionText;
+    std::printf("%s\n", std::string(line.begin(), line.end()).c_str());
+    return 0;
+}
+
 }  // namespace
 
 void SetGuiEntry(GuiEntry entry) { guiEntry = entry; }
@@ -93,6 +101,7 @@ int QuenloftMain(int argc, char** argv) {
     std::wstring file;
     const Parsed parsed = ReadCommonCommandLine(argc, argv, file);
     if (parsed == Parsed::kScript) return RunFileHeadless(file, FileSystem::FileExists(file));
+    if (parsed == Parsed::kVersion) return PrintVersion();
     if (parsed == Parsed::kFile) {
         mode = RunState::ComponentFile;
         if (!FileSystem::FileExists(file)) return 1;
@@ -104,6 +113,7 @@ int QuenloftMain(int argc, char** argv) {
         const int result = base->parseCommandLine(argc, argv, &option, &file, &exists);
         if (result == -1) return 0;
         if (result != 0) return 1;
+        if (option == 'v') return PrintVersion();
         if (option == 's') return RunFileHeadless(file, exists);
         if (option == 'f') {
             mode = RunState::ComponentFile;

@@ -11,11 +11,10 @@
 namespace {
 
 const BaseServices* Load() {
-    const std::string folder = FileSystem::ExecutableFolder();
-    const std::string path = folder + "/" + kBaseModuleFile;
+    const std::string path = FileSystem::ModulePath(kBaseModuleFile);
     const char* why = nullptr;
     const BaseServices* services = nullptr;
-    if (folder.empty()) {
+    if (path.empty()) {
         why = "/proc/self/exe を読めません";
     } else if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         // Stays loaded to the end of the process: the toolkit cleans up from it.

@@ -3,9 +3,10 @@
 // current folder, splitting a command line, and Shift-JIS decoding.
 //
 // They live in a module of their own (quenloft_base.so beside the
-// executable), loaded the first time one of them is needed: a run that never
-// needs them (an ordinary `-s` run) never loads the toolkit, and so starts in
-// a fraction of the time. Both sides are built together from this header.
+// executable, or in the private folder of an installed copy), loaded the
+// first time one of them is needed: a run that never needs them (an ordinary
+// `-s` run) never loads the toolkit, and so starts in a fraction of the time.
+// Both sides are built together from this header.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ struct BaseServices {
     // parser's messages on standard error, then "Help was given,
     // terminating." or "Syntax error detected, aborting." logged. Returns
     // the parser's result (-1 help, > 0 error, 0 parsed); on 0, *option is
-    // 'f', 's' or 0 and *path the option's file as the toolkit's file name
-    // object gives it, *exists whether that file exists.
+    // 'v' (--version), 'f', 's' or 0; for 'f' and 's', *path is the
+    // option's file as the toolkit's file name object gives it and *exists
+    // whether that file exists.
     int (*parseCommandLine)(int argc, char** argv, char* option, std::wstring* path, bool* exists);
     bool (*copyFile)(const std::wstring& from, const std::wstring& to);
     bool (*renameFile)(const std::wstring& from, const std::wstring& to);

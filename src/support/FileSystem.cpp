@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/BuildInfo.h"
 #include "support/Encoding.h"
 
 std::string NativePath(const std::wstring& path) { return Encoding::ToUtf8(path); }
@@ -33,6 +34,16 @@ std::string ExecutableFolder() {
     path.resize(static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ModulePath(const char* file) {
+    const std::string folder = ExecutableFolder();
+    if (folder.empty()) return std::string();
+    const std::string beside = folder + "/" + file;
+    const std::string installed = folder + "/" QUENLOFT_INSTALLED_MODULE_DIR "/" + file;
+    struct stat st;
+    if (stat(beside.c_str(), &st) != 0 && stat(installed.c_str(), &st) == 0) return installed;
+    return beside;
 }
 
 }  // namespace FileSystem

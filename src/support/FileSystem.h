@@ -15,4 +15,10 @@ bool DirExists(const std::wstring& path);
 // executable's own location counts for the modules loaded beside it: neither
 // the current folder nor an environment path may decide which code runs.
 std::string ExecutableFolder();
+// Full path of a module (quenloft_gui.so, quenloft_base.so): beside the
+// executable, as in the build folder, or else in the private folder of an
+// installed copy, found relative to the executable's folder. When neither
+// holds it, the path beside the executable, so that loading it fails with
+// the loader's reason; "" when the executable's folder cannot be read.
+std::string ModulePath(const char* file);
 }  // namespace FileSystem

@@ -1,7 +1,9 @@
 #include "support/Globals.h"
 
+#include "support/BuildInfo.h"
+
 const std::wstring productName = L"Quenloft";
-const std::wstring versionText = L"ver 0.70";
+const std::wstring versionText = L"ver " QUENLOFT_VERSION;
 const std::wstring outputFolder = L"output";
 const std::wstring inspectResultFile = L"inspectResult.txt";
 const std::wstring inspectWatchFile = L"inspectWatch.txt";

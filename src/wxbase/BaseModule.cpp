@@ -50,6 +50,7 @@ const wxCmdLineEntryDesc kCommandLine[] = {
      wxCMD_LINE_OPTION_HELP},
     {wxCMD_LINE_OPTION, "f", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, "s", nullptr, "input file", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "version", "show the version and exit", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
 
 // The arguments as wide texts read as UTF-8, the encoding of file names on
@@ -104,6 +105,11 @@ int ParseCommandLine(int argc, char** argv, char* option, std::wstring* path, bo
         return parsed;
     }
     wxString value;
+    if (parser.Found("version")) {
+        *option = 'v';
+        wxLog::FlushActive();
+        return 0;
+    }
     if (parser.Found("f", &value)) {
         *option = 'f';
     } else if (parser.Found("s", &value)) {
