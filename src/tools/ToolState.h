@@ -40,9 +40,11 @@ void AppendWatch(const std::wstring& text);
 void FlushArrow();
 void ObservedRunStart(const std::wstring& filePath);
 void StatementObserved(int row);
-// Unit interception at the entry of function name (run mode 2).
-void Intercept(const std::wstring& name, int row);
-void Verdict();
+// Unit interception at the entry of function name, while component
+// inspected runs in mode 2.
+void Intercept(const std::wstring& name, int row, int inspected);
+// The verdict line of the unit run of script.
+void Verdict(const std::wstring& script);
 void Reset();
 }  // namespace InspectTool
 
