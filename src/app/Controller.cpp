@@ -166,16 +166,24 @@ void RunLoop() {
                     LoadInto(false);
                     ReplaceRecords(std::move(loadBuffer));
                     SetPosition(0);
+                    if (Components::HasCurrent())
+                        Components::CurrentComponent().callDepth = ContainerControl::CallDepth();
                     WrapInterpreter();
                     break;
                 case RunState::InjectedText: {
                     if (GetRunMode() == RunMode::UnitLoaded) SetRunMode(RunMode::UnitCall);
                     const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;
+                    const int injected = currentComponent;
                     SetPosition(old);
                     LoadInto(true);
                     AppendRecords(loadBuffer);
                     WrapInterpreter();
+                    // The injected records go from the component they were
+                    // appended to (a run ended by Exit may end in another).
+                    const int ended = currentComponent;
+                    currentComponent = injected;
                     TruncateRecords(old);
+                    currentComponent = ended;
                     break;
                 }
                 case RunState::Finished: {
@@ -185,11 +193,16 @@ void RunLoop() {
                     }
                     const int finished = currentComponent;
                     const int m = Components::CurrentComponent().runMode;
+                    const int callDepth = Components::CurrentComponent().callDepth;
                     currentComponent = Components::CurrentComponent().parent;
                     ContainerControl::SaveScriptScope(finished);
                     ContainerControl::RemoveContainer();
-                    // The finished script's own entry of the call-name stack goes with it.
-                    ContainerControl::PopCall();
+                    // The finished script's own entries of the call-name stack
+                    // go with it: its "main", and those a unit inspection's
+                    // call left above it.
+                    do {
+                        ContainerControl::PopCall();
+                    } while (ContainerControl::CallDepth() > callDepth);
                     if (currentComponent < 0) {
                         mode = RunState::Stop;
                         break;

@@ -145,6 +145,14 @@ void EndParameterList() {
     if (Observe::Armed()) Observe::OnFunctionEntry(Components::CurrentRecordRef().row);
 }
 
+// Whether a container below the current one runs the script at path.
+static bool ScriptRunsBelow(const std::wstring& path) {
+    const auto& all = Containers();
+    for (int i = CurrentContainerIndex() - 1; i >= 0; --i)
+        if (GetPathAt(all[static_cast<size_t>(i)]->componentIndex) == path) return true;
+    return false;
+}
+
 // Reduction of a STK_RETURN head: back to the caller with the returned values.
 void FinishCall(Scope* scope) {
     if (scope->stack.Top().Count() < 2) Assert(45);
@@ -162,7 +170,13 @@ void FinishCall(Scope* scope) {
     if (f.Count() > 0 && f[0].token.kind == Kind::TABLE)
         returned = Tables::CollectTableTree(TextToInt(f[0].token.text), Tables::Source::Scopes);
     DelScope();
-    if (crossScript) RemoveContainer();
+    if (crossScript) {
+        // What the call wrote into its script's top-level variables stays
+        // with that script (module state), as the end of a script run keeps
+        // it; a script still running keeps its own live top level instead.
+        if (!ScriptRunsBelow(calleePath)) SaveScriptScope(CurrentContainer().componentIndex);
+        RemoveContainer();
+    }
     Scope& caller = CurrentScope();
     if (f.Count() > 0 && caller.stack.AcceptsValues()) {
         if (crossScript && returned.Count() > 0) {

@@ -489,7 +489,11 @@ int CloseBlock(Scope*& scope) {
 
 static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
     const int code = isContinue ? 3 : 0;
-    while (CurrentGroup() == -1 && CurrentContainer().depth != 0) {
+    // The search stays within the running call's own scopes: a function body
+    // without a loop of its own never leaves into its caller's loop.
+    const std::vector<int>& bases = CallBaseDepths();
+    const int base = bases.empty() ? 0 : bases.back();
+    while (CurrentGroup() == -1 && CurrentContainer().depth > base) {
         DelScope();
         scope = &CurrentScope();
         const std::wstring& word = HeadWord(scope->stack);

@@ -135,6 +135,7 @@ int RecogniseIndex(const Token& t) {
     Token key;
     if (keyRecord.kind == Kind::TOKEN) {
         key = ResolveValue(GetVariable(keyRecord.text));
+        if (Observe::Armed()) Observe::OnRead(keyRecord.text, key);
     } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
         key = keyRecord;
     } else {

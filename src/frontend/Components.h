@@ -44,6 +44,9 @@ struct Component {
     SrcArray records;
     int startPosition = 0;
     int parent = -1;
+    // Call-name entries below the script run's own "main" (all of them go
+    // when the run finishes).
+    int callDepth = 0;
 };
 
 extern std::wstring sourceText;

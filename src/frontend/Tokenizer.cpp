@@ -247,6 +247,12 @@ void TokenLoop(const std::wstring& line, int row, LoadState& st) {
 
 }  // namespace
 
+bool IsPlainName(const std::wstring& name) {
+    if (name.empty() || MatchLength(Pattern::Number, name, 0) != 0) return false;
+    if (MatchLength(Pattern::Word, name, 0) != name.size()) return false;
+    return WordKind(name) == Kind::TOKEN;
+}
+
 void Load(const std::wstring& text) {
     const int first = loadBuffer.Count();
     // Room for about one record per three characters: the records vector

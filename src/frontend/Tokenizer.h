@@ -18,6 +18,10 @@ void CheckQuotes(const std::wstring& line, int row);
 // Raises error 14 when the KEYWORD records of loadBuffer in [first, end) do not pair.
 void CheckBrackets(int first, int end, const wchar_t* opener, const wchar_t* closer);
 
+// Whether name, written alone, reads back as one TOKEN record of that name
+// (a word that is no number, keyword, built-in name, nil or truth value).
+bool IsPlainName(const std::wstring& name);
+
 // Processes the quoted literal at line[pos] (which holds a double quote):
 // the text with escapes replaced, and the number of characters it takes in the
 // line. Internal assertion 49 when it has no closing quote.

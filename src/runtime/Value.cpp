@@ -79,6 +79,18 @@ static void FormatInto(std::wstring& out, const Token& v, int depth, std::vector
             out += L"}";
             return;
         }
+        case Kind::FILE:
+            // The call that makes such a value, naming its file.
+            out += L"File(";
+            AppendEscaped(out, v.text);
+            out += L")";
+            return;
+        case Kind::TEXTBOX: {
+            // What the box holds now, as reading it would give.
+            WindowBridge* w = Window();
+            AppendEscaped(out, w ? w->GetTextBoxValue(v.text) : std::wstring());
+            return;
+        }
         case Kind::TOKEN:
             Assert(8);
         default:

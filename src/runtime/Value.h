@@ -7,8 +7,9 @@
 
 // TEXTBOX: the box's text; FILE: the file's text (both as STRING); else the value.
 Token ResolveValue(const Field& field);
-// The value written as the language would write it. Internal assertion 8 for
-// a TOKEN, 9 for kinds that have no literal form.
+// The value written as the language would write it: a FILE as the File call
+// naming its path, a TEXTBOX as the text the box holds. Internal assertion 8
+// for a TOKEN, 9 for kinds that have no literal form.
 std::wstring FormatLiteral(const Token& value, int depth);
 // The truth rule of conditions.
 bool IsTrue(const Token& t);

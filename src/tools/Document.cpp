@@ -116,6 +116,21 @@ void StartInspection() {
 void ObservedRunStart(const std::wstring& filePath) {
     ResultFiles::Append(CallTreePath(), L"\n" + filePath + L"\n");
     ResultFiles::Append(VariableUsePath(), L"\n" + filePath + L"\n");
+    if (state.active) {
+        // A run inside an observed one: the outer run's list waits.
+        State outer;
+        outer.active = true;
+        outer.path = std::move(state.path);
+        outer.callBase = state.callBase;
+        outer.treeInterrupted = state.treeInterrupted;
+        outer.variables = std::move(state.variables);
+        outer.index = std::move(state.index);
+        state.outer.push_back(std::move(outer));
+    }
+    for (State& o : state.outer) o.interrupted = o.treeInterrupted = true;
+    state.active = true;
+    state.path = filePath;
+    state.interrupted = state.treeInterrupted = false;
     state.variables.clear();
     state.index.clear();
     // The run's own "main" is pushed next; its line has one tab.
@@ -139,6 +154,11 @@ void FunctionStart() {
     const int depth = ContainerControl::CallDepth() - state.callBase + 1;
     std::wstring line(static_cast<size_t>(depth > 0 ? depth : 0), L'\t');
     line += L" -> " + names.back() + L"\n";
+    // The run goes on after another one's section: its header again.
+    if (state.treeInterrupted) {
+        ResultFiles::Append(CallTreePath(), L"\n" + state.path + L"\n");
+        state.treeInterrupted = false;
+    }
     ResultFiles::Append(CallTreePath(), line);
 }
 
@@ -187,14 +207,31 @@ void Use(bool write, const std::wstring& name, const Token& value) {
     }
 }
 
-// The report goes to the file variable by variable, in list order.
+// The report goes to the file variable by variable, in list order; then
+// the run that started this one, if any, goes on. A report whose header
+// another run's section has followed gets its header again.
 void RunEnd() {
     const std::wstring& path = VariableUsePath();
+    if (state.interrupted) ResultFiles::Append(path, L"\n" + state.path + L"\n");
     for (Variable& v : state.variables) {
         if (v.lines.empty()) ResultFiles::AppendBytes(path, v.prefix + " = 未使用\r\n");
         else if (v.lines.size() == 1) ResultFiles::AppendBytes(path, v.lines.front().data(), v.lines.front().size());
         else ResultFiles::AppendPiecesNow(path, v.lines);  // a long report: written as it is
         std::vector<ResultFiles::ByteLine>().swap(v.lines);
+    }
+    state.active = false;
+    state.variables.clear();
+    state.index.clear();
+    if (!state.outer.empty()) {
+        State& o = state.outer.back();
+        state.active = true;
+        state.path = std::move(o.path);
+        state.interrupted = o.interrupted;
+        state.treeInterrupted = o.treeInterrupted;
+        state.callBase = o.callBase;
+        state.variables = std::move(o.variables);
+        state.index = std::move(o.index);
+        state.outer.pop_back();
     }
 }
 

@@ -1,11 +1,12 @@
 // Inspect mode: the Inspect built-in, the watch and arrow files, coverage,
 // the unit interception and the unit verdict.
+#include <algorithm>
 #include <cstring>
-
 
 #include "builtins/Builtins.h"
 #include "builtins/Internals.h"
 #include "frontend/Components.h"
+#include "frontend/Tokenizer.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
@@ -100,6 +101,91 @@ const std::string& CoverageLine(int row) {
     return line;
 }
 
+// A value as the call text writes it, so that reading the text back gives
+// the value again: a table as a one-line constructor (positional elements
+// as values, named ones as name = value, or ["name"] = value for a name that
+// is not a plain word), anything else as its literal. False for a value
+// that has no such form: a function, or a table that contains itself.
+bool WriteValue(std::wstring& out, const Token& v, std::vector<int>& open) {
+    if (v.kind == Kind::FUNCTION) return false;
+    if (v.kind != Kind::TABLE) {
+        out += FormatLiteral(v, 0);
+        return true;
+    }
+    const int id = TextToInt(v.text);
+    for (int o : open)
+        if (o == id) return false;
+    TableLoc loc = Tables::FindTable(id);
+    if (!loc || loc.Get().entries.Count() == 0) {
+        out += L"{}";
+        return true;
+    }
+    open.push_back(id);
+    // A copy: nothing here changes tables, but the store may move them.
+    const std::vector<Field> entries = loc.Get().entries.ToVector();
+    out += L"{";
+    int positional = 0;
+    bool first = true;
+    for (const Field& f : entries) {
+        out += first ? L" " : L", ";
+        first = false;
+        if (f.name == IntText(positional + 1)) {
+            ++positional;
+        } else if (IsPlainName(f.name)) {
+            out += f.name + L" = ";
+        } else {
+            out += L"[" + FormatLiteral(Token(Kind::STRING, f.name), 0) + L"] = ";
+        }
+        if (!WriteValue(out, f.value, open)) return false;
+    }
+    out += L" }";
+    open.pop_back();
+    return true;
+}
+
+// The unit call runs where an ordinary call reaches the function under
+// test: in a fresh scope of the inspected script's own container, opened
+// on the scope that holds the function's definition when that scope is
+// there (everything above it, the intercepted call and its callers, is
+// left: the run ends after the unit call). A function defined as a local
+// (at the top level, in another function, in another script) is declared
+// under its name in the fresh scope, so the call finds that very function.
+void PrepareUnitCall(const std::wstring& name, int inspected) {
+    Container& running = CurrentContainer();
+    const std::vector<int>& bases = CallBaseDepths();
+    const int base = bases.empty() ? 0 : std::min(bases.back(), running.depth);
+    int level = -1;
+    Field function;
+    for (int l = base - 1; l >= 0; --l) {
+        const FieldArray& vars = running.scopes[static_cast<size_t>(l)]->vars.get();
+        const int i = vars.Find(name);
+        if (i < 0) continue;
+        if (vars[i].value.kind == Kind::FUNCTION) {
+            level = l;
+            function = vars[i];
+        }
+        break;
+    }
+    auto& all = Containers();
+    int own = -1;
+    for (size_t i = 0; i < all.size() && own < 0; ++i)
+        if (all[i]->componentIndex == inspected) own = static_cast<int>(i);
+    if (own < 0 || own > CurrentContainerIndex()) return;
+    const bool here = own == CurrentContainerIndex();
+    while (CurrentContainerIndex() > own) RemoveContainer();
+    currentComponent = inspected;
+    const int keep = here && level >= 0 ? level : 0;
+    while (CurrentContainer().depth > keep) DelScope();
+    // The entries of the calls left go; the script's own "main" stays.
+    const int callDepth = Components::List()[static_cast<size_t>(inspected)].callDepth;
+    while (CallDepth() > callDepth + 1) PopCall();
+    Scope& fresh = AddScope();
+    if (level >= 0) {
+        NoteNamesChanged();
+        SetInScope(fresh, function, function.value.row);
+    }
+}
+
 // The arrow symbols (the source is UTF-8, and so are these literals).
 constexpr char kDown[] = "│";
 constexpr char kBottomLeft[] = "└";
@@ -192,7 +278,7 @@ void StatementObserved(int r) {
     state.previousRow = r;
 }
 
-void Intercept(const std::wstring& name, int row) {
+void Intercept(const std::wstring& name, int row, int inspected) {
     const Token funcName = ReadVariable(L"INSPECT_funcName");
     if (funcName.text != name) return;
     const Token arrow = ReadVariable(L"INSPECT_arrow");
@@ -204,29 +290,37 @@ void Intercept(const std::wstring& name, int row) {
     if (!boolOrNil(arrow) || !boolOrNil(coverage) || !tableOrNil(flos) || !tableOrNil(args))
         SyntaxError(20, row);
     std::wstring text;
+    std::vector<int> open;
+    auto entriesOf = [](const Token& t) {
+        TableLoc loc = Tables::FindTable(TextToInt(t.text));
+        return loc ? loc.Get().entries.ToVector() : std::vector<Field>();
+    };
     if (flos.kind == Kind::TABLE) {
-        if (TableLoc loc = Tables::FindTable(TextToInt(flos.text))) {
-            for (const Field& f : loc.Get().entries.Items())
-                text += f.name + L" = " + FormatLiteral(f.value, 0) + L"\n";
+        open.push_back(TextToInt(flos.text));
+        for (const Field& f : entriesOf(flos)) {
+            text += f.name + L" = ";
+            if (!WriteValue(text, f.value, open)) SyntaxError(20, row);
+            text += L"\n";
         }
+        open.clear();
     }
     text += L"INSPECT_result = " + name + L"(";
     if (args.kind == Kind::TABLE) {
-        if (TableLoc loc = Tables::FindTable(TextToInt(args.text))) {
-            bool first = true;
-            for (const Field& f : loc.Get().entries.Items()) {
-                if (!first) text += L",";
-                first = false;
-                text += FormatLiteral(f.value, 0);
-            }
+        open.push_back(TextToInt(args.text));
+        bool first = true;
+        for (const Field& f : entriesOf(args)) {
+            if (!first) text += L",";
+            first = false;
+            if (!WriteValue(text, f.value, open)) SyntaxError(20, row);
         }
     }
     text += L")";
+    PrepareUnitCall(name, inspected);
     sourceText = text;
     throw InterpreterException{3};
 }
 
-void Verdict() {
+void Verdict(const std::wstring& script) {
     const Token output = ReadVariable(L"INSPECT_output");
     std::wstring path = output.kind == Kind::NIL ? std::wstring() : output.text;
     if (path.empty()) path = outputFolder + L"/" + inspectResultFile;
@@ -250,7 +344,7 @@ void Verdict() {
     const Token result = ReadVariable(L"INSPECT_result");
     const Token funcName = ReadVariable(L"INSPECT_funcName");
     const std::wstring verdict = ret.text == result.text ? L"OK" : L"NG";
-    ResultFiles::Append(path, L"\n" + GetPath() + L" => " + verdict + L"\n" + result.text + L" = " +
+    ResultFiles::Append(path, L"\n" + script + L" => " + verdict + L"\n" + result.text + L" = " +
                                   funcName.text + L"()\n");
 }
 

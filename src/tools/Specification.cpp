@@ -168,16 +168,24 @@ std::vector<Token> Cut(const std::wstring& text) {
     return loadBuffer.Items();
 }
 
-// A group named in an allowed list contains the current script when that
-// script registers the group.
+// A group named in an allowed list contains the current script (the
+// script of the current component: for a call, the caller's) when that
+// script registers the group: in its saved top level, or in the scopes of
+// the innermost container running it (a call into another script runs in
+// a container of that script, above the caller's).
 bool GroupHoldsCurrentScript(const std::wstring& group) {
     const std::wstring& path = GetPath();
     for (const ScriptScope& s : ScriptScopes())
         if (s.filePath == path && s.scope.groups->HasGroup(group)) return true;
     if (HasContainer()) {
-        const Container& c = CurrentContainer();
-        for (const auto& scope : c.scopes)
-            if (scope->groups->HasGroup(group)) return true;
+        const auto& all = Containers();
+        for (int i = CurrentContainerIndex(); i >= 0; --i) {
+            const Container& c = *all[static_cast<size_t>(i)];
+            if (GetPathAt(c.componentIndex) != path) continue;
+            for (const auto& scope : c.scopes)
+                if (scope->groups->HasGroup(group)) return true;
+            break;
+        }
     }
     return false;
 }

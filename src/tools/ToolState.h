@@ -40,9 +40,11 @@ void AppendWatch(const std::wstring& text);
 void FlushArrow();
 void ObservedRunStart(const std::wstring& filePath);
 void StatementObserved(int row);
-// Unit interception at the entry of function name (run mode 2).
-void Intercept(const std::wstring& name, int row);
-void Verdict();
+// Unit interception at the entry of function name, while component
+// inspected runs in mode 2.
+void Intercept(const std::wstring& name, int row, int inspected);
+// The verdict line of the unit run of script.
+void Verdict(const std::wstring& script);
 void Reset();
 }  // namespace InspectTool
 
@@ -113,9 +115,19 @@ struct Variable {
 };
 struct State {
     bool filesStarted = false;
+    // The observed run being documented.
+    bool active = false;
+    std::wstring path;  // its script
+    // Another run's section was written since its header (in the
+    // variable-use file, in the call-tree file).
+    bool interrupted = false;
+    bool treeInterrupted = false;
     int callBase = 0;  // call depth of the observed run's own "main"
     std::vector<Variable> variables;
     std::unordered_map<std::wstring, size_t, NameHash> index;  // name -> variable
+    // Observed runs that started another one (an inspected script that
+    // inspects a script), innermost last: each goes on when the inner ends.
+    std::vector<State> outer;
 };
 State& Current();
 void Reset();

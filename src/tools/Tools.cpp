@@ -2,6 +2,8 @@
 // the tool that acts on them, and the built-ins the tools carry out.
 #include "tools/Tools.h"
 
+#include <algorithm>
+
 #include "builtins/Internals.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
@@ -48,6 +50,27 @@ void RunStart(bool resume) {
     }
 }
 
+// The script an inspection runs, as the innermost container whose script
+// has an inspection's run mode gives it (the current component first): a
+// call into a script run in mode 0 (a library it required) still belongs to
+// the inspection that made it. -1 when there is none.
+static int InnermostInspected() {
+    if (!Components::HasCurrent()) return -1;
+    if (GetRunMode() != 0) return currentComponent;
+    const auto& all = ContainerControl::Containers();
+    const auto& components = Components::List();
+    for (int i = std::min(ContainerControl::CurrentContainerIndex(), static_cast<int>(all.size()) - 1); i >= 0; --i) {
+        const int c = all[static_cast<size_t>(i)]->componentIndex;
+        if (c >= 0 && c < static_cast<int>(components.size()) && components[static_cast<size_t>(c)].runMode != 0)
+            return c;
+    }
+    return -1;
+}
+
+static bool InMode(int component, int mode) {
+    return component >= 0 && Components::List()[static_cast<size_t>(component)].runMode == mode;
+}
+
 void RunEnd(int code) {
     if (!Detail::armed) return;
     if (DebugTool::Stopped()) {
@@ -55,8 +78,15 @@ void RunEnd(int code) {
         DebugTool::ClearStopped();
     } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
         const int m = GetRunMode();
-        if (RunMode::Observed(m)) DocTool::RunEnd();
-        if (m == RunMode::UnitCall && code == 1) InspectTool::Verdict();
+        int unit = m == RunMode::UnitCall && code == 1 ? currentComponent : -1;
+        // Exit in the function under test (wherever it is defined) ends the
+        // unit run too; a stop asked by the user does not make a verdict.
+        if (code == 0 && !stopRequested.load() && !Program::StepBudgetExhausted()) {
+            const int inspected = InnermostInspected();
+            if (InMode(inspected, RunMode::UnitCall)) unit = inspected;
+        }
+        if (RunMode::Observed(m) || unit >= 0) DocTool::RunEnd();
+        if (unit >= 0) InspectTool::Verdict(GetPathAt(unit));
     }
     FlushFiles();
 }
@@ -96,9 +126,9 @@ void OnFunctionStart() {
 void OnFunctionEntry(int row) {
     const auto& names = ContainerControl::CallNames();
     if (names.empty()) return;
-    const int m = GetRunMode();
-    if (m == RunMode::UnitLoaded && Detail::quiet == 0) {
-        InspectTool::Intercept(names.back(), row);
+    const int inspected = Detail::quiet == 0 ? InnermostInspected() : -1;
+    if (InMode(inspected, RunMode::UnitLoaded)) {
+        InspectTool::Intercept(names.back(), row, inspected);
     } else if (Observing()) {
         SpecTool::RunPremises(names.back());
     }

@@ -239,6 +239,19 @@ TEST_F(FormTest, LayoutTextBoxIsReadAndSetThroughItsVariable) {
     EXPECT_NE(frame_->Canvas()->FindWindow(7002), nullptr);
 }
 
+TEST_F(FormTest, ListAndPrintShowATextBoxByItsCurrentText) {
+    WriteFile("form.txt",
+              "┏━━━━━━━━┓\n"
+              "┃{T}(name)┃\n"
+              "┗━━━━━━━━┛\n");
+    RunLine("Layout(\"form.txt\")");
+    auto* text = dynamic_cast<wxTextCtrl*>(frame_->Canvas()->FindTextBox(L"name[0]"));
+    ASSERT_NE(text, nullptr);
+    text->ChangeValue(wxString::FromUTF8("打った"));
+    RunLine("List()\nPrint(List(true))\nPrint(\"goes on\")");
+    EXPECT_EQ(Output(), wxString::FromUTF8("name = \"打った\"\n{\n\tname = \"打った\",\n}\n\"goes on\"\n"));
+}
+
 TEST_F(FormTest, CapturesAreNumberedAndReuseAFreedNumber) {
     RunLine("Print(1)");  // the run makes the output folder
     EXPECT_EQ(frame_->Capture(), L"output/capture_1.png");
