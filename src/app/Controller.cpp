@@ -60,6 +60,27 @@ void PrepareOutputFolder() {
 
 namespace Controller {
 
+namespace {
+bool errorRecorded = false;
+std::wstring errorPath;
+int errorRow = 0;
+
+// The first script error of a run: nothing resumes after it.
+void RecordErrorPlace() {
+    if (errorRecorded) return;
+    errorRecorded = true;
+    errorPath = Components::HasCurrent() ? GetPath() : std::wstring();
+    errorRow = LastReportedErrorRow();
+}
+}  // namespace
+
+bool LastErrorPlace(std::wstring& path, int& row) {
+    if (!errorRecorded) return false;
+    path = errorPath;
+    row = errorRow;
+    return true;
+}
+
 void WrapInterpreter(bool resume) {
     if (TraceOn(2)) {
         Component* c = Components::HasCurrent() ? &Components::CurrentComponent() : nullptr;
@@ -95,6 +116,7 @@ void WrapInterpreter(bool resume) {
             default: mode = 0; break;
         }
     } catch (const InterpreterSyntaxError&) {
+        RecordErrorPlace();
         mode = 0;
         runFailed = true;
         ResetProgram();
@@ -120,6 +142,7 @@ static void LoadInto(bool append) {
 
 void RunLoop() {
     running = true;
+    errorRecorded = false;
     PrepareOutputFolder();
     Tools::ResetForRun();
     for (;;) {
@@ -213,6 +236,7 @@ void RunLoop() {
                     throw InterpreterAssert{33};
             }
         } catch (const InterpreterSyntaxError&) {
+            RecordErrorPlace();
             runFailed = true;
             mode = 0;
         } catch (const InterpreterAssert&) {

@@ -2,11 +2,14 @@
 // to the tool that acts on them.
 #include "tools/Tools.h"
 
+#include <mutex>
+
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Globals.h"
 #include "tools/ToolState.h"
 
@@ -18,7 +21,27 @@ int quiet = 0;
 bool stepChecks = false;
 }  // namespace Detail
 
+namespace {
+struct DebugPreset {
+    std::wstring script;
+    std::wstring debug;
+};
+std::mutex presetMutex;
+DebugPreset pendingPreset;  // set by the GUI thread, guarded by presetMutex
+DebugPreset runPreset;      // the worker's copy for this controller run
+}  // namespace
+
+void PresetDebugFile(const std::wstring& scriptPath, const std::wstring& debugPath) {
+    std::lock_guard<std::mutex> lock(presetMutex);
+    pendingPreset = DebugPreset{scriptPath, debugPath};
+}
+
 void ResetForRun() {
+    {
+        std::lock_guard<std::mutex> lock(presetMutex);
+        runPreset = std::move(pendingPreset);
+        pendingPreset = DebugPreset();
+    }
     Detail::armed = false;
     Detail::quiet = 0;
     ResultFiles::Reset();
@@ -42,6 +65,8 @@ void RunStart(bool resume) {
     if (m == 1 || m == 2) {
         SpecTool::Definitions().clear();
         DebugTool::Clear();
+        if (!runPreset.script.empty() && runPreset.script == GetPath() && FileSystem::FileExists(runPreset.debug))
+            DebugTool::Load(runPreset.debug);
     }
     if (m == 1 || m == 3) {
         InspectTool::ObservedRunStart(GetPath());
