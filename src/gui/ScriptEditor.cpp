@@ -677,16 +677,24 @@ void ScriptEditor::GotoRow(int row) {
     text_->EnsureVisibleEnforcePolicy(row - 1);
 }
 
+bool ScriptEditor::RowExists(int row) const {
+    const int lines = text_->GetLineCount();
+    // The empty line after the last line end is no row of the script (rows
+    // past the end belong to text a unit inspection appended).
+    if (lines > 0 && text_->GetLineLength(lines - 1) == 0 && row == lines) return false;
+    return row >= 1 && row <= lines;
+}
+
 void ScriptEditor::AfterRun() {
     std::wstring path;
     int row = 0;
-    if (Controller::LastErrorPlace(path, row) && row > 0 && SameScript(path) && row <= text_->GetLineCount()) {
+    if (Controller::LastErrorPlace(path, row) && SameScript(path) && RowExists(row)) {
         text_->MarkerAdd(row - 1, kError);
         text_->MarkerAdd(row - 1, kErrorLine);
         GotoRow(row);
         runMessage_ = L"エラー: " + std::to_wstring(row) + L" 行目";
     }
-    if (Tools::StoppedAt(path, row) && SameScript(path) && row > 0 && row <= text_->GetLineCount()) {
+    if (Tools::StoppedAt(path, row) && SameScript(path) && RowExists(row)) {
         text_->MarkerAdd(row - 1, kStop);
         text_->MarkerAdd(row - 1, kStopLine);
         GotoRow(row);

@@ -103,6 +103,7 @@ private:
     bool WriteDebugFile();
     bool HasMarks() const;
     void GotoRow(int row);
+    bool RowExists(int row) const;
 
     void OnStyleNeeded(wxStyledTextEvent& event);
     void OnMarginClick(wxStyledTextEvent& event);
