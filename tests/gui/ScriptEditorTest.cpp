@@ -437,3 +437,31 @@ TEST_F(ScriptEditorTest, AMegabyteScriptOpensAndIsStyledAtItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A debug file written by hand: its marks show on their rows, marks past the
+// end of the script are kept when the editor writes the file again, and a
+// run is not disturbed by them.
+TEST_F(ScriptEditorTest, AHandWrittenDebugFileKeepsMarksPastTheEnd) {
+    Write("short.txt", "local a = 1\nPrint(a)\nPrint(a + 1)\n");
+    Write("shortDebug.txt", "-- by hand\n\xe2\x97\x8b\n\n\n\xef\xbc\x9e a\n");
+    ASSERT_TRUE(editor_->OpenFile(L"short.txt"));
+    EXPECT_EQ(editor_->Breakpoints(), std::vector<int>{2});
+    EXPECT_TRUE(editor_->Watches().empty());
+    MarginClick(2);
+    EXPECT_EQ(Bytes("shortDebug.txt"), "\r\n\r\n\r\n\r\n\xef\xbc\x9e a\r\n");
+    MarginClick(3);
+    Key(WXK_F5);
+    WaitForRun();
+    EXPECT_EQ(Output(), "1\n");
+    EXPECT_EQ(editor_->StoppedRow(), 3);
+    // A breakpoint and a watch cannot share a row: refused with a message.
+    messages_.clear();
+    EXPECT_FALSE(editor_->SetWatches(3, {L"a"}));
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_FALSE(editor_->SetWatches(1, {L"a.b"}));
+    EXPECT_EQ(messages_.size(), 2u);
+}
+
+}  // namespace
