@@ -465,3 +465,18 @@ TEST_F(ScriptEditorTest, AHandWrittenDebugFileKeepsMarksPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, EscapeInTheEditorStopsTheRun) {
+    Write("forever.txt", "Print(\"start\")\nwhile (true) do\nend\n");
+    ASSERT_TRUE(editor_->OpenFile(L"forever.txt"));
+    Key(WXK_F5);
+    ASSERT_TRUE(Loop([&] { return Output().Contains("start"); }));
+    EXPECT_TRUE(running.load());
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(Loop([] { return !running.load(); }));
+    EXPECT_EQ(Output(), "\"start\"\n");
+}
+
+}  // namespace
