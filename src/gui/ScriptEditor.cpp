@@ -410,8 +410,9 @@ bool ScriptEditor::SaveAs(const std::wstring& path) {
     const bool renamed = Normalised(path) != Normalised(path_);
     path_ = path;
     text_->SetSavePoint();
-    // The marks follow the rows as they are now; a new name gets its own file.
-    if (HasMarks() || !renamed) WriteDebugFile();
+    // The debug file follows the rows as they are now. A script without
+    // marks gets none, and under a new name an existing one is left alone.
+    if (HasMarks() || (!renamed && wxFileExists(wxString(DebugFilePath().c_str())))) WriteDebugFile();
     UpdateCaption();
     UpdateStatus();
     return true;
@@ -490,7 +491,10 @@ std::map<int, std::vector<std::wstring>> ScriptEditor::Watches() const {
 void ScriptEditor::ReadDebugFile() {
     const std::wstring path = DebugFilePath();
     if (path.empty() || !wxFileExists(wxString(path.c_str()))) return;
-    const std::wstring text = ReadTextFile(path);
+    ScriptFile::Loaded file;
+    std::wstring message;
+    if (!ScriptFile::Read(path, file, message)) return;
+    const std::wstring& text = file.text;
     const int lines = text_->GetLineCount();
     int row = 0;
     for (const std::wstring& raw : SplitText(text, Words::lineSeparators)) {

@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include <wx/evtloop.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -201,6 +203,8 @@ TEST_F(ScriptEditorTest, SavesInTheEncodingAndLineEndsItRead) {
         ASSERT_TRUE(editor_->OpenFile(wxString(c.name).ToStdWstring()));
         ASSERT_TRUE(editor_->Save());
         EXPECT_EQ(Bytes(c.name), c.bytes + c.added);
+        // No breakpoints, no debug file.
+        EXPECT_FALSE(wxFileExists(wxFileName(c.name).GetName() + "Debug.txt"));
     }
     EXPECT_TRUE(messages_.empty());
 }
