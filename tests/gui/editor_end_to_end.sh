@@ -2,8 +2,8 @@
 # The Script pane as a new user meets it, under Xvfb with xdotool: a script
 # opened with Ctrl+O through the file dialog, a breakpoint set with F9, F5
 # stopping there, F6 finishing the run, Ctrl+F5 inspecting it. Screenshots of
-# the highlighting, the stopped breakpoint and the inspection's coverage go
-# to SHOT_DIR (default: editor_shots beside the binary).
+# the highlighting, the breakpoint, the stopped run and the inspection's
+# coverage go to SHOT_DIR (default: editor_shots beside the binary).
 set -u
 BIN=$(realpath "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -84,11 +84,13 @@ else
   bad "debug file: $(cat -A demoDebug.txt 2>/dev/null)"
 fi
 
+import -window root "$SHOTS/2-breakpoint-set.png"
+
 xdotool key F5
 wait_for '[ -s output/inspectWatch.txt ]' || bad "F5 with a breakpoint wrote no inspection"
 sleep 0.8
 [ -d done_10 ] && bad "the run went past the breakpoint" || ok "F5 stops before row 11"
-import -window root "$SHOTS/2-stopped-at-breakpoint.png"
+import -window root "$SHOTS/3-stopped-at-breakpoint.png"
 
 xdotool key F6
 wait_for '[ -d done_10 ]' && ok "F6 finishes the run" || bad "F6 did not finish the run"
@@ -101,7 +103,7 @@ xdotool key ctrl+F5
 wait_for '[ -d done_10 ]' && ok "Ctrl+F5 runs an integration inspection" || bad "Ctrl+F5 did not run"
 sleep 0.8
 grep -q "Coverage:" output/inspectWatch.txt && ok "the inspection wrote its coverage" || bad "no coverage lines"
-import -window root "$SHOTS/3-inspection-coverage.png"
+import -window root "$SHOTS/4-inspection-coverage.png"
 
 # Leave through the prompt, as a user would.
 xdotool mousemove --window "$win" 100 200 click 1
