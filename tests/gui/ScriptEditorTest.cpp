@@ -368,6 +368,40 @@ TEST_F(ScriptEditorTest, InspectionShadesExactlyTheCoveredRowsOfThisScript) {
     EXPECT_TRUE(Output().EndsWith("\"other\"\n"));
     EXPECT_TRUE(editor_->ShadedRows().empty());
     EXPECT_TRUE(editor_->ArrowText(1).empty());
+
+    // Both in one run: this script's coverage shows, the arrow picture (which
+    // runs on across both) does not.
+    Write("both.txt", "Inspect(\"flow.txt\")\nInspect(\"other.txt\")\n");
+    frame_->StartPromptLine(L"Run(\"both.txt\")");
+    WaitForRun();
+    const std::string watch = Bytes("output/inspectWatch.txt");
+    ASSERT_NE(watch.find("other.txt()"), std::string::npos) << watch;
+    const std::vector<int> again = editor_->ShadedRows();
+    EXPECT_EQ(std::set<int>(again.begin(), again.end()), covered);
+    EXPECT_TRUE(editor_->ArrowText(1).empty());
+}
+
+TEST_F(ScriptEditorTest, HoveringAFailedRowShowsTheCheck) {
+    Write("spec.txt", "x = { main }\n");
+    Write("use.txt", "Specification(\"spec.txt\")\nglobal x = 1\nglobal function f()\n  return x\nend\nPrint(f())\n");
+    ASSERT_TRUE(editor_->OpenFile(L"use.txt"));
+    Key(WXK_F5, true);
+    WaitForRun();
+    ASSERT_EQ(editor_->FailedRows(), std::vector<int>{4});
+    auto dwell = [&](int row) {
+        wxStyledTextEvent e(wxEVT_STC_DWELLSTART, Text()->GetId());
+        e.SetEventObject(Text());
+        e.SetPosition(Text()->PositionFromLine(row - 1) + 2);
+        Text()->ProcessWindowEvent(e);
+    };
+    dwell(2);
+    EXPECT_FALSE(Text()->CallTipActive());
+    dwell(4);
+    EXPECT_TRUE(Text()->CallTipActive());
+    wxStyledTextEvent end(wxEVT_STC_DWELLEND, Text()->GetId());
+    end.SetEventObject(Text());
+    Text()->ProcessWindowEvent(end);
+    EXPECT_FALSE(Text()->CallTipActive());
 }
 
 TEST_F(ScriptEditorTest, FailedChecksMarkTheirRowsAndUnitVerdictsShow) {
