@@ -399,6 +399,14 @@ void ScriptEditor::NewFile() {
     UpdateStatus();
 }
 
+void ScriptEditor::NewAfterAsking() {
+    const wchar_t* question = L"保存されていない変更があります。破棄して新しいスクリプトにしますか？";
+    if (IsModified() &&
+        (Questions() ? Questions()(question) : wxMessageBox(question, "Quenloft", wxYES_NO | wxICON_QUESTION, frame_)) != wxYES)
+        return;
+    NewFile();
+}
+
 bool ScriptEditor::SaveAs(const std::wstring& path) {
     const std::wstring text = text_->GetText().ToStdWstring();
     std::string bytes;
@@ -800,13 +808,7 @@ void ScriptEditor::OnKeyDown(wxKeyEvent& event) {
     if (key == WXK_F6 && mods == wxMOD_NONE) { ResumeRun(); return; }
     if (key == WXK_F9 && mods == wxMOD_NONE) { ToggleBreakpoint(row); return; }
     if (mods == wxMOD_CONTROL && key == 'O') { OpenWithDialog(); return; }
-    if (mods == wxMOD_CONTROL && key == 'N') {
-        if (!IsModified() || (Questions() ? Questions()(L"保存されていない変更を破棄しますか？")
-                                          : wxMessageBox(L"保存されていない変更を破棄しますか？", "Quenloft",
-                                                         wxYES_NO | wxICON_QUESTION, frame_)) == wxYES)
-            NewFile();
-        return;
-    }
+    if (mods == wxMOD_CONTROL && key == 'N') { NewAfterAsking(); return; }
     if (mods == wxMOD_CONTROL && key == 'S') { Save(); return; }
     if (mods == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'S') { SaveAsWithDialog(); return; }
     if (key == WXK_ESCAPE && running.load()) stopRequested = true;
@@ -836,7 +838,7 @@ void ScriptEditor::OnContextMenu(wxContextMenuEvent&) {
     const int chosen = text_->GetPopupMenuSelectionFromUser(menu);
     switch (chosen) {
         case ID_OPEN: OpenWithDialog(); break;
-        case ID_NEW: if (!IsModified()) NewFile(); break;
+        case ID_NEW: NewAfterAsking(); break;
         case ID_SAVE: Save(); break;
         case ID_SAVE_AS: SaveAsWithDialog(); break;
         case ID_RUN: RunScript(); break;

@@ -39,6 +39,7 @@ public:
     // Files. Each failure is told to the user; the editor keeps what it had.
     bool OpenFile(const std::wstring& path);
     void NewFile();
+    void NewAfterAsking();  // Ctrl+N: asks first when there are unsaved changes
     bool Save();  // asks for a name when the script has none
     bool SaveAs(const std::wstring& path);
     void OpenWithDialog();

@@ -518,3 +518,24 @@ TEST_F(ScriptEditorTest, EscapeInTheEditorStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, CtrlNAsksBeforeDroppingChanges) {
+    Write("a.txt", "Print(1)\n");
+    ASSERT_TRUE(editor_->OpenFile(L"a.txt"));
+    Text()->AppendText("x = 2\n");
+    answer_ = wxNO;
+    Key('N', true);
+    EXPECT_EQ(questions_, 1);
+    EXPECT_EQ(Text()->GetText(), "Print(1)\nx = 2\n");
+    answer_ = wxYES;
+    Key('N', true);
+    EXPECT_EQ(questions_, 2);
+    EXPECT_EQ(Text()->GetText(), "");
+    EXPECT_EQ(editor_->Path(), L"");
+    EXPECT_EQ(editor_->Caption(), wxString::FromUTF8("Script - （無題）"));
+    EXPECT_EQ(Bytes("a.txt"), "Print(1)\n");
+}
+
+}  // namespace
