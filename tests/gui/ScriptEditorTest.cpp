@@ -457,6 +457,20 @@ TEST_F(ScriptEditorTest, ClosingWithUnsavedChangesAsksOnceAndSettingsGoToEditorI
     EXPECT_EQ(Text()->GetText(), "Print(1)\nPrint(2)\n");
     EXPECT_FALSE(editor_->IsModified());
     EXPECT_EQ(questions_, 2);
+
+    // The pane's placement and the font size come back from editor.ini.
+    frame_->Manager().GetPane("Script").Float().FloatingSize(500, 300);
+    frame_->Manager().Update();
+    Shut();
+    std::string edited = Bytes("editor.ini");
+    const size_t font = edited.find("font=");
+    ASSERT_NE(font, std::string::npos);
+    edited.replace(font, edited.find('\n', font) - font, "font=15");
+    Write("editor.ini", edited);
+    Open();
+    EXPECT_TRUE(frame_->Manager().GetPane("Script").IsFloating());
+    EXPECT_EQ(Text()->StyleGetSize(wxSTC_STYLE_DEFAULT), 15);
+    EXPECT_EQ(frame_->Manager().GetPane("Script").caption, wxString("Script - keep.txt"));
 }
 
 // A large script opens whole and is styled wherever it is shown.
