@@ -505,11 +505,26 @@ void ScriptEditor::ReadDebugFile() {
     const std::wstring& text = file.text;
     const int lines = text_->GetLineCount();
     int row = 0;
+    bool commentOpen = false;  // inside a --[[ ... ]] comment
     for (const std::wstring& raw : SplitText(text, Words::lineSeparators)) {
         ++row;
         std::wstring line = raw;
+        if (commentOpen) {
+            const size_t close = line.rfind(L"]]");
+            if (close == std::wstring::npos) continue;
+            line.erase(0, close + 2);
+            commentOpen = false;
+        }
         const size_t comment = line.find(L"--");
-        if (comment != std::wstring::npos) line.erase(comment);
+        if (comment != std::wstring::npos) {
+            const size_t open = MatchLength(Pattern::LongCommentOpener, line, comment);
+            const size_t close = open ? MatchLength(Pattern::LongCommentCloser, line, comment + open) : 0;
+            if (open && close)
+                line.erase(comment, open + close);
+            else
+                line.erase(comment);
+            commentOpen = open && !close;
+        }
         const size_t brk = line.find(L"○");
         const size_t watch = line.find(L"＞");
         if (brk == std::wstring::npos && watch == std::wstring::npos) continue;

@@ -497,7 +497,8 @@ namespace {
 // run is not disturbed by them.
 TEST_F(ScriptEditorTest, AHandWrittenDebugFileKeepsMarksPastTheEnd) {
     Write("short.txt", "local a = 1\nPrint(a)\nPrint(a + 1)\n");
-    Write("shortDebug.txt", "-- by hand\n\xe2\x97\x8b\n\n\n\xef\xbc\x9e a\n");
+    // Line 3's mark is inside a block comment and does nothing.
+    Write("shortDebug.txt", "-- by hand\n\xe2\x97\x8b --[[ a\n\xe2\x97\x8b ]]\n\n\xef\xbc\x9e a\n");
     ASSERT_TRUE(editor_->OpenFile(L"short.txt"));
     EXPECT_EQ(editor_->Breakpoints(), std::vector<int>{2});
     EXPECT_TRUE(editor_->Watches().empty());
