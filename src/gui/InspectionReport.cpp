@@ -1,5 +1,7 @@
 #include "gui/InspectionReport.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +9,10 @@
 #include "support/Encoding.h"
 
 namespace {
+
+// Larger watch files (long loops write a line per pass) are not read: the
+// window would stop answering while they are.
+constexpr off_t kMaxWatchBytes = 64 * 1024 * 1024;
 
 // The file's lines (CR LF or LF ends), or none when it cannot be read.
 std::vector<std::wstring> Lines(const std::wstring& path) {
@@ -46,6 +52,11 @@ bool HeaderNames(const std::wstring& line, const std::function<bool(const std::w
 InspectionReport InspectionReport::Read(const std::wstring& folder,
                                         const std::function<bool(const std::wstring&)>& sameScript) {
     InspectionReport r;
+    struct stat st {};
+    if (stat(NativePath(folder + L"/inspectWatch.txt").c_str(), &st) == 0 && st.st_size > kMaxWatchBytes) {
+        r.tooLarge = true;
+        return r;
+    }
     const std::vector<std::wstring> watch = Lines(folder + L"/inspectWatch.txt");
     bool ours = false;
     bool allOurs = true;

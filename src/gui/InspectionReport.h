@@ -11,6 +11,7 @@
 
 struct InspectionReport {
     bool any = false;            // some section of the watch file is this script's
+    bool tooLarge = false;       // the watch file is too large to be read on the GUI thread
     std::set<int> covered;       // rows of the "Coverage:" lines
     std::map<int, std::vector<std::wstring>> failed;  // row -> "■NG" lines
     std::vector<std::wstring> failedWithoutRow;       // "■NG" lines before any row

@@ -285,6 +285,7 @@ void ScriptEditor::UpdateStatus() {
         default: s += L" LF"; break;
     }
     if (!runMessage_.empty()) s += L"  |  " + runMessage_;
+    if (report_.tooLarge) s += L"  |  検証の結果ファイルが大きすぎるため、ソースには表示しません。";
     if (report_.any) {
         s += L"  |  検証: 通過 " + std::to_wstring(report_.covered.size()) + L" 行";
         size_t failed = report_.failedWithoutRow.size();

@@ -554,3 +554,21 @@ TEST_F(ScriptEditorTest, CtrlNAsksBeforeDroppingChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watch file too large to read on the GUI thread is left alone, and said so.
+TEST_F(ScriptEditorTest, AnOversizedWatchFileIsNotRead) {
+    Write("s.txt", "Print(1)\n");
+    ASSERT_TRUE(editor_->OpenFile(L"s.txt"));
+    ASSERT_EQ(mkdir("output", 0755), 0);
+    Write("output/inspectWatch.txt", "\r\ns.txt()\r\nCoverage:\t1\r\n");
+    editor_->ShowInspection();
+    EXPECT_EQ(editor_->ShadedRows(), std::vector<int>{1});
+    ASSERT_EQ(truncate("output/inspectWatch.txt", 65 * 1024 * 1024), 0);  // sparse
+    editor_->ShowInspection();
+    EXPECT_TRUE(editor_->ShadedRows().empty());
+    EXPECT_TRUE(editor_->StatusText().Contains(wxString::FromUTF8("大きすぎる"))) << editor_->StatusText();
+}
+
+}  // namespace
