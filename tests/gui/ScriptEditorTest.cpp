@@ -572,3 +572,45 @@ TEST_F(ScriptEditorTest, AnOversizedWatchFileIsNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Not a test: bench/gui_editor.sh runs it with QUENLOFT_EDITOR_BENCH set to
+// a size in bytes; it reports the milliseconds to open a script of that size,
+// to show its last page, to style all of it, and to take an edit at its top.
+TEST_F(ScriptEditorTest, OpenBenchmark) {
+    const char* size = std::getenv("QUENLOFT_EDITOR_BENCH");
+    if (!size) GTEST_SKIP() << "QUENLOFT_EDITOR_BENCH not set";
+    std::string big;
+    const size_t bytes = std::strtoul(size, nullptr, 10);
+    for (int i = 0; big.size() < bytes; ++i)
+        big += "local v" + std::to_string(i) + " = Print(\"\xe6\x96\x87\xe5\xad\x97\" .. ToString(" + std::to_string(i) +
+               ")) -- comment\n";
+    Write("big.txt", big);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    };
+    auto t = Clock::now();
+    ASSERT_TRUE(editor_->OpenFile(L"big.txt"));
+    Text()->Update();
+    const double open = ms(t);
+    t = Clock::now();
+    Text()->DocumentEnd();
+    Text()->Refresh();
+    Text()->Update();
+    const double lastPage = ms(t);
+    t = Clock::now();
+    Text()->Colourise(0, -1);
+    const double styleAll = ms(t);
+    t = Clock::now();
+    Text()->InsertText(0, "--[[ ");
+    Text()->DocumentStart();
+    Text()->Refresh();
+    Text()->Update();
+    const double edit = ms(t);
+    std::printf("editor_bytes=%zu lines=%d open_ms=%.1f last_page_ms=%.1f style_all_ms=%.1f edit_ms=%.1f\n", big.size(),
+                Text()->GetLineCount(), open, lastPage, styleAll, edit);
+}
+
+}  // namespace
