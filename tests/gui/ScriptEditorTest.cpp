@@ -247,6 +247,18 @@ TEST_F(ScriptEditorTest, BadFilesAreRefusedWithAMessageAndTheEditorKeepsItsText)
     messages_.clear();
     EXPECT_FALSE(editor_->SaveAs(L"folder.txt"));
     EXPECT_EQ(messages_.size(), 1u);
+
+    // A character Shift-JIS cannot hold: the file stays as it was.
+    const std::string sjis = "Print(\"\x93\xfa\")\r\n";
+    Write("sjis.txt", sjis);
+    ASSERT_TRUE(editor_->OpenFile(L"sjis.txt"));
+    Text()->AppendText(wxString::FromUTF8("-- \xf0\x9f\x98\x80"));
+    messages_.clear();
+    EXPECT_FALSE(editor_->Save());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(L"Shift-JIS で書けない文字"), std::wstring::npos);
+    EXPECT_EQ(Bytes("sjis.txt"), sjis);
+    EXPECT_TRUE(editor_->IsModified());
 }
 
 TEST_F(ScriptEditorTest, F5RunsTheScriptThroughThePromptAndIgnoresARepeat) {
