@@ -67,7 +67,7 @@ asan: deps
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft gui_tests
-	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli|gui|gui_end_to_end)$$')
+	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli|gui|gui_end_to_end|gui_editor)$$')
 
 # libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds,
 # in FUZZ_JOBS processes (fork mode; 1 runs in this process). The smaller ASan

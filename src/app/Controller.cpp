@@ -65,6 +65,27 @@ void PrepareOutputFolder() {
 
 namespace Controller {
 
+namespace {
+bool errorRecorded = false;
+std::wstring errorPath;
+int errorRow = 0;
+
+// The first script error of a run: nothing resumes after it.
+void RecordErrorPlace() {
+    if (errorRecorded) return;
+    errorRecorded = true;
+    errorPath = Components::HasCurrent() ? GetPath() : std::wstring();
+    errorRow = LastReportedErrorRow();
+}
+}  // namespace
+
+bool LastErrorPlace(std::wstring& path, int& row) {
+    if (!errorRecorded) return false;
+    path = errorPath;
+    row = errorRow;
+    return true;
+}
+
 void WrapInterpreter(bool resume) {
     if (TraceOn(2)) {
         Component* c = Components::HasCurrent() ? &Components::CurrentComponent() : nullptr;
@@ -100,6 +121,7 @@ void WrapInterpreter(bool resume) {
             default: mode = RunState::Stop; break;
         }
     } catch (const InterpreterSyntaxError&) {
+        RecordErrorPlace();
         mode = RunState::Stop;
         runFailed = true;
         ResetProgram();
@@ -125,6 +147,7 @@ static void LoadInto(bool append) {
 
 void RunLoop() {
     running = true;
+    errorRecorded = false;
     PrepareOutputFolder();
     Tools::ResetForRun();
     for (;;) {
@@ -232,6 +255,7 @@ void RunLoop() {
                     throw InterpreterAssert{33};
             }
         } catch (const InterpreterSyntaxError&) {
+            RecordErrorPlace();
             runFailed = true;
             mode = RunState::Stop;
         } catch (const InterpreterAssert&) {

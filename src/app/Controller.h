@@ -1,12 +1,17 @@
 // The controller loop: the state machine over the run state that loads text
 // into the current component and runs it on the worker thread.
 #pragma once
+#include <string>
 
 namespace Controller {
 // One run of the current component. resume: a parent continues after its child.
 void WrapInterpreter(bool resume = false);
 // Runs the loop until state 0 (the body of the worker thread).
 void RunLoop();
+// Where the last run failed with a script error: the path of the component
+// that was running and the row of the error line. False when the last run
+// had no script error. Read by the IDE once the worker has ended.
+bool LastErrorPlace(std::wstring& path, int& row);
 }  // namespace Controller
 
 // Empties the component list, the load buffer and the variable store.

@@ -22,6 +22,7 @@
 #include "gui/Ids.h"
 #include "gui/KeybordButton.h"
 #include "gui/Look.h"
+#include "gui/ScriptEditor.h"
 #include "gui/TextBox1.h"
 #include "gui/TextBox2.h"
 #include "runtime/ContainerControl.h"
@@ -133,6 +134,16 @@ void Form0::BuildIde(bool withCaptureButton) {
     manager_.AddPane(inputPanel_, stored(s.input, L"PromptInput", L"Prompt Input"));
     manager_.AddPane(outputBox_, stored(s.output, L"PromptOutput", L"Prompt Output"));
 
+    // The script editor fills the centre, beside the prompt panes.
+    editor_ = new ScriptEditor(this);
+    wxAuiPaneInfo script;
+    script.Name("Script").Caption(editor_->Caption()).Centre().CloseButton(false).MaximizeButton(true);
+    if (!editor_->StoredPaneInfo().empty()) {
+        manager_.LoadPaneInfo(wxString(editor_->StoredPaneInfo().c_str()), script);
+        script.Name("Script").Caption(editor_->Caption()).CloseButton(false).Show(true);
+    }
+    manager_.AddPane(editor_, script);
+
     const wxSize frame = GetSize();
     manager_.AddPane(canvas_, wxAuiPaneInfo()
                                   .Name("Console")
@@ -171,8 +182,13 @@ void Form0::Welcome() {
 
 void Form0::EnterPromptLine() {
     if (running.load() || !inputBox_) return;  // the line stays in the input
-    const wxString line = inputBox_->GetValue();
-    sourceText = line.ToStdWstring();
+    if (StartPromptLine(inputBox_->GetValue().ToStdWstring())) inputBox_->Clear();
+}
+
+bool Form0::StartPromptLine(const std::wstring& text) {
+    if (running.load() || !historyBox_) return false;
+    const wxString line(text.c_str());
+    sourceText = text;
     mode = 1;
     ResetComponents();
     PushComponent(0, L"[Prompt]");
@@ -181,7 +197,8 @@ void Form0::EnterPromptLine() {
     running = true;
     ControllerThreadHandle::StartDetached();
     historyBox_->AppendText(line + "\n");
-    inputBox_->Clear();
+    if (editor_) editor_->RunStarted();
+    return true;
 }
 
 void Form0::OnTextEnter(wxCommandEvent&) { EnterPromptLine(); }
@@ -264,8 +281,13 @@ void Form0::OnPaneClose(wxAuiManagerEvent& event) {
 }
 
 void Form0::OnClose(wxCloseEvent& event) {
+    if (editor_ && !editor_->ConfirmClose(event.CanVeto())) {
+        event.Veto();
+        return;
+    }
     WindowSettings& s = CurrentWindowSettings();
     if (!consoleOnlyShape_) {
+        if (editor_) editor_->WriteSettings(manager_.SavePaneInfo(manager_.GetPane("Script")).ToStdWstring());
         const wxRect r = GetRect();
         s.x = r.x;
         s.y = r.y;

@@ -13,6 +13,7 @@
 #include "gui/TextCanvas.h"
 
 class FrameBridge;
+class ScriptEditor;
 class TextBox1;
 class TextBox2;
 class wxPanel;
@@ -30,6 +31,8 @@ public:
     TextBox2* HistoryBox() const { return historyBox_; }
     wxTextCtrl* OutputBox() const { return outputBox_; }
     wxAuiManager& Manager() { return manager_; }
+    // The "Script" pane (IDE shape only; null in the console-only shape).
+    ScriptEditor* Editor() const { return editor_; }
 
     // Runs the bridge's queue again shortly (a slice of it was left over).
     void DrainLater();
@@ -39,6 +42,9 @@ public:
     void Welcome();
     // Runs the input line on a new worker (ignored while a script runs).
     void EnterPromptLine();
+    // Runs line as if typed at the prompt; false (nothing done) while a
+    // script runs.
+    bool StartPromptLine(const std::wstring& line);
     // Saves the console as output/capture_N.png; the path, or "" on failure.
     std::wstring Capture();
 
@@ -66,6 +72,7 @@ private:
     TextBox2* historyBox_ = nullptr;
     TextBox1* inputBox_ = nullptr;
     wxTextCtrl* outputBox_ = nullptr;
+    ScriptEditor* editor_ = nullptr;
     TextCanvas* canvas_ = nullptr;
     wxAuiManager manager_;
     wxTimer drainTimer_;

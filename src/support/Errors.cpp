@@ -72,7 +72,12 @@ std::wstring ErrorMessage(int code) {
     return catalogue[code];  // an unknown code gets an empty entry
 }
 
+static int lastErrorRow = 0;
+
+int LastReportedErrorRow() { return lastErrorRow; }
+
 void ReportError(int code, int row) {
+    lastErrorRow = row;
     std::wstring line = L"エラー";
     if (row != 0) {
         line += L" [" + std::to_wstring(row) + L"]";

@@ -23,6 +23,8 @@ void ReportError(int code, int row);
 void ReportErrorAt(int code, const Token& record);
 void ReportErrorWithText(int code, const Token& record);
 void ReportAssert(int code);
+// The row of the last error line written (0 when it had none).
+int LastReportedErrorRow();
 
 // Report then throw InterpreterSyntaxError.
 [[noreturn]] void SyntaxError(int code, int row);

@@ -21,6 +21,9 @@ namespace {
 
 DebugTool::Lists lists;
 bool stopped = false;
+// Where the run kept by the snapshot stopped (for the IDE's editor).
+std::wstring stoppedPath;
+int stoppedRow = 0;
 
 const std::vector<std::wstring> kMarks = {L"○", L"＞"};
 const std::vector<std::wstring> kSeparators = {L","};
@@ -208,6 +211,8 @@ void TakeSnapshot() {
     s.files = ResultFiles::Save();
     snapshot = std::move(s);
     stopped = true;
+    stoppedPath = GetPath();
+    stoppedRow = Peek(1).row;
 }
 
 bool Stopped() { return stopped; }
@@ -230,6 +235,13 @@ void Debug(const StackArray& a) {
 }
 
 bool HasStoppedRun() { return snapshot.has_value(); }
+
+bool StoppedAt(std::wstring& path, int& row) {
+    if (!snapshot) return false;
+    path = stoppedPath;
+    row = stoppedRow;
+    return true;
+}
 
 void Resume() {
     if (!snapshot) return;  // no run is stopped at a breakpoint

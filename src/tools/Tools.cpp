@@ -3,6 +3,7 @@
 #include "tools/Tools.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "builtins/Internals.h"
 #include "engine/Engine.h"
@@ -10,6 +11,7 @@
 #include "runtime/ContainerControl.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
+#include "support/FileSystem.h"
 #include "support/Globals.h"
 #include "tools/ToolState.h"
 
@@ -19,7 +21,27 @@ namespace Detail {
 int quiet = 0;
 }  // namespace Detail
 
+namespace {
+struct DebugPreset {
+    std::wstring script;
+    std::wstring debug;
+};
+std::mutex presetMutex;
+DebugPreset pendingPreset;  // set by the GUI thread, guarded by presetMutex
+DebugPreset runPreset;      // the worker's copy for this controller run
+}  // namespace
+
+void PresetDebugFile(const std::wstring& scriptPath, const std::wstring& debugPath) {
+    std::lock_guard<std::mutex> lock(presetMutex);
+    pendingPreset = DebugPreset{scriptPath, debugPath};
+}
+
 void ResetForRun() {
+    {
+        std::lock_guard<std::mutex> lock(presetMutex);
+        runPreset = std::move(pendingPreset);
+        pendingPreset = DebugPreset();
+    }
     Detail::armed = false;
     Detail::quiet = 0;
     ResultFiles::Reset();
@@ -43,6 +65,8 @@ void RunStart(bool resume) {
     if (m == RunMode::Integration || m == RunMode::UnitLoaded) {
         SpecTool::Definitions().clear();
         DebugTool::Clear();
+        if (!runPreset.script.empty() && runPreset.script == GetPath() && FileSystem::FileExists(runPreset.debug))
+            DebugTool::Load(runPreset.debug);
     }
     if (RunMode::Observed(m)) {
         InspectTool::ObservedRunStart(GetPath());

@@ -52,6 +52,14 @@ void Debug(const StackArray& a);
 void Resume();
 // True while a run stopped at a breakpoint waits for Resume.
 bool HasStoppedRun();
+// Where that run waits: the path of the stopped component and the row it
+// stopped before. False when no run is stopped.
+bool StoppedAt(std::wstring& path, int& row);
+// The IDE's script editor: the debug file that takes effect whenever the
+// inspected script scriptPath (as Inspect names it) starts in the next
+// controller run, as if the script called Debug on it first. Set while no
+// worker runs; empty paths set none. Taken by the next ResetForRun.
+void PresetDebugFile(const std::wstring& scriptPath, const std::wstring& debugPath);
 void CheckPremiseOut(const StackArray& a);
 // End of a run of an OutInspectSetting or OutSpecification target.
 void WriteTemplate(int runMode);
