@@ -223,7 +223,7 @@ void Intercept(const std::wstring& name, int row) {
     }
     text += L")";
     sourceText = text;
-    throw InterpreterException{3};
+    throw InterpreterException{Ending::RunInjected};
 }
 
 void Verdict() {
@@ -288,7 +288,7 @@ void Inspect(const StackArray& a) {
     } else {
         state.settingsName.clear();
     }
-    throw InterpreterException{2};
+    throw InterpreterException{Ending::RunPushed};
 }
 
 }  // namespace Tools

@@ -53,10 +53,10 @@ void RunEnd(int code) {
     if (DebugTool::Stopped()) {
         // Stopped at a breakpoint: the run goes on after Resume.
         DebugTool::ClearStopped();
-    } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
+    } else if ((code == Ending::Stop || code == Ending::Finished) && Components::HasCurrent()) {
         const int m = GetRunMode();
         if (RunMode::Observed(m)) DocTool::RunEnd();
-        if (m == RunMode::UnitCall && code == 1) InspectTool::Verdict();
+        if (m == RunMode::UnitCall && code == Ending::Finished) InspectTool::Verdict();
     }
     FlushFiles();
 }
@@ -75,7 +75,7 @@ void OnStepDone() {
     const int next = Peek(1).row;
     if (next != r && DebugTool::IsBreakpoint(next)) {
         DebugTool::TakeSnapshot();
-        throw InterpreterException{0};
+        throw InterpreterException{Ending::Stop};
     }
 }
 
