@@ -110,14 +110,14 @@ void WrapInterpreter(bool resume) {
             // Targets of the template built-ins are loaded, not executed:
             // their function list makes the templates.
             Tools::WriteTemplate(runMode);
-            throw InterpreterException{1};
+            throw InterpreterException{Ending::Finished};
         }
     } catch (const InterpreterException& e) {
         ended = e.code;
         switch (e.code) {
-            case 1: mode = RunState::Finished; break;
-            case 2: mode = RunState::ComponentFile; break;
-            case 3: mode = RunState::InjectedText; break;
+            case Ending::Finished: mode = RunState::Finished; break;
+            case Ending::RunPushed: mode = RunState::ComponentFile; break;
+            case Ending::RunInjected: mode = RunState::InjectedText; break;
             default: mode = RunState::Stop; break;
         }
     } catch (const InterpreterSyntaxError&) {

@@ -61,7 +61,7 @@ void RunScript(const StackArray& a) {
     PushComponent(RunMode::Plain, path.text);
     CurrentScope().stack.DeleteLastStacks();
     AddContainer(currentComponent);
-    throw InterpreterException{2};
+    throw InterpreterException{Ending::RunPushed};
 }
 
 void OutTemplate(const StackArray& a, int runMode) {
@@ -73,7 +73,7 @@ void OutTemplate(const StackArray& a, int runMode) {
     PushComponent(runMode, path.text);
     CurrentScope().stack.DeleteLastStacks();
     AddContainer(currentComponent);
-    throw InterpreterException{2};
+    throw InterpreterException{Ending::RunPushed};
 }
 
 void Exit() {
@@ -81,7 +81,7 @@ void Exit() {
     LayoutClear();
     WindowBridge* w = Window();
     if (w && !consoleOnly.load()) w->HideConsole();
-    throw InterpreterException{0};
+    throw InterpreterException{Ending::Stop};
 }
 
 Token Quit() {

@@ -392,7 +392,7 @@ void Interpreter(bool resume) {
     for (;;) {
         if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && --stepsLeft < 0)) {
             EndOfRunHook();
-            throw InterpreterException{0};
+            throw InterpreterException{Ending::Stop};
         }
         // The end of the records (AtEnd), then the record at the position
         // (CurrentRecordRef), with the component looked up once.
@@ -400,7 +400,7 @@ void Interpreter(bool resume) {
         std::vector<Component>& components = ComponentsDetail::components;
         if (current < 0 || components.begin() + current >= components.end()) {
             EndOfRunHook();
-            throw InterpreterException{1};
+            throw InterpreterException{Ending::Finished};
         }
         Component& component = components[static_cast<size_t>(current)];
         // Steps that end in the component they began in go on here, with the
@@ -410,7 +410,7 @@ void Interpreter(bool resume) {
             const int position = component.startPosition;
             if (position >= 0 && records.begin() + position >= records.end()) {
                 EndOfRunHook();
-                throw InterpreterException{1};
+                throw InterpreterException{Ending::Finished};
             }
             // Records do not move during a step: run state 3 appends only between runs.
             const Token& t = position < 0 ? ComponentsDetail::nilRecord : records[static_cast<size_t>(position)];
@@ -452,7 +452,7 @@ void Interpreter(bool resume) {
             }
             if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && --stepsLeft < 0)) {
                 EndOfRunHook();
-                throw InterpreterException{0};
+                throw InterpreterException{Ending::Stop};
             }
         }
     }

@@ -527,7 +527,7 @@ static int ExecuteReturn(Scope*& scope) {
         }
         if (CurrentGroup() != -1 || CurrentContainer().depth == 0) {
             Program::EndOfRunHook();
-            throw InterpreterException{1};
+            throw InterpreterException{Ending::Finished};
         }
         DelScope();
         scope = &CurrentScope();

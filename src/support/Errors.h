@@ -11,10 +11,19 @@ struct InterpreterSyntaxError {};
 struct InterpreterAssert {
     int code;
 };
-// Not an error: 0 stop, 1 component finished, 2 run pushed component, 3 run injected text.
+// Not an error: a run ends, and its code (Ending) tells the controller what next.
 struct InterpreterException {
     int code;
 };
+// The codes of InterpreterException.
+namespace Ending {
+enum Code : int {
+    Stop = 0,         // a stop request, Exit, a breakpoint: the run state becomes Stop
+    Finished = 1,     // the end of the records, a top-level return: the component finished
+    RunPushed = 2,    // run the component just pushed (Run, Require, Inspect, the templates)
+    RunInjected = 3,  // run the text put in sourceText after the component's records
+};
+}  // namespace Ending
 
 void BuildMessageCatalogue();
 std::wstring ErrorMessage(int code);

@@ -317,7 +317,7 @@ void Intercept(const std::wstring& name, int row, int inspected) {
     text += L")";
     PrepareUnitCall(name, inspected);
     sourceText = text;
-    throw InterpreterException{3};
+    throw InterpreterException{Ending::RunInjected};
 }
 
 void Verdict(const std::wstring& script) {
@@ -382,7 +382,7 @@ void Inspect(const StackArray& a) {
     } else {
         state.settingsName.clear();
     }
-    throw InterpreterException{2};
+    throw InterpreterException{Ending::RunPushed};
 }
 
 }  // namespace Tools

@@ -362,7 +362,7 @@ void RunPremises(const std::wstring& function) {
         try {
             Program::Interpreter(true);
         } catch (const InterpreterException& e) {
-            if (e.code != 1) throw;
+            if (e.code != Ending::Finished) throw;
         }
         PopCall();
     } catch (...) {

@@ -100,12 +100,12 @@ void RunEnd(int code) {
     if (DebugTool::Stopped()) {
         // Stopped at a breakpoint: the run goes on after Resume.
         DebugTool::ClearStopped();
-    } else if ((code == 0 || code == 1) && Components::HasCurrent()) {
+    } else if ((code == Ending::Stop || code == Ending::Finished) && Components::HasCurrent()) {
         const int m = GetRunMode();
-        int unit = m == RunMode::UnitCall && code == 1 ? currentComponent : -1;
+        int unit = m == RunMode::UnitCall && code == Ending::Finished ? currentComponent : -1;
         // Exit in the function under test (wherever it is defined) ends the
         // unit run too; a stop asked by the user does not make a verdict.
-        if (code == 0 && !stopRequested.load() && !Program::StepBudgetExhausted()) {
+        if (code == Ending::Stop && !stopRequested.load() && !Program::StepBudgetExhausted()) {
             const int inspected = InnermostInspected();
             if (InMode(inspected, RunMode::UnitCall)) unit = inspected;
         }
@@ -129,7 +129,7 @@ void OnStepDone() {
     const int next = Peek(1).row;
     if (next != r && DebugTool::IsBreakpoint(next)) {
         DebugTool::TakeSnapshot();
-        throw InterpreterException{0};
+        throw InterpreterException{Ending::Stop};
     }
 }
 
