@@ -33,6 +33,24 @@ void ResetProgram() {
     ContainerControl::Reset();
 }
 
+void PreparePromptLine(const std::wstring& line) {
+    sourceText = line;
+    mode = 1;
+    std::vector<Component>& all = Components::List();
+    if (all.empty() || all[0].filePath != kPromptPath || all[0].parent != -1) {
+        ResetComponents();
+        PushComponent(0, kPromptPath);
+    } else {
+        // The prompt's component and every script earlier lines ran stay
+        // loaded, so that the functions they defined can still be called.
+        Components::SetCurrent(0);
+        Component& prompt = all[0];
+        prompt.runMode = 0;
+        prompt.startPosition = prompt.records.Count();
+    }
+    ContainerControl::AddContainer(currentComponent);
+}
+
 void PrepareOutputFolder() {
     const std::wstring& folder = outputFolder;
     if (FileSystem::DirExists(folder)) {
@@ -154,14 +172,24 @@ void RunLoop() {
                             break;
                         }
                     }
-                    [[fallthrough]];
-                }
-                case 1:
                     LoadInto(false);
                     ReplaceRecords(std::move(loadBuffer));
                     SetPosition(0);
                     WrapInterpreter();
                     break;
+                }
+                case 1: {
+                    // Prompt text: the records of earlier lines stay (the
+                    // functions they defined point into them); the new line
+                    // runs from its first record.
+                    LoadInto(false);
+                    const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;
+                    AppendRecords(loadBuffer);
+                    loadBuffer.Clear();
+                    SetPosition(old);
+                    WrapInterpreter();
+                    break;
+                }
                 case 3: {
                     if (GetRunMode() == 2) SetRunMode(3);
                     const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;

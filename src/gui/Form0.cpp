@@ -172,11 +172,7 @@ void Form0::Welcome() {
 void Form0::EnterPromptLine() {
     if (running.load() || !inputBox_) return;  // the line stays in the input
     const wxString line = inputBox_->GetValue();
-    sourceText = line.ToStdWstring();
-    mode = 1;
-    ResetComponents();
-    PushComponent(0, L"[Prompt]");
-    ContainerControl::AddContainer(currentComponent);
+    PreparePromptLine(line.ToStdWstring());
     // Set here too, so a second Enter before the worker starts is ignored.
     running = true;
     ControllerThreadHandle::StartDetached();
