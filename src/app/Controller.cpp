@@ -147,6 +147,9 @@ void RunLoop() {
                     sourceText.clear();
                     Tools::FlushFiles();
                     Output::Flush();
+                    // Told before running clears, so that whoever waits for
+                    // the run to end finds the window's answer to it queued.
+                    if (WindowBridge* w = Window()) w->RunEnded();
                     running = false;
                     if (consoleOnly.load()) {
                         WindowBridge* w = Window();

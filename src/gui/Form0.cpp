@@ -182,8 +182,27 @@ void Form0::EnterPromptLine() {
 
 void Form0::OnTextEnter(wxCommandEvent&) { EnterPromptLine(); }
 
+void Form0::FocusPrompt() {
+    if (inputBox_ && !IsBeingDeleted()) inputBox_->SetFocus();
+}
+
+void Form0::PromptRunEnded() {
+    if (!inputBox_ || IsBeingDeleted()) return;
+    if (wxWindow::FindFocus() == canvas_->KeyButton()) return;
+    inputBox_->SetFocus();
+}
+
 void Form0::AppendOutput(const std::wstring& text) {
-    if (outputBox_) outputBox_->AppendText(wxString(text.c_str()));
+    if (!outputBox_ || IsBeingDeleted()) return;
+    outputBox_->AppendText(wxString(text.c_str()));
+    // The pane keeps the last lines only, as a terminal's scrollback does:
+    // a script printing without end neither fills the memory nor slows the
+    // pane down. (The last line of the control is the one being written.)
+    const long complete = outputBox_->GetNumberOfLines() - 1;
+    if (complete > kOutputLines) {
+        const long cut = outputBox_->XYToPosition(0, complete - kOutputLines);
+        if (cut > 0) outputBox_->Remove(0, cut);
+    }
 }
 
 void Form0::RefreshCanvas() {

@@ -39,8 +39,16 @@ public:
     void Welcome();
     // Runs the input line on a new worker (ignored while a script runs).
     void EnterPromptLine();
+    // Gives the prompt input the keyboard focus.
+    void FocusPrompt();
+    // A run has ended: the prompt input takes the focus again, unless the
+    // script gave it to the console's key button.
+    void PromptRunEnded();
     // Saves the console as output/capture_N.png; the path, or "" on failure.
     std::wstring Capture();
+
+    // Lines the output pane keeps (the oldest go first).
+    static constexpr long kOutputLines = 100000;
 
     // Window operations, on the GUI thread.
     void AppendOutput(const std::wstring& text);

@@ -4,6 +4,8 @@
 #include "gui/GuiApp.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -65,6 +67,8 @@ public:
         frame->Show();
         frame->RaiseConsole();
         frame->Welcome();
+        // Typed keys go to the prompt from the start.
+        frame->FocusPrompt();
         KeepBridge(frame->Bridge());
         scriptRun = false;
         ResetProgram();
@@ -80,11 +84,22 @@ public:
     int OnExit() override {
         // A script still running was asked to stop when the frame closed;
         // give it a moment to end at its next statement.
-        for (int i = 0; i < 60 && running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!consoleOnly.load())
-            WindowSettingsFile::Write(WindowSettingsFile::kFileName, CurrentWindowSettings());
-        else
+        for (int i = 0; i < 20 && running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!consoleOnly.load()) {
+            std::string why;
+            if (!WindowSettingsFile::Write(WindowSettingsFile::kFileName, CurrentWindowSettings(), &why))
+                std::fprintf(stderr, "Quenloft: config.ini を書き込めません: %s\n", why.c_str());
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        if (running.load()) {
+            // The worker is inside a statement that does not end soon (a
+            // long sleep, a command, one huge operation): the process ends
+            // now instead of waiting for it, without tearing down what the
+            // worker still uses.
+            std::fflush(nullptr);
+            std::_Exit(consoleOnly.load() && runFailed.load() ? 1 : 0);
+        }
         wxApp::OnExit();
         return 1;
     }
