@@ -169,6 +169,14 @@ void Form0::Welcome() {
     historyBox_->AppendText("OK\n");
 }
 
+void Form0::OpenIde() {
+    Show();
+    RaiseConsole();
+    Welcome();
+    // Typed keys go to the prompt from the start.
+    FocusPrompt();
+}
+
 void Form0::EnterPromptLine() {
     if (running.load() || !inputBox_) return;  // the line stays in the input
     const wxString line = inputBox_->GetValue();
@@ -295,5 +303,8 @@ void Form0::OnClose(wxCloseEvent& event) {
     stopRequested = true;
     drainTimer_.Stop();
     bridge_->Detach();
+    // The text view would otherwise lay out its whole history before the
+    // frame goes.
+    if (outputBox_) outputBox_->Clear();
     event.Skip();
 }

@@ -37,6 +37,9 @@ public:
     void RaiseConsole();
     // Writes the welcome lines into the history.
     void Welcome();
+    // Shows the IDE shape as it opens: the frame, the console above it, the
+    // welcome lines, the focus in the prompt input.
+    void OpenIde();
     // Runs the input line on a new worker (ignored while a script runs).
     void EnterPromptLine();
     // Gives the prompt input the keyboard focus.

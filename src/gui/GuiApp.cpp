@@ -64,11 +64,7 @@ public:
         WindowSettingsFile::Read(WindowSettingsFile::kFileName, s);
         auto* frame = new Form0(false, wxPoint(s.x, s.y), wxSize(s.w > 0 ? s.w : 750, s.h > 0 ? s.h : 500), s.capture);
         SetTopWindow(frame);
-        frame->Show();
-        frame->RaiseConsole();
-        frame->Welcome();
-        // Typed keys go to the prompt from the start.
-        frame->FocusPrompt();
+        frame->OpenIde();
         KeepBridge(frame->Bridge());
         scriptRun = false;
         ResetProgram();
