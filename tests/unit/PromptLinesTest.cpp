@@ -65,6 +65,22 @@ TEST_F(PromptLinesTest, ValueWhoseDefinitionIsGoneIsErrorTwo) {
     EXPECT_EQ(Line(L"Run(\"lib.txt\")\nglobal keep = 5"), "1\n");
 }
 
+// The same, the call made inside the script loaded again, where the position
+// now names a call site that looks like a parameter list.
+TEST_F(PromptLinesTest, ValueWhoseDefinitionIsGoneIsErrorTwoInItsOwnScript) {
+    WriteFile("lib.txt", "Print(1)\nglobal function old()\nPrint(\"old\")\nend\n");
+    EXPECT_EQ(Line(L"Run(\"lib.txt\")\nglobal keep = old"), "1\n");
+    WriteFile("lib.txt", "local z = keep()\nq(a)\n");
+    for (const wchar_t* shortcut : {L"on", L"off"}) {
+        Engine::AllowExpressionShortcut(std::wstring(shortcut) == L"on");
+        EXPECT_EQ(Line(L"Run(\"lib.txt\")"), "エラー [1] 未定義の関数です。\n") << shortcut;
+        WriteFile("lib.txt", "Print(1)\nglobal function old()\nPrint(\"old\")\nend\n");
+        EXPECT_EQ(Line(L"Run(\"lib.txt\")\nglobal keep = old"), "1\n");
+        WriteFile("lib.txt", "local z = keep()\nq(a)\n");
+    }
+    Engine::AllowExpressionShortcut(true);
+}
+
 // After an error the store starts afresh: an earlier line's function is gone.
 TEST_F(PromptLinesTest, AfterAnErrorEarlierFunctionsAreUndefined) {
     EXPECT_EQ(Line(L"global function f() Print(1) end"), "");
