@@ -20,6 +20,10 @@ cd "$WORK"
 export QUENLOFT_TRACE=-1
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$3] got [$2]"; fail=1; else echo "ok: $1"; fi; }
+# Sanitizer builds run several times slower: waits and limits scale.
+slow=1
+if ldd "$BIN" | grep -q -e libtsan -e libasan; then slow=4; fi
+pause() { sleep "$(echo "$1 * $slow" | bc)"; }
 now_ms() { date +%s%3N; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
@@ -34,7 +38,7 @@ start_ide() {
   for _ in $(seq 1 100); do
     win=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Quenloft$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
-    sleep 0.1
+    pause 0.1
   done
   [ -n "$win" ] || { echo "FAIL: no IDE window"; cat ide.err; kill "$pid"; exit 1; }
   # What a window manager does with a new window: give it the keyboard.
@@ -50,7 +54,7 @@ close_within() {
   t1=$(now_ms)
   if kill -0 "$pid" 2>/dev/null; then
     echo "FAIL: $what: the process still runs 6 s after the close"; kill -9 "$pid"; fail=1
-  elif [ $((t1 - t0)) -gt "$limit" ]; then
+  elif [ $((t1 - t0)) -gt $((limit * slow)) ]; then
     echo "FAIL: $what: the process ended $((t1 - t0)) ms after the close"; fail=1
   else
     echo "ok: $what: ended $((t1 - t0)) ms after the close"
@@ -65,11 +69,11 @@ printf 'global function save(name, text)\n  local f = File(name)\n  f = text\nen
 start_ide
 line 'global function mk(name) FolderCreate(name) end'
 line 'Run("lib.txt")'
-sleep 0.5
+pause 0.5
 before=$(rss_kb "$pid")
 line 'mk("made_by_mk")'
 line 'save("saved.txt", "by save")'
-sleep 2
+pause 2
 after=$(rss_kb "$pid")
 [ -d made_by_mk ] && echo "ok: a one-line function of an earlier line ran" || { echo "FAIL: mk() made no folder"; fail=1; }
 check "a function of a script an earlier line ran wrote its file" "$(cat saved.txt 2>/dev/null)" "by save"
@@ -84,9 +88,9 @@ check "IDE standard output" "$(cat ide.out)" ""
 printf 'while (true) do\n  Print("a line of printed text")\nend\n' > loop.txt
 start_ide
 line 'Run("loop.txt")'
-sleep 1.5
+pause 1.5
 first=$(rss_kb "$pid")
-sleep 1.5
+pause 1.5
 second=$(rss_kb "$pid")
 [ $((second - first)) -lt 50000 ] && echo "ok: memory bounded while printing ($first kB -> $second kB)" ||
   { echo "FAIL: memory grew from $first kB to $second kB while printing"; fail=1; }
@@ -97,7 +101,7 @@ check "exit status after closing during printing" "$rc" 0
 # Escape during fast printing: the IDE becomes idle and takes the next line.
 start_ide
 line 'Run("loop.txt")'
-sleep 2
+pause 2
 xdotool key Escape
 idle=""
 for i in $(seq 1 15); do
@@ -106,17 +110,27 @@ for i in $(seq 1 15); do
 done
 [ -n "$idle" ] && echo "ok: idle ${idle} s after Escape" || { echo "FAIL: still busy 15 s after Escape"; fail=1; }
 line 'FolderCreate("after_escape")'
-sleep 0.7
+pause 0.7
 [ -d after_escape ] && echo "ok: a line after Escape runs" || { echo "FAIL: the line after Escape did not run"; fail=1; }
 import -window root "$SHOTS/after_escape.png"
 close_within "close after Escape" 1000
 
 # 4: closing while Execute runs a command.
 start_ide
-line 'Execute("sleep", "5")'
-sleep 1.5
+line 'Execute("sleep", "30")'
+pause 1.5
+command=$(pgrep -P "$pid" -x sleep)
+[ -n "$command" ] && echo "ok: the command runs" || { echo "FAIL: Execute started no command"; fail=1; }
 close_within "close during Execute" 1000
+[ -n "$command" ] && kill "$command" 2>/dev/null
 check "exit status after closing during Execute" "$rc" 0
+
+# A statement that does not end soon (a long Sleep) does not keep the process alive.
+start_ide
+line 'Sleep(60)'
+pause 0.7
+close_within "close during Sleep(60)" 1000
+check "exit status after closing during Sleep" "$rc" 0
 
 # 5: a folder named config.ini: the defaults, the window opens and works;
 # at exit one line on standard error.
@@ -124,7 +138,7 @@ mkdir -p cfg/config.ini
 cd cfg
 start_ide
 line 'FolderCreate("works")'
-sleep 0.7
+pause 0.7
 [ -d works ] && echo "ok: the IDE works with a folder named config.ini" || { echo "FAIL: no line ran with a folder named config.ini"; fail=1; }
 close_within "close with a folder named config.ini" 1000
 check "exit status with a folder named config.ini" "$rc" 0
@@ -138,20 +152,21 @@ cd ..
 cp "$HERE/../../examples/keys_demo.txt" .
 start_ide
 line 'Run("keys_demo.txt")'
-sleep 1
+pause 1
 console=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Console$' 2>/dev/null | head -1)
 if [ -n "$console" ]; then
   xdotool windowfocus --sync "$console"
   xdotool mousemove --window "$console" 30 12 click 1
-  sleep 0.3
+  pause 0.3
   xdotool key a; sleep 0.2; xdotool key Left; sleep 0.2; xdotool key b; sleep 0.5
   import -window root "$SHOTS/keys_demo.png"
   xdotool key q
-  sleep 0.5
+  pause 0.5
   xdotool windowfocus --sync "$win"
   xdotool mousemove --window "$win" 100 200 click 1
+  # Enter while the demo still runs leaves the line in the input: Enter again.
   line 'FolderCreate("keys_demo_ended")'
-  sleep 0.7
+  for _ in $(seq 1 20); do [ -d keys_demo_ended ] && break; sleep 0.25; xdotool key Return; done
   [ -d keys_demo_ended ] && echo "ok: keys_demo.txt ended on Q" || { echo "FAIL: keys_demo.txt did not end on Q"; fail=1; }
 else
   echo "FAIL: no console window"; fail=1
