@@ -81,6 +81,23 @@ TEST_F(PromptLinesTest, ValueWhoseDefinitionIsGoneIsErrorTwoInItsOwnScript) {
     Engine::AllowExpressionShortcut(true);
 }
 
+// A line stopped inside a script it ran (as Escape stops it) leaves that
+// script where it stopped; the next lines still run, earlier functions too.
+TEST_F(PromptLinesTest, AfterAStopInsideARunScriptLinesGoOn) {
+    WriteFile("loop.txt", "global function inLoop(a)\nPrint(a)\nend\nwhile (true) do\nend\n");
+    EXPECT_EQ(Line(L"global function f(a) Print(a) end"), "");
+    {
+        CapturedOutput out;
+        PreparePromptLine(L"Run(\"loop.txt\")\nPrint(\"never\")");
+        Program::SetStepBudget(1000);
+        Controller::RunLoop();
+        EXPECT_TRUE(Program::StepBudgetExhausted());
+        Program::SetStepBudget(-1);
+        EXPECT_EQ(out.Text(), "");
+    }
+    EXPECT_EQ(Line(L"f(1)\ninLoop(2)\nf(3)"), "1\n2\n3\n");
+}
+
 // After an error the store starts afresh: an earlier line's function is gone.
 TEST_F(PromptLinesTest, AfterAnErrorEarlierFunctionsAreUndefined) {
     EXPECT_EQ(Line(L"global function f() Print(1) end"), "");
