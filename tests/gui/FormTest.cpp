@@ -435,7 +435,7 @@ TEST_F(FormTest, OutputPaneKeepsTheLastHundredThousandLines) {
 // Execute leaves the GUI free: the frame can be closed meanwhile, and the
 // run ends at once instead of when the command returns.
 TEST_F(FormTest, ClosingTheFrameDuringExecuteEndsTheRun) {
-    Enter("Print(Execute(\"sleep\", \"5\"))\nPrint(\"after\")");
+    Enter("Print(Execute(\"sleep\", \"3\"))\nPrint(\"after\")");
     LoopFor(500);
     ASSERT_TRUE(running.load());
     EXPECT_TRUE(frame_->IsEnabled());
