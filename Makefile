@@ -63,11 +63,11 @@ asan: deps
 	$(call SANITIZED_CTEST,$(ASAN_BUILD),$(ASAN_ENV),-R '^(unit|scripts|cli|hardness)$$')
 
 # The runs that use the worker thread (quenloft -s, the GUI tests with their
-# prompt workers, -f and the IDE end to end) on a ThreadSanitizer build.
+# prompt workers, -f, the IDE end to end and the examples) on a ThreadSanitizer build.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLOFT_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target quenloft gui_tests
-	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli|gui|gui_end_to_end|gui_editor)$$')
+	$(call SANITIZED_CTEST,$(TSAN_BUILD),$(TSAN_ENV),-R '^(scripts|cli|gui|gui_end_to_end|gui_ide|gui_editor|examples)$$')
 
 # libFuzzer (clang): feeds arbitrary bytes to load-and-run for FUZZ_TIME seconds,
 # in FUZZ_JOBS processes (fork mode; 1 runs in this process). The smaller ASan

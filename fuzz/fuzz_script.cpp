@@ -28,6 +28,11 @@
 //   file (the parts between the first two NULs, and after the second): the
 //   script then runs under Inspect, with the specification and debug file
 //   loaded by its first two lines.
+// - An input starting with the byte 0x1E is a sequence of prompt lines (the
+//   parts between 0x1E bytes, each of any number of text lines): they run one
+//   after another as the IDE's prompt runs them, sharing globals and the
+//   functions earlier lines defined, under one step budget. Such an input
+//   that is self-contained runs twice (fast paths on and off) as above.
 // - Inputs run one after another in one process, like runs at the IDE prompt,
 //   so a fault may need the inputs before it. With QUENLOFT_FUZZ_HISTORY set to
 //   a folder, the last 64 inputs are kept there as h00.txt ... h63.txt and
@@ -47,6 +52,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <wx/init.h>
 
@@ -55,6 +61,7 @@
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
+#include "support/Encoding.h"
 #include "support/Globals.h"
 #include "support/Output.h"
 #include "support/Trace.h"
@@ -238,6 +245,49 @@ bool RunScript(const std::wstring& path) {
     return stopped;
 }
 
+// The prompt lines of a 0x1E input, run as the IDE runs them (no console-only
+// window: printed lines are captured as the output pane would get them);
+// returns true when a budget stopped one. captured holds all their output,
+// and runFailed whether any line failed.
+bool RunPromptLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 1;
+    for (;;) {
+        const size_t next = text.find('\x1e', from);
+        lines.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos) break;
+        from = next + 1;
+    }
+    captured.clear();
+    consoleOnly = false;
+    scriptRun = false;
+    ResetProgram();
+    Program::SetStepBudget(stepBudget);
+    bool stopped = false;
+    bool anyFailed = false;
+    Arm();
+    for (const std::string& line : lines) {
+        runFailed = false;
+        PreparePromptLine(Encoding::FromUtf8Lenient(line));
+        RunOnWorker();
+        anyFailed = anyFailed || runFailed;
+        if (Program::StepBudgetExhausted()) {
+            stopped = true;
+            break;
+        }
+    }
+    if (Disarm()) {
+        std::fprintf(stderr, "fuzz: a run was stopped by the time backstop (a step that does not end?)\n");
+        stopped = true;
+    }
+    Program::SetStepBudget(-1);
+    Output::Flush();
+    ResetProgram();
+    consoleOnly = true;
+    runFailed = anyFailed;
+    return stopped;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -301,6 +351,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::wstring path(scriptPath.begin(), scriptPath.end());
         RunScript(path);
         if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+        if (chdir(originalDir.c_str()) != 0) std::abort();
+        EmptyScratch();
+        return 0;
+    }
+
+    if (!text.empty() && text[0] == '\x1e') {
+        bool stopped = RunPromptLines(text);
+        if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+        if (!stopped && SelfContained(text)) {
+            const std::string first = captured;
+            const bool firstFailed = runFailed;
+            Engine::AllowExpressionShortcut(false);
+            stopped = RunPromptLines(text);
+            Engine::AllowExpressionShortcut(true);
+            if (!stopped && (captured != first || runFailed != firstFailed)) {
+                std::fprintf(stderr,
+                             "the fast paths changed the prompt lines\n--- with:\n%s[status %d]\n--- without:\n%s[status %d]\n",
+                             first.c_str(), firstFailed ? 1 : 0, captured.c_str(), runFailed ? 1 : 0);
+                std::abort();
+            }
+        }
         if (chdir(originalDir.c_str()) != 0) std::abort();
         EmptyScratch();
         return 0;

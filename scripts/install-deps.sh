@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake make pkg-config
   libgtest-dev googletest
   libwxbase3.2-1 libwxgtk3.2-dev wx3.2-headers
-  xvfb xauth x11-apps imagemagick xdotool
+  xvfb xauth x11-apps imagemagick xdotool libx11-dev
   fonts-ipafont-gothic fontconfig
   libc6 locales
   clang-14 libclang-rt-14-dev

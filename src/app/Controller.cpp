@@ -33,6 +33,24 @@ void ResetProgram() {
     ContainerControl::Reset();
 }
 
+void PreparePromptLine(const std::wstring& line) {
+    sourceText = line;
+    mode = RunState::PromptText;
+    std::vector<Component>& all = Components::List();
+    if (all.empty() || all[0].filePath != kPromptPath || all[0].parent != -1) {
+        ResetComponents();
+        PushComponent(RunMode::Plain, kPromptPath);
+    } else {
+        // The prompt's component and every script earlier lines ran stay
+        // loaded, so that the functions they defined can still be called.
+        Components::SetCurrent(0);
+        Component& prompt = all[0];
+        prompt.runMode = RunMode::Plain;
+        prompt.startPosition = prompt.records.Count();
+    }
+    ContainerControl::AddContainer(currentComponent);
+}
+
 void PrepareOutputFolder() {
     const std::wstring& folder = outputFolder;
     // A link of that name is never followed (the files of the folder it
@@ -157,6 +175,9 @@ void RunLoop() {
                     sourceText.clear();
                     Tools::FlushFiles();
                     Output::Flush();
+                    // Told before running clears, so that whoever waits for
+                    // the run to end finds the window's answer to it queued.
+                    if (WindowBridge* w = Window()) w->RunEnded();
                     running = false;
                     if (consoleOnly.load()) {
                         WindowBridge* w = Window();
@@ -183,9 +204,6 @@ void RunLoop() {
                             break;
                         }
                     }
-                    [[fallthrough]];
-                }
-                case RunState::PromptText:
                     LoadInto(false);
                     ReplaceRecords(std::move(loadBuffer));
                     SetPosition(0);
@@ -193,6 +211,21 @@ void RunLoop() {
                         Components::CurrentComponent().callDepth = ContainerControl::CallDepth();
                     WrapInterpreter();
                     break;
+                }
+                case RunState::PromptText: {
+                    // Prompt text: the records of earlier lines stay (the
+                    // functions they defined point into them); the new line
+                    // runs from its first record.
+                    LoadInto(false);
+                    const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;
+                    AppendRecords(loadBuffer);
+                    loadBuffer.Clear();
+                    SetPosition(old);
+                    if (Components::HasCurrent())
+                        Components::CurrentComponent().callDepth = ContainerControl::CallDepth();
+                    WrapInterpreter();
+                    break;
+                }
                 case RunState::InjectedText: {
                     if (GetRunMode() == RunMode::UnitLoaded) SetRunMode(RunMode::UnitCall);
                     const int old = Components::HasCurrent() ? Components::CurrentComponent().records.Count() : 0;

@@ -16,6 +16,13 @@ bool LastErrorPlace(std::wstring& path, int& row);
 
 // Empties the component list, the load buffer and the variable store.
 void ResetProgram();
+// The path of the prompt's component.
+inline constexpr const wchar_t* kPromptPath = L"[Prompt]";
+// Sets up a prompt line to run (state 1 in the prompt's component, with its
+// container); the caller then starts the worker. The prompt's component
+// keeps the records of the lines before, and the scripts they ran stay
+// loaded: functions defined by an earlier line stay callable.
+void PreparePromptLine(const std::wstring& line);
 // Deletes the files directly in the output folder, then makes it exist again.
 void PrepareOutputFolder();
 

@@ -1,8 +1,12 @@
 #include "console/WindowSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "console/ConsoleText.h"
@@ -138,12 +142,25 @@ std::wstring Format(const WindowSettings& s) {
 }
 
 bool Read(const std::wstring& path, WindowSettings& s) {
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in) {
-        s.loaded = false;
-        return false;
+    s.loaded = false;
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    std::string bytes;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    while (ok) {
+        char buffer[8192];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    close(fd);
+    if (!ok) return false;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     std::wstring text;
     if (!Encoding::FromUtf8Strict(bytes, text) && !Encoding::FromCp932(bytes, text))
@@ -152,7 +169,33 @@ bool Read(const std::wstring& path, WindowSettings& s) {
     return true;
 }
 
-void Write(const std::wstring& path, const WindowSettings& s) { WriteTextFile(path, Format(s), true); }
+bool Write(const std::wstring& path, const WindowSettings& s, std::string* why) {
+    const std::wstring text = Format(s);
+    std::string bytes;
+    for (wchar_t c : text) {
+        if (c == L'\n') bytes += '\r';
+        Encoding::AppendUtf8(bytes, &c, 1);
+    }
+    auto fail = [why](int error) {
+        if (why) *why = std::strerror(error);
+        return false;
+    };
+    const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int error = errno;
+            close(fd);
+            return fail(error);
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (close(fd) != 0) return fail(errno);
+    return true;
+}
 
 }  // namespace WindowSettingsFile
 

@@ -30,10 +30,13 @@ WindowSettings Defaults();
 void Parse(const std::wstring& text, WindowSettings& s);
 // The file text, every line ending in "\n".
 std::wstring Format(const WindowSettings& s);
-// Reads path into s when it exists; returns whether it was read.
+// Reads path into s when it is a file that can be read; returns whether it
+// was read. Anything else (missing, a folder, unreadable) keeps s as it is,
+// silently.
 bool Read(const std::wstring& path, WindowSettings& s);
-// Writes with CR LF line ends, replacing the file.
-void Write(const std::wstring& path, const WindowSettings& s);
+// Writes with CR LF line ends, replacing the file. False when it cannot be
+// written, with the reason in why (nothing is reported here).
+bool Write(const std::wstring& path, const WindowSettings& s, std::string* why = nullptr);
 }  // namespace WindowSettingsFile
 
 // The settings of this run (the frame reads them when built, updates them when it closes).

@@ -36,6 +36,13 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     return true;
 }
 
+// Whether record pos of c is the name of a function definition.
+static bool NamesDefinition(const Component& c, int pos) {
+    if (pos < 2 || pos >= c.records.Count()) return false;
+    const Token& keyword = c.records[pos - 1];
+    return c.records[pos].kind == Kind::TOKEN && keyword.kind == Kind::STATEMENT && Eq(keyword.text, L"function");
+}
+
 bool RecogniseCall(const Token& t) {
     Field qualified;
     const Field* f = FindVariable(t.text);
@@ -48,8 +55,12 @@ bool RecogniseCall(const Token& t) {
     // copy of the value has no source of its own.
     const std::wstring* path = ScriptPath(f->value.aux);
     if (!path) path = &f->source;
-    // A definition whose script is no longer loaded cannot be reached.
-    if (FindComponent(*path) < 0) SyntaxErrorAtCurrent(2);
+    // A definition whose script is no longer loaded, or whose records are
+    // gone (the position no longer names a definition), cannot be reached.
+    const int component = FindComponent(*path);
+    if (component < 0 || !NamesDefinition(Components::List()[static_cast<size_t>(component)],
+                                          TextToInt(f->value.text)))
+        SyntaxErrorAtCurrent(2);
     Token position(Kind::NUMBER, f->value.text);
     Token source(Kind::STRING, *path);
     StackComponent& stack = CurrentScope().stack;

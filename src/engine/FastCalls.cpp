@@ -258,7 +258,12 @@ bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSit
     const bool lasting = path != nullptr;
     if (!path) path = &f.source;
     if (FindComponent(*path) != currentComponent) return false;
-    int q = TextToInt(f.value.text) + 1;
+    // Only the name of a definition (anything else is the slow path's error).
+    const int at = TextToInt(f.value.text);
+    const Token& keyword = RecordAt(records, at - 1);
+    if (RecordAt(records, at).kind != Kind::TOKEN || keyword.kind != Kind::STATEMENT || !Eq(keyword.text, L"function"))
+        return false;
+    int q = at + 1;
     if (!IsKeyword(RecordAt(records, q), L"(")) return false;
     site.parameters.clear();
     site.distinct = true;

@@ -180,6 +180,14 @@ void Form0::Welcome() {
     historyBox_->AppendText("OK\n");
 }
 
+void Form0::OpenIde() {
+    Show();
+    RaiseConsole();
+    Welcome();
+    // Typed keys go to the prompt from the start.
+    FocusPrompt();
+}
+
 void Form0::EnterPromptLine() {
     if (running.load() || !inputBox_) return;  // the line stays in the input
     if (StartPromptLine(inputBox_->GetValue().ToStdWstring())) inputBox_->Clear();
@@ -188,11 +196,7 @@ void Form0::EnterPromptLine() {
 bool Form0::StartPromptLine(const std::wstring& text) {
     if (running.load() || !historyBox_) return false;
     const wxString line(text.c_str());
-    sourceText = text;
-    mode = 1;
-    ResetComponents();
-    PushComponent(0, L"[Prompt]");
-    ContainerControl::AddContainer(currentComponent);
+    PreparePromptLine(text);
     // Set here too, so a second Enter before the worker starts is ignored.
     running = true;
     ControllerThreadHandle::StartDetached();
@@ -203,8 +207,32 @@ bool Form0::StartPromptLine(const std::wstring& text) {
 
 void Form0::OnTextEnter(wxCommandEvent&) { EnterPromptLine(); }
 
+void Form0::FocusPrompt() {
+    if (inputBox_ && !IsBeingDeleted()) inputBox_->SetFocus();
+}
+
+void Form0::PromptRunEnded() {
+    if (!inputBox_ || IsBeingDeleted()) return;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == canvas_->KeyButton()) return;
+    // A run started from the Script pane (F5, F6, Ctrl+F5) leaves the keys
+    // there, so the next F6 or edit reaches the editor.
+    for (wxWindow* w = focus; w; w = w->GetParent())
+        if (w == editor_) return;
+    inputBox_->SetFocus();
+}
+
 void Form0::AppendOutput(const std::wstring& text) {
-    if (outputBox_) outputBox_->AppendText(wxString(text.c_str()));
+    if (!outputBox_ || IsBeingDeleted()) return;
+    outputBox_->AppendText(wxString(text.c_str()));
+    // The pane keeps the last lines only, as a terminal's scrollback does:
+    // a script printing without end neither fills the memory nor slows the
+    // pane down. (The last line of the control is the one being written.)
+    const long complete = outputBox_->GetNumberOfLines() - 1;
+    if (complete > kOutputLines) {
+        const long cut = outputBox_->XYToPosition(0, complete - kOutputLines);
+        if (cut > 0) outputBox_->Remove(0, cut);
+    }
 }
 
 void Form0::RefreshCanvas() {
@@ -302,5 +330,8 @@ void Form0::OnClose(wxCloseEvent& event) {
     stopRequested = true;
     drainTimer_.Stop();
     bridge_->Detach();
+    // The text view would otherwise lay out its whole history before the
+    // frame goes.
+    if (outputBox_) outputBox_->Clear();
     event.Skip();
 }

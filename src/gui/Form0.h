@@ -40,13 +40,25 @@ public:
     void RaiseConsole();
     // Writes the welcome lines into the history.
     void Welcome();
+    // Shows the IDE shape as it opens: the frame, the console above it, the
+    // welcome lines, the focus in the prompt input.
+    void OpenIde();
     // Runs the input line on a new worker (ignored while a script runs).
     void EnterPromptLine();
     // Runs line as if typed at the prompt; false (nothing done) while a
     // script runs.
     bool StartPromptLine(const std::wstring& line);
+    // Gives the prompt input the keyboard focus.
+    void FocusPrompt();
+    // A run has ended: the prompt input takes the focus again, unless the
+    // script gave it to the console's key button or the run was started
+    // from the Script pane (the focus stays in the editor).
+    void PromptRunEnded();
     // Saves the console as output/capture_N.png; the path, or "" on failure.
     std::wstring Capture();
+
+    // Lines the output pane keeps (the oldest go first).
+    static constexpr long kOutputLines = 100000;
 
     // Window operations, on the GUI thread.
     void AppendOutput(const std::wstring& text);

@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 #include "gui/Form0.h"
@@ -133,19 +134,49 @@ void FrameBridge::MoveMainWindow(int x, int y) {
     Post(Op{Kind::Call, std::wstring(), [x, y](Form0& f) { f.MoveMainWindow(x, y); }});
 }
 
+void FrameBridge::RunEnded() {
+    Post(Op{Kind::Call, std::wstring(), [](Form0& f) { f.PromptRunEnded(); }});
+}
+
 void FrameBridge::CloseMainWindow() {
     Output::Flush();
     Post(Op{Kind::Call, std::wstring(), [](Form0& f) { f.Close(true); }});
 }
 
+namespace {
+// The end of a command started for Execute: its exit status (as the
+// synchronous execute returns it) is the result.
+class ExecuteEnd : public wxProcess {
+public:
+    explicit ExecuteEnd(std::shared_ptr<std::atomic<int>> result) : result_(std::move(result)) {}
+    void OnTerminate(int, int status) override {
+        result_->store(status);
+        executePending = false;
+        delete this;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> result_;
+};
+}  // namespace
+
 int FrameBridge::ExecuteOnGuiThread(const std::wstring& command) {
     // The handshake: the worker sets executePending and polls it every
-    // 100 ms; the GUI thread stores the result and clears it.
+    // 100 ms; the GUI thread stores the result and clears it. The command
+    // runs without holding the GUI thread (a synchronous execute would run
+    // a nested event loop with every window disabled, so that a close of
+    // the frame meanwhile was lost): the GUI stays responsive, and a frame
+    // closed meanwhile lets the worker go at once.
     auto result = std::make_shared<std::atomic<int>>(-1);
     executePending = true;
     const bool posted = Post(Op{Kind::Call, std::wstring(), [result, command](Form0&) {
-                                    result->store(static_cast<int>(wxExecute(wxString(command.c_str()), wxEXEC_SYNC)));
-                                    executePending = false;
+                                    auto* process = new ExecuteEnd(result);
+                                    if (wxExecute(wxString(command.c_str()), wxEXEC_ASYNC, process) == 0) {
+                                        // Not started: what the synchronous execute returns then.
+                                        delete process;
+                                        result->store(-1);
+                                        executePending = false;
+                                    }
                                 }});
     if (!posted) {
         executePending = false;

@@ -43,6 +43,7 @@ public:
     bool HasFrame() override;
     void ClipCopy(const std::wstring& text) override;
     std::wstring ClipPaste() override;
+    void RunEnded() override;
 
     // GUI thread: runs everything queued so far.
     void Drain();

@@ -4,6 +4,8 @@
 #include "gui/GuiApp.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -62,9 +64,7 @@ public:
         WindowSettingsFile::Read(WindowSettingsFile::kFileName, s);
         auto* frame = new Form0(false, wxPoint(s.x, s.y), wxSize(s.w > 0 ? s.w : 750, s.h > 0 ? s.h : 500), s.capture);
         SetTopWindow(frame);
-        frame->Show();
-        frame->RaiseConsole();
-        frame->Welcome();
+        frame->OpenIde();
         KeepBridge(frame->Bridge());
         scriptRun = false;
         ResetProgram();
@@ -80,11 +80,22 @@ public:
     int OnExit() override {
         // A script still running was asked to stop when the frame closed;
         // give it a moment to end at its next statement.
-        for (int i = 0; i < 60 && running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!consoleOnly.load())
-            WindowSettingsFile::Write(WindowSettingsFile::kFileName, CurrentWindowSettings());
-        else
+        for (int i = 0; i < 20 && running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!consoleOnly.load()) {
+            std::string why;
+            if (!WindowSettingsFile::Write(WindowSettingsFile::kFileName, CurrentWindowSettings(), &why))
+                std::fprintf(stderr, "Quenloft: config.ini を書き込めません: %s\n", why.c_str());
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        if (running.load()) {
+            // The worker is inside a statement that does not end soon (a
+            // long sleep, a command, one huge operation): the process ends
+            // now instead of waiting for it, without tearing down what the
+            // worker still uses.
+            std::fflush(nullptr);
+            std::_Exit(consoleOnly.load() && runFailed.load() ? 1 : 0);
+        }
         wxApp::OnExit();
         return 1;
     }

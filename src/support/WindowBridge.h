@@ -25,6 +25,8 @@ public:
     virtual bool HasFrame() = 0;
     virtual void ClipCopy(const std::wstring& text) = 0;
     virtual std::wstring ClipPaste() = 0;
+    // The controller loop has ended (queued after everything the run asked for).
+    virtual void RunEnded() {}
 };
 
 // The installed bridge, or nullptr in the headless mode.

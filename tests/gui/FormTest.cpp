@@ -9,11 +9,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "../unit/TestSupport.h"
 #include "console/ConsoleState.h"
@@ -75,8 +78,7 @@ protected:
         CurrentWindowSettings() = WindowSettingsFile::Defaults();
         CurrentWindowSettings().capture = true;
         frame_ = new Form0(false, wxPoint(0, 0), wxSize(750, 500), true);
-        frame_->Show();
-        frame_->Welcome();
+        frame_->OpenIde();
         InstallWindowBridge(frame_->Bridge().get());
         bridge_ = frame_->Bridge();
     }
@@ -359,6 +361,136 @@ TEST_F(FormTest, ClosingStoresTheGeometryForTheSettingsFile) {
     EXPECT_EQ(s.h, 480);
     EXPECT_EQ(s.output.d, wxAUI_DOCK_BOTTOM);
     EXPECT_GT(s.output.rw, 0);
+}
+
+// Resident memory of this process in kB.
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::string ReadAll(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Copies a file of examples/ into the current folder.
+void CopyExample(const char* name) {
+    std::ifstream in(std::string(QUENLOFT_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::ofstream out(name, std::ios::binary);
+    out << in.rdbuf();
+}
+
+// A function defined by one prompt line (directly or by a script it ran)
+// runs its own body when a later line calls it; memory stays where it was.
+TEST_F(FormTest, FunctionOfAnEarlierLineRunsItsOwnBody) {
+    WriteFile("lib.txt", "global function fromLib(text)\n  local f = File(\"lib_made.txt\")\n  f = text\nend\n");
+    RunLine("global function f(a) Print(a) end");
+    RunLine("global function w(text)\nlocal f = File(\"made.txt\")\nf = text\nend");
+    RunLine("Run(\"lib.txt\")");
+    const long before = ResidentKb();
+    Enter("Print(\"a\") Print(\"b\") f(1)");
+    const bool ended = LoopUntil([&] { return !running.load() && bridge_->Idle(); }, 5000);
+    stopRequested = true;  // ends a call that went astray
+    ASSERT_TRUE(ended);
+    RunLine("w(\"written\")");
+    RunLine("fromLib(\"by lib\")");
+    EXPECT_EQ(Output(), "\"a\"\n\"b\"\n1\n");
+    EXPECT_EQ(ReadAll("made.txt"), "written");
+    EXPECT_EQ(ReadAll("lib_made.txt"), "by lib");
+    EXPECT_LT(ResidentKb() - before, 20 * 1024);
+}
+
+// Keys typed right after the IDE opens go to the prompt input and run as a
+// prompt line; after a run the input has the focus again.
+TEST_F(FormTest, PromptInputHasTheFocusAtStartAndAfterARun) {
+    ASSERT_TRUE(LoopUntil([&] { return wxWindow::FindFocus() == frame_->InputBox(); }, 3000));
+    wxUIActionSimulator sim;
+    sim.Text("Print(7)");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(LoopUntil([&] { return !Output().empty() && !running.load(); }, 5000)) << frame_->InputBox()->GetValue();
+    EXPECT_EQ(Output(), "7\n");
+    EXPECT_TRUE(frame_->HistoryBox()->GetValue().EndsWith("OK\nPrint(7)\n"));
+
+    Enter("Sleep(300)");
+    frame_->HistoryBox()->SetFocus();
+    ASSERT_TRUE(LoopUntil([&] { return wxWindow::FindFocus() == frame_->HistoryBox(); }, 2000));
+    ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(frame_->InputBox()));
+}
+
+// A script that gives the key button the focus keeps it there after its run.
+TEST_F(FormTest, FocusStaysOnTheKeyButtonAScriptGaveItTo) {
+    KeybordButton* button = frame_->Canvas()->KeyButton();
+    Enter("Window()\nSleep(300)");
+    ASSERT_TRUE(LoopUntil([&] { return wxWindow::FindFocus() == button; }, 3000));
+    ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
+    LoopFor(50);
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(button));
+}
+
+// The output pane keeps the last lines only; appends arrive in order.
+TEST_F(FormTest, OutputPaneKeepsTheLastHundredThousandLines) {
+    ASSERT_EQ(Form0::kOutputLines, 100000);
+    RunLine("local i\nfor i = 1, 100007 do\nPrint(i)\nend");
+    const wxString out = Output();
+    EXPECT_TRUE(out.StartsWith("8\n9\n10\n")) << out.Left(20);
+    EXPECT_TRUE(out.EndsWith("100006\n100007\n"));
+    EXPECT_EQ(out.Freq('\n'), 100000u);
+    RunLine("Print(\"more\")");
+    EXPECT_TRUE(Output().StartsWith("9\n10\n"));
+    EXPECT_TRUE(Output().EndsWith("100007\n\"more\"\n"));
+}
+
+// Execute leaves the GUI free: the frame can be closed meanwhile, and the
+// run ends at once instead of when the command returns.
+TEST_F(FormTest, ClosingTheFrameDuringExecuteEndsTheRun) {
+    Enter("Print(Execute(\"sleep\", \"3\"))\nPrint(\"after\")");
+    LoopFor(500);
+    ASSERT_TRUE(running.load());
+    EXPECT_TRUE(frame_->IsEnabled());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(frame_->Close());
+    frame_ = nullptr;
+    EXPECT_TRUE(LoopUntil([] { return !running.load(); }, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// examples/keys_demo.txt lists the keys pressed on the key button and ends with Q.
+TEST_F(FormTest, KeysDemoListsTheKeys) {
+    CopyExample("keys_demo.txt");
+    Enter("Run(\"keys_demo.txt\")");
+    KeybordButton* button = frame_->Canvas()->KeyButton();
+    auto shows = [](const wchar_t* text) { return Console::TextoutText().find(text) != std::wstring::npos; };
+    ASSERT_TRUE(LoopUntil([&] { return shows(L"Keybord"); }));
+    Key(button, 'A');
+    ASSERT_TRUE(LoopUntil([&] { return shows(L"key 65"); }, 5000)) << Output();
+    Key(button, WXK_LEFT);
+    Key(button, 'Q');
+    ASSERT_TRUE(LoopUntil([&] { return !running.load() && bridge_->Idle(); }));
+    EXPECT_EQ(Output(), "\"done\"\n");
+    EXPECT_EQ(Console::TextoutText(),
+              L"Keybord を押してからキーを打ってください (Q で終了)\nkey 65\nkey 37");
+}
+
+// examples/layout_demo.txt shows its form and echoes what the box holds until Escape.
+TEST_F(FormTest, LayoutDemoEchoesItsBox) {
+    CopyExample("layout_demo.txt");
+    CopyExample("layout_form.txt");
+    Enter("Run(\"layout_demo.txt\")");
+    wxTextCtrl* box = nullptr;
+    ASSERT_TRUE(LoopUntil([&] {
+        box = dynamic_cast<wxTextCtrl*>(frame_->Canvas()->FindTextBox(L"name[0]"));
+        return box != nullptr && Console::TextoutText().find(L"入力: ここに入力") != std::wstring::npos;
+    })) << Output();
+    box->ChangeValue(wxString::FromUTF8("打った"));
+    EXPECT_TRUE(LoopUntil([] { return Console::TextoutText().find(L"入力: 打った") != std::wstring::npos; }));
+    Key(frame_->InputBox(), WXK_ESCAPE);
+    ASSERT_TRUE(LoopUntil([] { return !running.load(); }));
+    EXPECT_EQ(Output(), "");
 }
 
 }  // namespace

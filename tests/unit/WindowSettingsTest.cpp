@@ -2,6 +2,9 @@
 // ignored), the written text with CR LF line ends, and a round trip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -118,6 +121,44 @@ TEST(WindowSettingsTest, MissingOrBinaryFileNeverFails) {
     EXPECT_EQ(s.h, 321);
     EXPECT_EQ(s.w, 750);
     EXPECT_EQ(s.x, 0);
+}
+
+// A folder named config.ini: nothing read (the defaults stay), no message,
+// no exception; writing it fails with a reason and writes nothing anywhere.
+TEST(WindowSettingsTest, FolderInPlaceOfTheFileKeepsTheDefaults) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_EQ(mkdir(dir.File("config.ini").c_str(), 0777), 0);
+    CapturedOutput out;
+    WindowSettings s = WindowSettingsFile::Defaults();
+    EXPECT_FALSE(WindowSettingsFile::Read(dir.WFile("config.ini"), s));
+    EXPECT_FALSE(s.loaded);
+    EXPECT_EQ(WindowSettingsFile::Format(s), WindowSettingsFile::Format(WindowSettingsFile::Defaults()));
+    std::string why;
+    EXPECT_FALSE(WindowSettingsFile::Write(dir.WFile("config.ini"), s, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(out.Text(), "");
+}
+
+// A file that cannot be opened for reading (not a question of permissions
+// for root, so a name in a missing folder stands for it) and one that
+// cannot be written.
+TEST(WindowSettingsTest, UnreadableOrUnwritablePathFailsQuietly) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    CapturedOutput out;
+    WindowSettings s = WindowSettingsFile::Defaults();
+    EXPECT_FALSE(WindowSettingsFile::Read(dir.WFile("gone/config.ini"), s));
+    std::string why;
+    EXPECT_FALSE(WindowSettingsFile::Write(dir.WFile("gone/config.ini"), s, &why));
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+    EXPECT_EQ(out.Text(), "");
+    if (geteuid() != 0) {
+        WriteFile(dir.File("locked.ini"), "[Window]\n\tw[640]\n");
+        ASSERT_EQ(chmod(dir.File("locked.ini").c_str(), 0), 0);
+        EXPECT_FALSE(WindowSettingsFile::Read(dir.WFile("locked.ini"), s));
+        EXPECT_EQ(s.w, 750);
+    }
 }
 
 }  // namespace
