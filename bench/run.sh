@@ -30,9 +30,10 @@
 #
 # Before timing, every program is run once and its output compared with the
 # expected result (and so with the other languages); in the other groups a
-# mismatch stops the run with exit status 1. A program whose slowest command took 10 s or more in that
-# check is timed with fewer runs (the check run then stands for the warm-up):
-# 2 runs from 10 s, 1 run from 30 s, so that the suite stays near 5 minutes on
+# mismatch stops the run with exit status 1. A program whose slowest command
+# took 10 s or more in that check is timed with fewer runs (the check run then
+# stands for the warm-up): 2 runs from 10 s, 1 run from 30 s, so that the suite
+# (the groups real and store left out) stays near 5 minutes on
 # a 2-core machine.
 set -euo pipefail
 
@@ -383,6 +384,7 @@ time_of() {
 ratio_of() {
     local a=${med[$1]:-} b=${med[$2]:-} pre=""
     if [ -n "${wrong[$1]:-}" ] || [ -n "${wrong[$2]:-}" ]; then printf 'wrong output'; return; fi
+    if [ -n "${capped[$1]:-}" ] && [ -n "${capped[$2]:-}" ]; then printf 'both over the cap'; return; fi
     [ -n "${capped[$1]:-}" ] && { a=$cap; pre="> "; }
     [ -n "${capped[$2]:-}" ] && { b=$cap; pre="< "; }
     if [ -z "$a" ] || [ -z "$b" ]; then printf '–'; return; fi
