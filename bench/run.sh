@@ -19,14 +19,21 @@
 #                   (default: $TMPDIR/quenloft-bench)
 #   EMPTY_RUNS      timed runs of the empty script (start-up) row (default 100)
 #   BENCH_ONLY      groups to run, separated by spaces (default: all of them):
-#                   main toplevel scale empty inspect trace; e.g.
+#                   main toplevel scale empty inspect trace real store; e.g.
 #                   BENCH_ONLY=inspect bench/run.sh for the observation rows alone
 #
+# Groups "real" (classic programs written as a user writes them, in Quenloft,
+# Lua and Tcl) and "store" (the table store at two sizes, Quenloft only, and the
+# peak memory of a 500 000-entry table) are measured whatever the result: a
+# command that prints something else than expected, or fails, is reported as
+# "wrong output" and not timed, and the run goes on.
+#
 # Before timing, every program is run once and its output compared with the
-# expected result (and so with the other languages); a mismatch stops the run
-# with exit status 1. A program whose slowest command took 10 s or more in that
-# check is timed with fewer runs (the check run then stands for the warm-up):
-# 2 runs from 10 s, 1 run from 30 s, so that the suite stays near 5 minutes on
+# expected result (and so with the other languages); in the other groups a
+# mismatch stops the run with exit status 1. A program whose slowest command
+# took 10 s or more in that check is timed with fewer runs (the check run then
+# stands for the warm-up): 2 runs from 10 s, 1 run from 30 s, so that the suite
+# (the groups real and store left out) stays near 5 minutes on
 # a 2-core machine.
 set -euo pipefail
 
@@ -57,6 +64,7 @@ command -v tclsh >/dev/null 2>&1 || need+=(tcl)
 command -v jq >/dev/null 2>&1 || need+=(jq)
 command -v awk >/dev/null 2>&1 || need+=(mawk)
 command -v timeout >/dev/null 2>&1 || need+=(coreutils)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -81,6 +89,7 @@ hf_version=$(hyperfine --version | awk '{ print $2 }')
 
 mkdir -p "$json_dir"
 for f in loop fib tables tables_2k concat toplevel trace scale empty inspect; do rm -f "$json_dir/$f.json"; done
+rm -f "$json_dir"/real_*.json "$json_dir"/store_*.json
 rm -f "$json_dir/hyperfine.log"
 # Quenloft empties the folder "output" of its current directory at every start:
 # run everything in a scratch directory, not in the repository.
@@ -107,6 +116,41 @@ declare -A expect=(
 )
 scale_programs=(tables_200k tables_200k_func recursion_1000 recursion_16000)
 
+# Real programs: bench/{quenloft,lua,tcl}/real_NAME.*, one printed line per value.
+real_programs=(sieve queens fannkuch collatz quicksort words matrix bintrees)
+nl=$'\n'
+expect+=(
+    [real_sieve]=41538
+    [real_queens]=724
+    [real_fannkuch]="1616${nl}22"
+    [real_collatz]="77031${nl}351"
+    [real_quicksort]="25${nl}497457${nl}999985${nl}0"
+    [real_words]="100000${nl}576${nl}840${nl}764"
+    [real_matrix]="225000${nl}20250000"
+    [real_bintrees]="16383${nl}4096${nl}126976${nl}1024${nl}130048${nl}256${nl}130816${nl}64${nl}131008${nl}16${nl}131056${nl}8191"
+)
+# Table-store rows (Quenloft only): each pair "group:name" is timed side by side
+# in one hyperfine invocation; the program is bench/quenloft/store_NAME.txt.
+store_pairs=(
+    records:records_4k records:records_32k
+    records_local:records_local_4k records_local:records_local_32k
+    recursion:recursion_2k recursion:recursion_20k
+    recursion_arg:recursion_arg_2k recursion_arg:recursion_arg_20k
+    tree:tree_11 tree:tree_14
+    keyed:keyed_500 keyed:keyed_500k keyed:keyed_500_build keyed:keyed_500k_build
+    calls:calls_args calls:calls_table
+)
+expect+=(
+    [store_records_4k]=8013997 [store_records_32k]=512111997
+    [store_records_local_4k]=8013997 [store_records_local_32k]=512111997
+    [store_recursion_2k]=2001000 [store_recursion_20k]=200010000
+    [store_recursion_arg_2k]=2001000 [store_recursion_arg_20k]=200010000
+    [store_tree_11]=8386560 [store_tree_14]=536854528
+    [store_keyed_500]=499853 [store_keyed_500k]=499853
+    [store_keyed_500_build]=500 [store_keyed_500k_build]=500000
+    [store_calls_args]=33550336 [store_calls_table]=33550336
+)
+
 qcmd() { printf "QUENLOFT_TRACE=-1 '%s' -s '%s'" "$q" "$bench/quenloft/$1.txt"; }
 # Inspection runs: the same 100 000-pass loop plain, plain read token by token
 # (the fast paths off, as in every observed run: the difference to the
@@ -129,6 +173,7 @@ command_for() {  # command_for LANG PROGRAM
         awk) printf "awk -f '%s'" "$bench/awk/$2.awk" ;;
     esac
 }
+store_cmd() { qcmd "store_$1"; }
 
 # wanted GROUP: true when GROUP is to be run (BENCH_ONLY empty or naming it).
 wanted() { [ -z "${BENCH_ONLY:-}" ] || [[ " $BENCH_ONLY " == *" $1 "* ]]; }
@@ -139,12 +184,15 @@ trace_off_cmd="$(qcmd fib) > /dev/null"
 # --- check pass --------------------------------------------------------------
 declare -A slowest=()    # program -> seconds of its slowest command in the check
 declare -A capped=()      # "program/name" -> 1 when that command hit the cap
+declare -A wrong=()       # "program/name" -> 1 when it printed something else or failed (soft checks)
 
 now() { date +%s%N; }
 
-# check PROGRAM NAME COMMAND EXPECTED: runs COMMAND once, compares its output.
+# check PROGRAM NAME COMMAND EXPECTED [soft]: runs COMMAND once, compares its
+# output. A mismatch or a failure stops the suite, or with "soft" marks the
+# command as wrong output (not timed) and goes on.
 check() {
-    local prog=$1 name=$2 cmd=$3 want=$4 t0 t1 secs rc=0 got
+    local prog=$1 name=$2 cmd=$3 want=$4 soft=${5:-} t0 t1 secs rc=0 got
     t0=$(now)
     got=$(timeout -k 5 "$cap" bash -c "$cmd" 2>"$work/err") || rc=$?
     t1=$(now)
@@ -152,6 +200,11 @@ check() {
     if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
         say "  $prog/$name: more than ${cap} s, not timed"
         capped[$prog/$name]=1
+        return 0
+    elif [ -n "$soft" ] && { [ "$rc" -ne 0 ] || [ "$got" != "$want" ]; }; then
+        say "  $prog/$name: WRONG OUTPUT (status $rc, ${secs} s): printed '${got//$'\n'/ | }'," \
+            "expected '${want//$'\n'/ | }'"
+        wrong[$prog/$name]=1
         return 0
     elif [ "$rc" -ne 0 ]; then
         cat "$work/err" >&2
@@ -161,7 +214,7 @@ check() {
         say "  command: $cmd"
         exit 1
     else
-        say "  $prog/$name: $got (${secs} s)"
+        say "  $prog/$name: ${got//$'\n'/ | } (${secs} s)"
     fi
     if [ -z "${slowest[$prog]:-}" ] || awk -v a="$secs" -v b="${slowest[$prog]}" 'BEGIN { exit !(a > b) }'; then
         slowest[$prog]=$secs
@@ -202,6 +255,18 @@ if wanted trace; then
     check trace trace_off "$(qcmd fib)" 75025
     check trace trace_on "env -u QUENLOFT_TRACE '$q' -s '$bench/quenloft/fib.txt' | grep -c -x -F 75025" 1
 fi
+if wanted real; then
+    for p in "${real_programs[@]}"; do
+        for l in quenloft lua tcl; do
+            check "real_$p" "$l" "$(command_for "$l" "real_$p")" "${expect[real_$p]}" soft
+        done
+    done
+fi
+if wanted store; then
+    for pair in "${store_pairs[@]}"; do
+        check "store_${pair%%:*}" "${pair#*:}" "$(store_cmd "${pair#*:}")" "${expect[store_${pair#*:}]}" soft
+    done
+fi
 
 # --- timing ------------------------------------------------------------------
 declare -A med=()   # "program/name" -> median seconds
@@ -214,7 +279,7 @@ bench_program() {
     shift
     local args=()
     while [ $# -gt 0 ]; do
-        if [ -z "${capped[$prog/$1]:-}" ]; then
+        if [ -z "${capped[$prog/$1]:-}" ] && [ -z "${wrong[$prog/$1]:-}" ]; then
             args+=(-n "$1" "$2")
         fi
         shift 2
@@ -264,11 +329,50 @@ bench_program inspect \
     inspect_plain_tbt "$(icmd inspect_plain_tbt)" \
     inspect_observed "$(icmd inspect_observed)" \
     inspect_watched "$(icmd inspect_watched)"
+for p in "${real_programs[@]}"; do
+    bench_program "real_$p" quenloft "$(command_for quenloft "real_$p")" lua "$(command_for lua "real_$p")" \
+        tcl "$(command_for tcl "real_$p")"
+done
+declare -A store_args=()  # group -> its names and commands, for bench_program
+store_groups=()
+for pair in "${store_pairs[@]}"; do
+    g=${pair%%:*} n=${pair#*:}
+    [ -n "${store_args[$g]:-}" ] || store_groups+=("$g")
+    store_args[$g]+="$n"$'\t'"$(store_cmd "$n")"$'\t'
+done
+for g in "${store_groups[@]}"; do
+    IFS=$'\t' read -r -a cmds <<<"${store_args[$g]}"
+    bench_program "store_$g" "${cmds[@]}"
+done
+
+# Peak memory (store group): the real sieve's 500 000 flags, one run of each
+# language under /usr/bin/time -v; kilobytes, or "wrong" / "capped".
+declare -A rss=()
+peak_rss() {  # peak_rss LANG: sets rss[LANG]
+    local l=$1 rc=0 got kb
+    got=$(timeout -k 5 "$cap" /usr/bin/time -v -o "$work/time.txt" bash -c "$(command_for "$l" real_sieve)" \
+        2>"$work/err") || rc=$?
+    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+        rss[$l]=capped
+    elif [ "$rc" -ne 0 ] || [ "$got" != "${expect[real_sieve]}" ]; then
+        rss[$l]=wrong
+    else
+        kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        rss[$l]=${kb:-wrong}
+    fi
+    say "  memory/$l: peak RSS ${rss[$l]} kB"
+}
+if wanted store; then
+    say "peak memory of the sieve (500 000 entries):"
+    for l in quenloft lua tcl; do peak_rss "$l"; done
+fi
 
 # --- report ------------------------------------------------------------------
 # time KEY: the median as text ("> CAP s" for a capped command, "–" if absent).
 time_of() {
-    if [ -n "${capped[$1]:-}" ]; then
+    if [ -n "${wrong[$1]:-}" ]; then
+        printf 'wrong output'
+    elif [ -n "${capped[$1]:-}" ]; then
         printf '> %s s' "$cap"
     elif [ -n "${med[$1]:-}" ]; then
         awk -v t="${med[$1]}" 'BEGIN { printf (t < 10 ? "%.3f s" : "%.1f s"), t }'
@@ -279,6 +383,8 @@ time_of() {
 # ratio A B: A/B as text; a capped A gives "> x", a capped B "< x".
 ratio_of() {
     local a=${med[$1]:-} b=${med[$2]:-} pre=""
+    if [ -n "${wrong[$1]:-}" ] || [ -n "${wrong[$2]:-}" ]; then printf 'wrong output'; return; fi
+    if [ -n "${capped[$1]:-}" ] && [ -n "${capped[$2]:-}" ]; then printf 'both over the cap'; return; fi
     [ -n "${capped[$1]:-}" ] && { a=$cap; pre="> "; }
     [ -n "${capped[$2]:-}" ] && { b=$cap; pre="< "; }
     if [ -z "$a" ] || [ -z "$b" ]; then printf '–'; return; fi
@@ -291,9 +397,20 @@ ratio_num() {
     [ -n "${capped[$2]:-}" ] && b=$cap
     awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f", a / b }'
 }
-holds() {  # holds VALUE LIMIT [capped-key]: "holds" or "FAILS"
-    if [ -n "${3:-}" ] && [ -n "${capped[$3]:-}" ]; then echo FAILS; return; fi
-    awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "holds" : "FAILS") }'
+holds() {  # holds VALUE LIMIT [key...]: "holds" or "FAILS" (a capped first key fails; a wrong or missing key fails)
+    local v=$1 l=$2 k
+    shift 2
+    if [ -n "${1:-}" ] && [ -n "${capped[$1]:-}" ]; then echo FAILS; return; fi
+    for k in "$@"; do
+        if [ -n "${wrong[$k]:-}" ]; then echo "FAILS (wrong output)"; return; fi
+        if [ -z "${med[$k]:-}" ] && [ -z "${capped[$k]:-}" ]; then echo "FAILS (not measured)"; return; fi
+    done
+    awk -v v="$v" -v l="$l" 'BEGIN { print (v <= l ? "holds" : "FAILS") }'
+}
+# ratio of the reads alone: (a - a_build) / (b - b_build), "n/a" when not measured.
+net_ratio() {  # net_ratio A A_BUILD B B_BUILD
+    awk -v a="${med[$1]:-0}" -v ab="${med[$2]:-0}" -v b="${med[$3]:-0}" -v bb="${med[$4]:-0}" \
+        'BEGIN { if (a > 0 && b - bb > 0) printf "%.2f", (a - ab) / (b - bb); else print "n/a" }'
 }
 
 label() {
@@ -303,6 +420,30 @@ label() {
         tables) echo "tables (20 000 writes + foreach)" ;;
         tables_2k) echo "tables_2k (2 000 writes + foreach)" ;;
         concat) echo "concat (10 000 appends)" ;;
+        real_sieve) echo "real: sieve of Eratosthenes to 500 000" ;;
+        real_queens) echo "real: n-queens (10)" ;;
+        real_fannkuch) echo "real: fannkuch-redux (8)" ;;
+        real_collatz) echo "real: longest Collatz chain below 100 000" ;;
+        real_quicksort) echo "real: quicksort of 30 000 numbers" ;;
+        real_words) echo "real: splitting and counting 100 000 words" ;;
+        real_matrix) echo "real: 100 × 100 integer matrix product" ;;
+        real_bintrees) echo "real: binary trees (depth 12)" ;;
+        records_4k) echo "store: records, 4 000 built by a constructor" ;;
+        records_32k) echo "store: records, 32 000 built by a constructor" ;;
+        records_local_4k) echo "store: records, 4 000 made in a local, then stored" ;;
+        records_local_32k) echo "store: records, 32 000 made in a local, then stored" ;;
+        recursion_2k) echo "store: recursion 2 000 deep, a table per level" ;;
+        recursion_20k) echo "store: recursion 20 000 deep, a table per level" ;;
+        recursion_arg_2k) echo "store: recursion 2 000 deep, the table passed down" ;;
+        recursion_arg_20k) echo "store: recursion 20 000 deep, the table passed down" ;;
+        tree_11) echo "store: tree of depth 11, built and walked" ;;
+        tree_14) echo "store: tree of depth 14, built and walked" ;;
+        keyed_500) echo "store: 1 000 000 reads in a 500-entry table" ;;
+        keyed_500k) echo "store: 1 000 000 reads in a 500 000-entry table" ;;
+        keyed_500_build) echo "store: the 500-entry table alone" ;;
+        keyed_500k_build) echo "store: the 500 000-entry table alone" ;;
+        calls_args) echo "store: walk of a depth-12 tree, subtrees as arguments" ;;
+        calls_table) echo "store: the same walk, nodes read from a table" ;;
     esac
 }
 
@@ -315,6 +456,7 @@ if [ "$(date -u -r "$q" '+%Y-%m-%d %H:%M:%S UTC')" != "$q_stamp" ]; then
 fi
 echo "Runs (warm-up+timed, wall-clock medians): ${runs_used[*]/%/,}" | sed 's/,$//'
 [ ${#capped[@]} -eq 0 ] || echo "Not timed (over the ${cap} s cap in the check pass): ${!capped[*]}"
+[ ${#wrong[@]} -eq 0 ] || echo "Not timed (wrong output or a failure in the check pass): ${!wrong[*]}"
 echo
 echo "| program | Quenloft | lua5.4 | tclsh | awk | Quenloft/lua | Quenloft/tcl | Quenloft/awk |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
@@ -338,6 +480,29 @@ wanted inspect && echo "| inspect loop (100 000 passes), plain | $(time_of inspe
 wanted inspect && echo "| inspect loop, plain read token by token (QUENLOFT_SHORTCUT=0) | $(time_of inspect/inspect_plain_tbt) | – | – | – | – | – | – |"
 wanted inspect && echo "| inspect loop, inspected | $(time_of inspect/inspect_observed) | – | – | – | – | – | – |"
 wanted inspect && echo "| inspect loop, inspected with 3 watches | $(time_of inspect/inspect_watched) | – | – | – | – | – | – |"
+wanted real && for p in "${real_programs[@]}"; do
+    k=real_$p
+    echo "| $(label "$k") | $(time_of "$k/quenloft") | $(time_of "$k/lua") | $(time_of "$k/tcl") | – |" \
+        "$(ratio_of "$k/quenloft" "$k/lua") | $(ratio_of "$k/quenloft" "$k/tcl") | – |"
+done
+wanted store && for pair in "${store_pairs[@]}"; do
+    echo "| $(label "${pair#*:}") | $(time_of "store_${pair%%:*}/${pair#*:}") | – | – | – | – | – | – |"
+done
+mb() {  # mb LANG: the peak RSS as text
+    case ${rss[$1]:-} in
+        ''|wrong) printf 'wrong output' ;;
+        capped) printf '> %s s' "$cap" ;;
+        *) awk -v k="${rss[$1]}" 'BEGIN { printf "%.1f MB", k / 1024 }' ;;
+    esac
+}
+rss_ratio() {
+    case "${rss[quenloft]:-x}${rss[$1]:-x}" in
+        *[!0-9]*) printf '–' ;;
+        *) awk -v a="${rss[quenloft]}" -v b="${rss[$1]}" 'BEGIN { printf "%.1fx", a / b }' ;;
+    esac
+}
+wanted store && echo "| store: peak RSS, sieve of 500 000 (memory, not time) | $(mb quenloft) | $(mb lua) | $(mb tcl) | – |" \
+    "$(rss_ratio lua) | $(rss_ratio tcl) | – |"
 echo
 
 # Targets.
@@ -373,4 +538,34 @@ wanted inspect && echo "- inspected/plain loop ≤ 5: $(ratio_of inspect/inspect
     "against the plain loop read token by token (the cost of observation alone): $(ratio_of inspect/inspect_observed inspect/inspect_plain_tbt) → $(holds "$r_inspect_tbt" 5 inspect/inspect_observed)"
 wanted inspect && echo "- inspected with 3 watches/plain loop ≤ 8: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 8 inspect/inspect_watched);" \
     "against the plain loop read token by token: $(ratio_of inspect/inspect_watched inspect/inspect_plain_tbt) → $(holds "$r_watch_tbt" 8 inspect/inspect_watched)"
+wanted real && for p in "${real_programs[@]}"; do
+    k=real_$p
+    echo "- $k: Quenloft/tcl = $(ratio_of "$k/quenloft" "$k/tcl") (≤ 1.5 → $(holds "$(ratio_num "$k/quenloft" "$k/tcl")" 1.5 "$k/quenloft" "$k/tcl")), Quenloft/lua = $(ratio_of "$k/quenloft" "$k/lua") (≤ 10 → $(holds "$(ratio_num "$k/quenloft" "$k/lua")" 10 "$k/quenloft" "$k/lua"))"
+done
+# store_target TEXT LIMIT GROUP A B: the ratio A/B of one store pair against its limit.
+store_target() {
+    local a=store_$3/$4 b=store_$3/$5
+    echo "- store: $1 ≤ $2: $(ratio_of "$a" "$b") → $(holds "$(ratio_num "$a" "$b")" "$2" "$a" "$b")"
+}
+if wanted store; then
+    store_target "records 32 000 / 4 000 (constructor)" 10 records records_32k records_4k
+    store_target "records 32 000 / 4 000 (local, then stored)" 10 records_local records_local_32k records_local_4k
+    store_target "recursion 20 000 / 2 000 levels (a table per level)" 12 recursion recursion_20k recursion_2k
+    store_target "recursion 20 000 / 2 000 levels (the table passed down)" 12 recursion_arg recursion_arg_20k recursion_arg_2k
+    store_target "tree depth 14 / depth 11" 10 tree tree_14 tree_11
+    k=store_keyed
+    r_keyed=$(net_ratio $k/keyed_500k $k/keyed_500k_build $k/keyed_500 $k/keyed_500_build)
+    r_keyed_num=$r_keyed
+    [ "$r_keyed" != n/a ] || r_keyed_num=$(ratio_num $k/keyed_500k $k/keyed_500)
+    echo "- store: keyed reads, 500 000-entry / 500-entry table ≤ 1.3, the table-only runs subtracted: ${r_keyed}x" \
+        "→ $(holds "$r_keyed_num" 1.3 $k/keyed_500k $k/keyed_500 $k/keyed_500k_build $k/keyed_500_build)" \
+        "(as timed, with the tables' building: $(ratio_of $k/keyed_500k $k/keyed_500))"
+    store_target "calls, subtrees as arguments / nodes read from a table" 2 calls calls_args calls_table
+    case ${rss[quenloft]:-wrong} in
+        wrong) v="wrong output → FAILS" ;;
+        capped) v="> ${cap} s → FAILS" ;;
+        *) v="$(mb quenloft) → $(awk -v k="${rss[quenloft]}" 'BEGIN { print (k <= 40 * 1024 ? "holds" : "FAILS") }')" ;;
+    esac
+    echo "- store: peak RSS of the sieve of 500 000 (the whole process) ≤ 40 MB: $v (lua5.4 $(mb lua), tclsh $(mb tcl))"
+fi
 say "hyperfine JSON exports and log: $json_dir"
