@@ -158,17 +158,33 @@ void FinishCall(Scope* scope) {
     const bool crossScript = calleePath != callerPath;
     SetPosition(TextToInt(f.Head().token.text));
     f.RemoveAt(0, 2);
+    // Every returned table reaches the caller with its tree. Within one
+    // script the tables the callee's scopes hold move to the caller's scope;
+    // from another script they are copied under identifiers of this one.
     TableArray returned;
-    if (f.Count() > 0 && f[0].token.kind == Kind::TABLE)
-        returned = Tables::CollectTableTree(TextToInt(f[0].token.text), Tables::Source::Scopes);
+    const int callerLevel = CurrentDepth() - 1;
+    if (f.Count() > 0 && (crossScript || ScopeAt(callerLevel).stack.AcceptsValues())) {
+        for (const StackEntry& e : f.Items()) {
+            if (e.token.kind != Kind::TABLE) continue;
+            const int id = TextToInt(e.token.text);
+            if (!crossScript) {
+                Tables::KeepForCaller(callerLevel, id);
+                continue;
+            }
+            TableArray tree = Tables::CollectTableTree(id, Tables::Source::Scopes);
+            for (int k = 0; k < tree.Count(); ++k)
+                if (returned.IndexOf(tree[k].id) < 0) returned.AppendShared(tree, k);
+        }
+    }
     DelScope();
     if (crossScript) RemoveContainer();
     Scope& caller = CurrentScope();
     if (f.Count() > 0 && caller.stack.AcceptsValues()) {
-        if (crossScript && returned.Count() > 0) {
+        if (returned.Count() > 0) {
             // Identifiers of another script's tables may be taken here.
             IdMap map;
-            f.At(0).token.text = IntText(MapTableId(TextToInt(f[0].token.text), map));
+            for (StackEntry& e : f.Items())
+                if (e.token.kind == Kind::TABLE) e.token.text = IntText(MapTableId(TextToInt(e.token.text), map));
             for (int k = 0; k < returned.Count(); ++k) MapTableId(returned[k].id, map);
             Tables::RenumberTableTree(returned, map);
         }

@@ -625,6 +625,7 @@ void Reset() {
     globals.Clear();
     tempTables.Clear();
     globalTables.Clear();
+    TableIds::ForgetHandedOut();
     currentContainer = -1;
     currentGroup = -1;
 }

@@ -3,8 +3,90 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "support/Errors.h"
+
+namespace TableIds {
+namespace {
+struct Registry {
+    std::vector<uint32_t> holders;  // by identifier, below the limit
+    std::vector<uint8_t> queued;    // in the heap
+    std::vector<int> heap;          // freed identifiers (min-heap; stale ones skipped)
+};
+// Never destroyed: tables of static arrays release their identifiers at exit.
+Registry& R() {
+    static Registry* r = new Registry;
+    return *r;
+}
+void Queue(Registry& r, int id) {
+    if (r.queued[static_cast<size_t>(id)]) return;
+    r.queued[static_cast<size_t>(id)] = 1;
+    r.heap.push_back(id);
+    std::push_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+}
+}  // namespace
+
+void Hold(int id) {
+    if (id < 0) return;
+    Registry& r = R();
+    const size_t k = static_cast<size_t>(id);
+    if (k >= r.holders.size()) {
+        // Identifiers skipped below a new one are free.
+        const size_t from = r.holders.size();
+        r.holders.resize(k + 1, 0);
+        r.queued.resize(k + 1, 0);
+        for (size_t i = from; i < k; ++i) Queue(r, static_cast<int>(i));
+    }
+    ++r.holders[k];
+}
+
+void Release(int id) {
+    if (id < 0) return;
+    Registry& r = R();
+    const size_t k = static_cast<size_t>(id);
+    if (k >= r.holders.size() || r.holders[k] == 0) return;
+    if (--r.holders[k] == 0) Queue(r, id);
+}
+
+namespace Detail {
+bool PopFree(int& id) {
+    Registry& r = R();
+    while (!r.heap.empty()) {
+        std::pop_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+        const int top = r.heap.back();
+        r.heap.pop_back();
+        r.queued[static_cast<size_t>(top)] = 0;
+        if (r.holders[static_cast<size_t>(top)] == 0) {
+            id = top;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TakeLimit() {
+    Registry& r = R();
+    r.holders.push_back(0);
+    r.queued.push_back(0);
+    return static_cast<int>(r.holders.size()) - 1;
+}
+
+void PutBack(int id) { Queue(R(), id); }
+}  // namespace Detail
+
+int Allocate() {
+    int id;
+    if (Detail::PopFree(id)) return id;
+    return Detail::TakeLimit();
+}
+
+void ForgetHandedOut() {
+    Registry& r = R();
+    for (size_t i = 0; i < r.holders.size(); ++i)
+        if (r.holders[i] == 0) Queue(r, static_cast<int>(i));
+}
+}  // namespace TableIds
 
 Table::Table(const Table& other) : id(other.id) {
     Table& src = const_cast<Table&>(other);
@@ -156,6 +238,12 @@ int TableArray::IndexOf(int id) const {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i]->id == id) return static_cast<int>(i);
     return -1;
+}
+
+std::shared_ptr<Table> TableArray::Take(int index) {
+    std::shared_ptr<Table> t = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    return t;
 }
 
 void TableArray::RemoveAt(int index) {

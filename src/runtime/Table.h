@@ -8,6 +8,65 @@
 
 #include "runtime/Field.h"
 
+// Table identifiers: every table object bearing an identifier holds it, so
+// an identifier is free exactly when no table (live, old version or copy)
+// bears it. A new identifier is the smallest free one that no earlier
+// allocation handed out (a min-heap of the freed ones), found in O(log n).
+namespace TableIds {
+void Hold(int id);
+void Release(int id);
+// The smallest free identifier not handed out before, nor excluded.
+int Allocate();
+template <class Excluded>
+int AllocateExcluding(const Excluded& excluded);
+// Identifiers handed out but never borne by a table become free again.
+void ForgetHandedOut();
+namespace Detail {
+// Takes the smallest candidate; false when there is none below the limit.
+bool PopFree(int& id);
+int TakeLimit();
+void PutBack(int id);
+}  // namespace Detail
+template <class Excluded>
+int AllocateExcluding(const Excluded& excluded) {
+    std::vector<int> skipped;
+    int id;
+    for (;;) {
+        if (!Detail::PopFree(id)) id = Detail::TakeLimit();
+        if (!excluded(id)) break;
+        skipped.push_back(id);
+    }
+    for (int s : skipped) Detail::PutBack(s);
+    return id;
+}
+}  // namespace TableIds
+
+// The identifier a table object bears (held in TableIds while borne).
+class TableId {
+public:
+    TableId() = default;
+    TableId(const TableId& o) : v_(o.v_) { TableIds::Hold(v_); }
+    TableId& operator=(const TableId& o) {
+        Set(o.v_);
+        return *this;
+    }
+    TableId& operator=(int v) {
+        Set(v);
+        return *this;
+    }
+    ~TableId() { TableIds::Release(v_); }
+    operator int() const { return v_; }
+
+private:
+    void Set(int v) {
+        if (v == v_) return;
+        TableIds::Hold(v);
+        TableIds::Release(v_);
+        v_ = v;
+    }
+    int v_ = -1;
+};
+
 // A table. Its entries are read directly; every change goes through the
 // methods below so that older versions of the table can be kept cheaply.
 //
@@ -19,7 +78,7 @@
 // saved copy of a big table therefore costs nothing until someone reads it;
 // reading an old version rebuilds its entries once.
 struct Table {
-    int id = 0;
+    TableId id;
     FieldArray entries;
     // Largest integer reading of the keys, kept so that appends need no scan.
     mutable long long maxKey = 0;
@@ -80,6 +139,9 @@ public:
     int IndexOf(int id) const;
     void Append(Table t) { items_.push_back(std::make_shared<Table>(std::move(t))); }
     void AppendShared(const TableArray& other, int i) { items_.push_back(other.items_[static_cast<size_t>(i)]); }
+    // Moves the table at index out of this array (the order of the others kept).
+    std::shared_ptr<Table> Take(int index);
+    void AppendTaken(std::shared_ptr<Table> t) { items_.push_back(std::move(t)); }
     void RemoveAt(int index);
     void Clear() { items_.clear(); }
 

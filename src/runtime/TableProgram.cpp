@@ -6,18 +6,6 @@
 #include "support/Errors.h"
 #include "support/Trace.h"
 
-// A TABLE value stored into a table entry must not stay in tempTables, where
-// the next variable assignment would drop it: its tree moves next to the
-// table that now holds it.
-static void AdoptTempTable(int targetId, const Token& value) {
-    if (value.kind != Kind::TABLE) return;
-    int id = TextToInt(value.text);
-    if (ContainerControl::TempTables().IndexOf(id) < 0) return;
-    TableLoc target = Tables::FindTable(targetId);
-    if (!target || target.plain == &ContainerControl::TempTables()) return;
-    Tables::MoveTableTree(target.ArrayMut(), id);
-}
-
 // movable: the same entries, whose assigned name and value may be moved out
 // (the caller deletes the entries the result says were consumed).
 static TableProgramResult Run(const StackEntry* program, int n, StackEntry* movable) {
@@ -81,7 +69,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                     field.name = e.token.text;
                     if (i + 1 < n) field.value = program[static_cast<size_t>(i + 1)].token;
                 }
-                AdoptTempTable(current, field.value);
+                Tables::KeepWithHolder(current, field.value);
                 Tables::SetEntry(current, std::move(field), path);
                 r.code = 2;
                 r.consumedFrom = i;
@@ -95,7 +83,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                 r.consumedCount = 1;
                 return r;
             case STK_VALUE:
-                AdoptTempTable(current, e.token);
+                Tables::KeepWithHolder(current, e.token);
                 Tables::AppendEntry(current, e.token);
                 r.code = 4;
                 r.consumedFrom = i;

@@ -1,6 +1,5 @@
 #include "runtime/TableStore.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "runtime/Value.h"
@@ -26,6 +25,7 @@ TableLoc FindTable(int id) {
             if (i >= 0) {
                 loc.cow = &s.tables;
                 loc.index = i;
+                loc.level = level;
                 return loc;
             }
         }
@@ -34,33 +34,18 @@ TableLoc FindTable(int id) {
     if (i >= 0) {
         loc.plain = &GlobalTables();
         loc.index = i;
+        loc.level = kGlobalLevel;
     }
     return loc;
 }
 
 int NewTableIdExcluding(const std::vector<int>& used) {
-    std::vector<int> ids(used);
-    auto addAll = [&](const TableArray& a) {
-        for (int k = 0; k < a.Count(); ++k) ids.push_back(a[k].id);
-    };
-    if (HasContainer() || CurrentGroup() >= 0)
-        for (int level = CurrentDepth(); level >= 0; --level) addAll(ScopeAt(level).tables.get());
-    addAll(TempTables());
-    addAll(GlobalTables());
-    std::sort(ids.begin(), ids.end());
-    int next = 0;
-    for (int id : ids) {
-        if (id < next) continue;
-        if (id == next) {
-            ++next;
-            continue;
-        }
-        break;
-    }
-    return next;
+    if (used.empty()) return TableIds::Allocate();
+    std::unordered_set<int> excluded(used.begin(), used.end());
+    return TableIds::AllocateExcluding([&](int id) { return excluded.count(id) > 0; });
 }
 
-int NewTableId() { return NewTableIdExcluding({}); }
+int NewTableId() { return TableIds::Allocate(); }
 
 void CreateTableIn(TableArray& array, int id) {
     Table t;
@@ -148,20 +133,94 @@ TableArray CollectTableTree(int rootId, Source source) {
     return out;
 }
 
+namespace {
+
+// What a walk does with the tables of tempTables it meets.
+enum class TempRule {
+    Share,  // appended to the destination; tempTables is emptied afterwards
+    Leave,  // left there (their own holder decides later), walked through
+};
+
+// The scope level of an array the running code sees (kGlobalLevel for the
+// globals' tables); false for tempTables and for arrays it does not see.
+bool LevelOf(const TableArray& a, int& level) {
+    if (&a == &GlobalTables()) {
+        level = kGlobalLevel;
+        return true;
+    }
+    if (&a == &TempTables()) return false;
+    if (HasContainer() || CurrentGroup() >= 0) {
+        for (int l = CurrentDepth(); l >= 0; --l) {
+            if (ScopeAt(l).tables.Peek() == &a) {
+                level = l;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Every table of the tree of rootId that would die before an array living
+// at `level` moves into it. A table that lives long enough is not entered:
+// what it holds lives at least as long as it does.
+void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
+    std::vector<int> queue{rootId};
+    std::unordered_set<int> seen{rootId};
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int id = queue[q];
+        TableLoc loc = FindTable(id);
+        if (!loc || loc.level <= level) continue;
+        const Table* t;
+        if (loc.plain == &TempTables()) {
+            t = &loc.Get();
+            if (rule == TempRule::Share) destination.AppendShared(TempTables(), loc.index);
+        } else {
+            std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
+            t = taken.get();
+            destination.AppendTaken(std::move(taken));
+        }
+        for (const Field& f : t->entries.Items()) {
+            if (f.value.kind != Kind::TABLE) continue;
+            const int child = TextToInt(f.value.text);
+            if (seen.insert(child).second) queue.push_back(child);
+        }
+    }
+}
+
+}  // namespace
+
 void MoveTableTree(TableArray& destination, int rootId) {
-    if (TempTables().IndexOf(rootId) < 0) return;
-    TableArray tree = CollectTableTree(rootId, Source::Temp);
-    for (int i = 0; i < tree.Count(); ++i) destination.AppendShared(tree, i);
-    TempTables().Clear();
+    const bool fromTemp = TempTables().IndexOf(rootId) >= 0;
+    int level;
+    if (LevelOf(destination, level)) {
+        KeepAlive(destination, level, rootId, TempRule::Share);
+    } else if (fromTemp) {
+        TableArray tree = CollectTableTree(rootId, Source::Temp);
+        for (int i = 0; i < tree.Count(); ++i) destination.AppendShared(tree, i);
+    }
+    if (fromTemp) TempTables().Clear();
+}
+
+void KeepWithHolder(int holderId, const Token& value) {
+    if (value.kind != Kind::TABLE) return;
+    TableLoc holder = FindTable(holderId);
+    if (!holder || holder.plain == &TempTables()) return;
+    MoveTableTree(holder.ArrayMut(), TextToInt(value.text));
+}
+
+void KeepForCaller(int callerLevel, int rootId) {
+    if (callerLevel < 0 || callerLevel > CurrentDepth()) return;
+    KeepAlive(ScopeAt(callerLevel).tables.mut(), callerLevel, rootId, TempRule::Leave);
 }
 
 int MapTableId(int oldId, IdMap& map) {
-    for (const auto& p : map)
-        if (p.first == oldId) return p.second;
-    std::vector<int> used;
-    used.reserve(map.size());
-    for (const auto& p : map) used.push_back(p.second);
-    int id = NewTableIdExcluding(used);
+    for (; map.indexed < map.size(); ++map.indexed) {
+        map.byOld.emplace(map[map.indexed].first, map[map.indexed].second);
+        map.taken.insert(map[map.indexed].second);
+    }
+    auto found = map.byOld.find(oldId);
+    if (found != map.byOld.end()) return found->second;
+    const int id = TableIds::AllocateExcluding([&](int candidate) { return map.taken.count(candidate) > 0; });
     map.emplace_back(oldId, id);
     return id;
 }
