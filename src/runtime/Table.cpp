@@ -235,14 +235,47 @@ Table& TableArray::Mut(int i) {
 }
 
 int TableArray::IndexOf(int id) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->id == id) return static_cast<int>(i);
-    return -1;
+    if (items_.size() <= kIndexFrom) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i]->id == id) return static_cast<int>(i);
+        return -1;
+    }
+    auto found = index_.find(id);
+    return found == index_.end() ? -1 : found->second;
+}
+
+void TableArray::Reindex() {
+    index_.clear();
+    if (items_.size() <= kIndexFrom) return;
+    index_.reserve(items_.size() * 2);
+    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(static_cast<int>(items_[i]->id), static_cast<int>(i));
+}
+
+void TableArray::AppendTaken(std::shared_ptr<Table> t) {
+    const int id = t->id;
+    items_.push_back(std::move(t));
+    if (items_.size() == kIndexFrom + 1) Reindex();
+    else if (items_.size() > kIndexFrom) index_.emplace(id, static_cast<int>(items_.size()) - 1);
 }
 
 std::shared_ptr<Table> TableArray::Take(int index) {
-    std::shared_ptr<Table> t = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
+    const size_t k = static_cast<size_t>(index);
+    std::shared_ptr<Table> t = std::move(items_[k]);
+    const bool indexed = items_.size() > kIndexFrom;
+    if (k + 1 != items_.size()) items_[k] = std::move(items_.back());
+    items_.pop_back();
+    if (!indexed) return t;
+    if (items_.size() <= kIndexFrom) {
+        index_.clear();
+        return t;
+    }
+    auto gone = index_.find(t->id);
+    if (gone != index_.end() && gone->second == index) index_.erase(gone);
+    if (k < items_.size()) {
+        // The last table moved into the gap.
+        auto moved = index_.find(items_[k]->id);
+        if (moved != index_.end() && moved->second == static_cast<int>(items_.size())) moved->second = index;
+    }
     return t;
 }
 
@@ -252,4 +285,5 @@ void TableArray::RemoveAt(int index) {
         return;
     }
     items_.erase(items_.begin() + index);
+    Reindex();
 }

@@ -2,6 +2,7 @@
 // that own them.
 #pragma once
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -126,9 +127,20 @@ private:
 };
 
 // Owning array of tables. Copies share the tables and split one on its first
-// write, so copying a scope does not copy its tables' entries.
+// write, so copying a scope does not copy its tables' entries. Beyond a few
+// tables an index by identifier finds one without a scan.
 class TableArray {
 public:
+    TableArray() = default;
+    TableArray(const TableArray& o) : items_(o.items_), index_(o.index_) {}
+    TableArray(TableArray&&) noexcept = default;
+    TableArray& operator=(const TableArray& o) {
+        items_ = o.items_;
+        index_ = o.index_;
+        return *this;
+    }
+    TableArray& operator=(TableArray&&) noexcept = default;
+
     int Count() const { return static_cast<int>(items_.size()); }
     const Table& operator[](int i) const {
         Table& t = *items_[static_cast<size_t>(i)];
@@ -136,15 +148,27 @@ public:
         return t;
     }
     Table& Mut(int i);
+    // The position of a table bearing id (the first, while few), or -1.
     int IndexOf(int id) const;
-    void Append(Table t) { items_.push_back(std::make_shared<Table>(std::move(t))); }
-    void AppendShared(const TableArray& other, int i) { items_.push_back(other.items_[static_cast<size_t>(i)]); }
-    // Moves the table at index out of this array (the order of the others kept).
+    void Append(Table t) { AppendTaken(std::make_shared<Table>(std::move(t))); }
+    void AppendShared(const TableArray& other, int i) { AppendTaken(other.items_[static_cast<size_t>(i)]); }
+    // The table object at i, shared (its holder then sees its next write as a split).
+    std::shared_ptr<Table> Share(int i) const { return items_[static_cast<size_t>(i)]; }
+    // Moves the table at index out of this array; the last table takes its place.
     std::shared_ptr<Table> Take(int index);
-    void AppendTaken(std::shared_ptr<Table> t) { items_.push_back(std::move(t)); }
+    void AppendTaken(std::shared_ptr<Table> t);
+    // Puts t in place of the table at i (same identifier).
+    void Replace(int i, std::shared_ptr<Table> t) { items_[static_cast<size_t>(i)] = std::move(t); }
     void RemoveAt(int index);
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        index_.clear();
+    }
 
 private:
+    static constexpr size_t kIndexFrom = 8;
+    void Reindex();
+
     std::vector<std::shared_ptr<Table>> items_;
+    std::unordered_map<int, int> index_;  // identifier -> position, beyond kIndexFrom tables
 };

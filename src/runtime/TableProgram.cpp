@@ -50,6 +50,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                     Tables::CreateTableIn(arr, id);
                     int parent = arr.IndexOf(current);
                     if (parent < 0) Assert(57);
+                    if (loc.cow) ContainerControl::NoteTableWrite(*loc.cow, parent);
                     Table& pt = arr.Mut(parent);
                     pt.SetWhole(Field(e.token.text, Token(Kind::TABLE, IntText(id), e.token.row)));
                     pt.NoteKeyAdded(e.token.text);

@@ -175,6 +175,7 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             t = &loc.Get();
             if (rule == TempRule::Share) destination.AppendShared(TempTables(), loc.index);
         } else {
+            if (loc.cow) NoteTableLeaving(*loc.cow);
             std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
             t = taken.get();
             destination.AppendTaken(std::move(taken));

@@ -25,7 +25,10 @@ struct TableLoc {
     explicit operator bool() const { return index >= 0; }
     const Table& Get() const { return cow ? cow->get()[index] : (*plain)[index]; }
     TableArray& ArrayMut() { return cow ? cow->mut() : *plain; }
-    Table& Mut() { return ArrayMut().Mut(index); }
+    Table& Mut() {
+        if (cow) ContainerControl::NoteTableWrite(*cow, index);
+        return ArrayMut().Mut(index);
+    }
 };
 
 // A translation list of identifiers (old, new), with its lookups beside it.

@@ -136,6 +136,49 @@ TEST_F(TableTest, FindOrderAndNewIds) {
     EXPECT_EQ(Tables::FindTable(1).cow, &ScopeAt(0).tables);
 }
 
+// Identifiers are free exactly when no table bears them; the smallest free
+// one comes next, and one handed out is not handed out again before use.
+TEST_F(TableTest, IdentifiersFreedByTheLastTableBearingThem) {
+    for (int expected : {0, 1, 2, 3}) {
+        const int id = Tables::NewTableId();
+        EXPECT_EQ(id, expected);
+        Tables::CreateTableIn(ScopeAt(0).tables.mut(), id);
+    }
+    AddScope();
+    Tables::CreateTableIn(ScopeAt(1).tables.mut(), Tables::NewTableId());  // 4
+    {
+        TableArray copy = Tables::CollectTableTree(1, Tables::Source::Scopes);  // a second table bearing 1
+        TableArray& top = ScopeAt(0).tables.mut();
+        top.Take(top.IndexOf(1));
+        EXPECT_EQ(Tables::NewTableId(), 5);  // 1 is still borne by the copy
+    }
+    EXPECT_EQ(Tables::NewTableId(), 1);
+    EXPECT_EQ(Tables::NewTableId(), 6);  // 1 was handed out: not again
+    DelScope();                          // 4 goes with its scope
+    EXPECT_EQ(Tables::NewTableId(), 4);
+}
+
+// Beyond a few tables an array finds them by an index, kept right when
+// tables leave from the middle (the last one takes the gap).
+TEST_F(TableTest, IndexFollowsTablesLeaving) {
+    TableArray a;
+    for (int id = 100; id < 120; ++id) Tables::CreateTableIn(a, id);
+    for (int id : {105, 119, 100, 110}) {
+        const int at = a.IndexOf(id);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(static_cast<int>(a.Take(at)->id), id);
+        EXPECT_EQ(a.IndexOf(id), -1);
+    }
+    for (int id = 100; id < 120; ++id) {
+        if (id == 105 || id == 119 || id == 100 || id == 110) continue;
+        const int at = a.IndexOf(id);
+        ASSERT_GE(at, 0) << id;
+        EXPECT_EQ(static_cast<int>(a[at].id), id);
+    }
+    while (a.Count() > 3) a.Take(0);
+    for (int i = 0; i < a.Count(); ++i) EXPECT_EQ(a.IndexOf(a[i].id), i);
+}
+
 TEST_F(TableTest, CollectVisitsEachTableOnceRootFirst) {
     // 0 -> {a = 2, b = 1, self = 0}; 2 -> {c = 3, back = 0}; 1 -> {}; 3 -> {d = 0, e = 2, gone = 9}
     for (int id : {0, 1, 2, 3}) Tables::CreateTempTable(id);
