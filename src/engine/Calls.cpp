@@ -69,6 +69,25 @@ void CompleteCall() {
     StackArray frame = stack.TakeTopEntries(StackArray::NoStorage{});
     stack.DeleteLastStacks();
 
+    const std::wstring source = frame[1].token.text;
+    const bool crossScript = source != GetPath();
+    // Within a script (and with the detailed trace off) the copies are made
+    // lazily: the callee's scope gets a pending copy of each argument's
+    // table, filled in when first read.
+    if (!crossScript && !TraceOn(3)) {
+        const int callerLevel = CurrentDepth();
+        Scope& callee = AddScope();
+        std::shared_ptr<CopyMap> map;
+        for (int i = 3; i < frame.Count(); ++i) {
+            StackEntry& e = frame.At(i);
+            if (e.kind != STK_VALUE || e.token.kind != Kind::TABLE) continue;
+            const int id = Tables::CopyForCall(TextToInt(e.token.text), callee.tables.mut(), callerLevel, map);
+            e.token.text = IntText(id);
+        }
+        callee.stack.RegistStack(frame.Items().TakeVector());
+        return;
+    }
+
     // Trees of the TABLE arguments, collected where the caller sees them.
     std::vector<std::pair<int, int>> tableArgs;  // (entry index, old id)
     TableArray copies;
@@ -82,8 +101,7 @@ void CompleteCall() {
             if (copies.IndexOf(tree[k].id) < 0) copies.AppendShared(tree, k);
     }
 
-    const std::wstring source = frame[1].token.text;
-    if (source != GetPath()) AddContainer(FindComponent(source));
+    if (crossScript) AddContainer(FindComponent(source));
     Scope& callee = AddScope();
 
     // Fresh identifiers, chosen where the callee runs (one translation list

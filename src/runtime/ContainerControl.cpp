@@ -631,6 +631,8 @@ void DelCallScope(const KeptCallFrame* frame) {
 }
 
 void AddContainer(int componentIndex) {
+    // Another container does not see the scopes the pending copies live in.
+    Tables::ResolvePendingCopies();
     NoteNamesChanged();
     auto c = std::make_unique<Container>();
     c->componentIndex = componentIndex;
@@ -1405,6 +1407,7 @@ bool IsVisible(const Token& value, const std::wstring& qualifier) {
 }
 
 void SaveState() {
+    Tables::ResolvePendingCopies();
     MaterializeLazy();
     saved.containers.clear();
     for (const auto& c : containers) saved.containers.push_back(*c);

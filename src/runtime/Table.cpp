@@ -91,6 +91,8 @@ void ForgetHandedOut() {
 Table::Table(const Table& other) : id(other.id) {
     Table& src = const_cast<Table&>(other);
     if (src.IsOldVersion()) src.Resolve();
+    copyOf_ = src.copyOf_;
+    copyMap_ = src.copyMap_;
     entries = src.entries;
     maxKey = src.maxKey;
     maxKeyValid = src.maxKeyValid;
@@ -98,6 +100,8 @@ Table::Table(const Table& other) : id(other.id) {
 
 Table::Table(Table&& other) noexcept : id(other.id) {
     if (other.IsOldVersion()) other.Resolve();
+    copyOf_ = other.copyOf_;
+    copyMap_ = other.copyMap_;
     // Old versions that depend on other stay with it: take a copy then.
     if (other.olders_.empty()) entries = std::move(other.entries);
     else entries = other.entries;
@@ -227,9 +231,33 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     holder = std::move(live);
 }
 
+void TableArray::ResolveAt(int i) {
+    // Held here: filling in may add tables to this array.
+    std::shared_ptr<Table> t = items_[static_cast<size_t>(i)];
+    if (t->IsOldVersion()) t->Resolve();
+    if (t->IsPendingCopy()) FillCopy(*t, *this);
+}
+
+void TableArray::FillCopy(Table& t, TableArray& where) {
+    std::shared_ptr<Table> src = std::move(t.copyOf_);
+    std::shared_ptr<CopyMap> map = std::move(t.copyMap_);
+    t.copyOf_.reset();
+    t.copyMap_.reset();
+    if (src->IsPendingCopy()) src->copyMap_->FillSource(*src, where);
+    if (src->IsOldVersion()) src->Resolve();
+    t.entries = src->entries;
+    t.maxKey = src->maxKey;
+    t.maxKeyValid = src->maxKeyValid;
+    for (int k = 0; k < t.entries.Count(); ++k) {
+        if (t.entries[k].value.kind != Kind::TABLE) continue;
+        const int copy = map->Bind(TextToInt(t.entries[k].value.text), where);
+        IntTextInto(copy, t.entries.At(k).value.text);
+    }
+}
+
 Table& TableArray::Mut(int i) {
+    if (items_[static_cast<size_t>(i)]->IsLazy()) ResolveAt(i);
     auto& p = items_[static_cast<size_t>(i)];
-    if (p->IsOldVersion()) p->Resolve();
     if (p->Sharers(p) > 1) Table::Split(p);
     return *p;
 }

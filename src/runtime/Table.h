@@ -68,6 +68,20 @@ private:
     int v_ = -1;
 };
 
+class TableArray;
+struct Table;
+
+// The translation of a call's copies: binds a table of the caller, by its
+// identifier, to the identifier of its copy, making the copy (pending) in
+// `where` when it has none yet.
+struct CopyMap {
+    virtual ~CopyMap() = default;
+    virtual int Bind(int oldId, TableArray& where) = 0;
+    // Fills in src, a pending copy that another copy was made of: in the
+    // array that holds it where the running code sees it, else in `where`.
+    virtual void FillSource(Table& src, TableArray& where) = 0;
+};
+
 // A table. Its entries are read directly; every change goes through the
 // methods below so that older versions of the table can be kept cheaply.
 //
@@ -104,6 +118,15 @@ struct Table {
     // An old version: rebuilds its own entries (once) so they can be read.
     void Resolve();
     bool IsOldVersion() const { return newer_ != nullptr; }
+    // A copy made for a call and not read yet: its entries are those of
+    // copyOf, the tables they name bound through the call's map when the
+    // copy is first read or written (TableArray fills it in then).
+    bool IsPendingCopy() const { return copyOf_ != nullptr; }
+    void MakePendingCopy(std::shared_ptr<Table> of, std::shared_ptr<CopyMap> map) {
+        copyOf_ = std::move(of);
+        copyMap_ = std::move(map);
+    }
+    bool IsLazy() const { return newer_ != nullptr || copyOf_ != nullptr; }
     // Turns the object behind holder into an old version of a new object,
     // which takes the entries and replaces it in holder.
     static void Split(std::shared_ptr<Table>& holder);
@@ -116,6 +139,9 @@ private:
     void Record(int i);
     void DetachOlders();
 
+    friend class TableArray;
+    std::shared_ptr<Table> copyOf_;          // set on a pending copy
+    std::shared_ptr<CopyMap> copyMap_;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
@@ -144,7 +170,8 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     const Table& operator[](int i) const {
         Table& t = *items_[static_cast<size_t>(i)];
-        if (t.IsOldVersion()) t.Resolve();
+        // Filling in a pending copy may add the copies it names here.
+        if (t.IsLazy()) const_cast<TableArray*>(this)->ResolveAt(i);
         return t;
     }
     Table& Mut(int i);
@@ -168,6 +195,13 @@ public:
 private:
     static constexpr size_t kIndexFrom = 8;
     void Reindex();
+    void ResolveAt(int i);
+
+public:
+    // Fills in the pending copy t; the copies it names go into where.
+    static void FillCopy(Table& t, TableArray& where);
+
+private:
 
     std::vector<std::shared_ptr<Table>> items_;
     std::unordered_map<int, int> index_;  // identifier -> position, beyond kIndexFrom tables

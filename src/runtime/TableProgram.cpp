@@ -45,6 +45,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                     current = TextToInt(v.text);
                 } else {
                     if (e.kind == STK_TABLE_KEY) SyntaxErrorAtCurrent(18);
+                    Tables::BeforeWriteAt(loc.level);
                     int id = Tables::NewTableId();
                     TableArray& arr = loc.ArrayMut();
                     Tables::CreateTableIn(arr, id);

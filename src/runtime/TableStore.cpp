@@ -10,6 +10,72 @@ namespace Tables {
 
 using namespace ContainerControl;
 
+namespace {
+// Identifiers of pending copies (some long filled in or gone), and the
+// deepest caller level whose tables they copy.
+std::vector<int> pendingCopies;
+int pendingLevel = kGlobalLevel - 1;
+
+struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
+    std::unordered_map<int, int> ids;
+    int Bind(int oldId, TableArray& where) override {
+        auto found = ids.find(oldId);
+        if (found != ids.end()) return found->second;
+        const int id = TableIds::Allocate();
+        ids.emplace(oldId, id);
+        TableLoc loc = FindTable(oldId);
+        if (loc) {
+            // A pending copy is filled in first, where it lives (one level:
+            // the copies it names stay pending).
+            (void)loc.Get();
+            std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
+            Table copy;
+            copy.id = id;
+            copy.MakePendingCopy(std::move(of), shared_from_this());
+            where.Append(std::move(copy));
+            pendingCopies.push_back(id);
+        }
+        return id;
+    }
+    void FillSource(Table& src, TableArray& where) override {
+        TableLoc loc = FindTable(src.id);
+        if (loc) {
+            const TableArray& holder = loc.cow ? loc.cow->get() : *loc.plain;
+            if (holder.Share(loc.index).get() == &src) {
+                (void)loc.Get();  // filled in there
+                return;
+            }
+        }
+        if (src.IsPendingCopy()) TableArray::FillCopy(src, where);
+    }
+};
+}  // namespace
+
+void BeforeWriteAt(int level) {
+    if (level <= pendingLevel) ResolvePendingCopies();
+}
+
+void ResolvePendingCopies() {
+    pendingLevel = kGlobalLevel - 1;
+    if (pendingCopies.empty()) return;
+    // The copies live in the running container's scopes.
+    const int group = CurrentGroup();
+    SetCurrentGroup(-1);
+    while (!pendingCopies.empty()) {
+        const int id = pendingCopies.back();
+        pendingCopies.pop_back();
+        TableLoc loc = FindTable(id);
+        if (loc) (void)loc.Get();
+    }
+    SetCurrentGroup(group);
+}
+
+int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
+    if (!map) map = std::make_shared<CallCopies>();
+    if (callerLevel > pendingLevel) pendingLevel = callerLevel;
+    return map->Bind(argumentId, calleeTables);
+}
+
 TableLoc FindTable(int id) {
     TableLoc loc;
     int i = TempTables().IndexOf(id);
@@ -239,3 +305,9 @@ void RenumberTableTree(TableArray& tables, IdMap& map) {
 }
 
 }  // namespace Tables
+
+Table& TableLoc::Mut() {
+    Tables::BeforeWriteAt(level);
+    if (cow) ContainerControl::NoteTableWrite(*cow, index);
+    return ArrayMut().Mut(index);
+}

@@ -25,10 +25,7 @@ struct TableLoc {
     explicit operator bool() const { return index >= 0; }
     const Table& Get() const { return cow ? cow->get()[index] : (*plain)[index]; }
     TableArray& ArrayMut() { return cow ? cow->mut() : *plain; }
-    Table& Mut() {
-        if (cow) ContainerControl::NoteTableWrite(*cow, index);
-        return ArrayMut().Mut(index);
-    }
+    Table& Mut();
 };
 
 // A translation list of identifiers (old, new), with its lookups beside it.
@@ -69,6 +66,20 @@ void KeepWithHolder(int holderId, const Token& value);
 // A TABLE value returned to a caller whose scope is at callerLevel: the
 // tables of its tree in the callee's scopes move into the caller's scope.
 void KeepForCaller(int callerLevel, int rootId);
+
+// Copies for a call made lazily: the callee's scope gets, under a new
+// identifier, a pending copy of the argument's table (its entries taken
+// when first read, the tables they name copied the same way). Where the
+// caller's tables could change before the copies are read (a write to a
+// table of the caller's scopes or the globals, another container entered),
+// every pending copy is filled in first, so each holds what the caller's
+// tables held at the call. Returns the identifier of the argument's copy.
+int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel,
+                std::shared_ptr<CopyMap>& map);
+// Before a write to a table living at `level`.
+void BeforeWriteAt(int level);
+// Fills in every pending copy.
+void ResolvePendingCopies();
 int MapTableId(int oldId, IdMap& map);
 void RenumberTableTree(TableArray& tables, IdMap& map);
 }  // namespace Tables
