@@ -242,6 +242,8 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             if (rule == TempRule::Share) destination.AppendShared(TempTables(), loc.index);
         } else {
             if (loc.cow) NoteTableLeaving(*loc.cow);
+            // A pending copy is filled in while what it names can be found.
+            (void)loc.Get();
             std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
             t = taken.get();
             destination.AppendTaken(std::move(taken));
