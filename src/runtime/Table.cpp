@@ -120,8 +120,8 @@ Table::~Table() {
 long long Table::MaxKey() const {
     if (!maxKeyValid) {
         long long m = 0;
-        for (const Field& f : entries.Items()) {
-            long long v = TextToInt(f.name);
+        for (int i = 0; i < entries.Count(); ++i) {
+            long long v = entries.KeyNumberAt(i);
             if (v > m) m = v;
         }
         maxKey = m;
@@ -160,7 +160,7 @@ int Table::SetWhole(Field&& field) {
     int i = entries.Find(field.name);
     if (i >= 0) {
         if (!olders_.empty()) Record(i);
-        entries.At(i).value = std::move(field.value);
+        entries.SetValueAt(i, std::move(field.value));
         return i;
     }
     entries.Append(std::move(field));
@@ -183,9 +183,9 @@ void Table::Resolve() {
     newer_.reset();
     auto& o = newer->olders_;
     o.erase(std::remove(o.begin(), o.end(), this), o.end());
-    FieldArray rebuilt = newer->entries;
+    EntryArray rebuilt = newer->entries;
     rebuilt.Truncate(baseCount_);
-    for (auto& u : undo_) rebuilt.At(u.first) = std::move(u.second);
+    for (auto& u : undo_) rebuilt.Put(u.first, std::move(u.second));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
     bool same = expected_ && expected_->Count() == entries.Count();
@@ -212,7 +212,7 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     auto live = std::make_shared<Table>();
     live->id = old.id;
     live->entries = std::move(old.entries);
-    old.entries = FieldArray();
+    old.entries = EntryArray();
     live->maxKey = old.maxKey;
     live->maxKeyValid = old.maxKeyValid;
     // Versions that recorded old's writes now record the new object's, and
@@ -225,7 +225,7 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.undo_.clear();
     old.recorded_.clear();
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    old.expected_ = std::make_shared<FieldArray>(live->entries);
+    old.expected_ = std::make_shared<EntryArray>(live->entries);
 #endif
     live->olders_.push_back(&old);
     holder = std::move(live);
@@ -249,9 +249,11 @@ void TableArray::FillCopy(Table& t, TableArray& where) {
     t.maxKey = src->maxKey;
     t.maxKeyValid = src->maxKeyValid;
     for (int k = 0; k < t.entries.Count(); ++k) {
-        if (t.entries[k].value.kind != Kind::TABLE) continue;
-        const int copy = map->Bind(TextToInt(t.entries[k].value.text), where);
-        IntTextInto(copy, t.entries.At(k).value.text);
+        if (t.entries.KindAt(k) != Kind::TABLE) continue;
+        Token value = t.entries.ValueAt(k);
+        const int copy = map->Bind(TextToInt(value.text), where);
+        IntTextInto(copy, value.text);
+        t.entries.SetValueAt(k, std::move(value));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/Field.h"
+#include "runtime/TableEntries.h"
 
 // Table identifiers: every table object bearing an identifier holds it, so
 // an identifier is free exactly when no table (live, old version or copy)
@@ -94,7 +95,7 @@ struct CopyMap {
 // reading an old version rebuilds its entries once.
 struct Table {
     TableId id;
-    FieldArray entries;
+    EntryArray entries;
     // Largest integer reading of the keys, kept so that appends need no scan.
     mutable long long maxKey = 0;
     mutable bool maxKeyValid = false;
@@ -148,7 +149,7 @@ private:
     std::unordered_set<int> recorded_;
     std::vector<Table*> olders_;             // old versions that record our writes
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    std::shared_ptr<FieldArray> expected_;   // the entries when this version was taken
+    std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken
 #endif
 };
 

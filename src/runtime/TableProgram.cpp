@@ -39,7 +39,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                 const Table& t = loc.Get();
                 int k = t.entries.Find(e.token.text);
                 if (k >= 0) {
-                    const Token& v = t.entries[k].value;
+                    const Token v = t.entries.ValueAt(k);
                     // Entering a key needs a table there.
                     if (v.kind != Kind::TABLE) SyntaxErrorAtCurrent(11);
                     current = TextToInt(v.text);

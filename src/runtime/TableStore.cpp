@@ -128,7 +128,9 @@ Token GetEntry(int id, const std::wstring& key) {
     int i = t.entries.Find(key);
     if (TraceOn(3)) Trace(3, 1, L"GetEntry " + IntText(id) + L"." + key);
     if (i < 0) return Token();
-    return ResolveValue(t.entries[i]);
+    Token value = t.entries.ValueAt(i);
+    if (value.kind == Kind::FILE || value.kind == Kind::TEXTBOX) return ResolveValue(Field(std::wstring(), value));
+    return value;
 }
 
 void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
@@ -139,7 +141,7 @@ void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.SetWhole(std::move(field));
-    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries[i].name);
+    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries.NameAt(i));
 }
 
 void SetEntry(int id, const Field& field, const std::wstring& tracePath) { SetEntry(id, Field(field), tracePath); }
