@@ -18,6 +18,7 @@ int pendingLevel = kGlobalLevel - 1;
 
 struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
     std::unordered_map<int, int> ids;
+    bool filling = false;  // binding an argument (CopyForCall)
     int Bind(int oldId, TableArray& where) override {
         auto found = ids.find(oldId);
         if (found != ids.end()) return found->second;
@@ -25,9 +26,10 @@ struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
         ids.emplace(oldId, id);
         TableLoc loc = FindTable(oldId);
         if (loc) {
-            // A pending copy is filled in first, where it lives (one level:
-            // the copies it names stay pending).
-            (void)loc.Get();
+            // An argument that is a pending copy itself is filled in first,
+            // one level (what it names stays pending): so a chain of calls
+            // passing a table down fills each copy once, from the one below.
+            if (filling) (void)loc.Get();
             std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
             Table copy;
             copy.id = id;
@@ -73,7 +75,11 @@ void ResolvePendingCopies() {
 int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
     if (!map) map = std::make_shared<CallCopies>();
     if (callerLevel > pendingLevel) pendingLevel = callerLevel;
-    return map->Bind(argumentId, calleeTables);
+    CallCopies& copies = static_cast<CallCopies&>(*map);
+    copies.filling = true;
+    const int id = map->Bind(argumentId, calleeTables);
+    copies.filling = false;
+    return id;
 }
 
 TableLoc FindTable(int id) {
