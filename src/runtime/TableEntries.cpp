@@ -35,18 +35,22 @@ size_t MixNumber(int32_t k) {
 }  // namespace
 
 EntryArray::EntryArray(const EntryArray& o)
-    : chunks_(o.chunks_), count_(o.count_), freeFull_(o.freeFull_), index_(o.index_) {
-    full_.reserve(o.full_.size());
-    for (const auto& f : o.full_) full_.push_back(f ? std::make_unique<Field>(*f) : nullptr);
-}
+    : chunks_(o.chunks_),
+      count_(o.count_),
+      full_(o.full_),
+      fullCount_(o.fullCount_),
+      freeFull_(o.freeFull_),
+      index_(o.index_) {}
 
 EntryArray::EntryArray(EntryArray&& o) noexcept
     : chunks_(std::move(o.chunks_)),
       count_(o.count_),
       full_(std::move(o.full_)),
+      fullCount_(o.fullCount_),
       freeFull_(std::move(o.freeFull_)),
       index_(std::move(o.index_)) {
     o.count_ = 0;
+    o.fullCount_ = 0;
     o.chunks_.clear();
     o.full_.clear();
     o.freeFull_.clear();
@@ -66,9 +70,11 @@ EntryArray& EntryArray::operator=(EntryArray&& o) noexcept {
         chunks_ = std::move(o.chunks_);
         count_ = o.count_;
         full_ = std::move(o.full_);
+        fullCount_ = o.fullCount_;
         freeFull_ = std::move(o.freeFull_);
         index_ = std::move(o.index_);
         o.count_ = 0;
+        o.fullCount_ = 0;
         o.chunks_.clear();
         o.full_.clear();
         o.freeFull_.clear();
@@ -79,7 +85,7 @@ EntryArray& EntryArray::operator=(EntryArray&& o) noexcept {
 
 Field EntryArray::operator[](int i) const {
     const Entry& e = Slot(i);
-    if (e.full) return *full_[static_cast<size_t>(e.value)];
+    if (e.full) return Full(e.value);
     Token v(e.kind, IntText(e.value));
     v.row = e.row;
     v.aux = e.aux;
@@ -88,12 +94,12 @@ Field EntryArray::operator[](int i) const {
 
 std::wstring EntryArray::NameAt(int i) const {
     const Entry& e = Slot(i);
-    return e.full ? full_[static_cast<size_t>(e.value)]->name : IntText(e.key);
+    return e.full ? Full(e.value).name : IntText(e.key);
 }
 
 Token EntryArray::ValueAt(int i) const {
     const Entry& e = Slot(i);
-    if (e.full) return full_[static_cast<size_t>(e.value)]->value;
+    if (e.full) return Full(e.value).value;
     Token v(e.kind, IntText(e.value));
     v.row = e.row;
     v.aux = e.aux;
@@ -102,7 +108,7 @@ Token EntryArray::ValueAt(int i) const {
 
 int32_t EntryArray::KeyNumberAt(int i) const {
     const Entry& e = Slot(i);
-    return e.full ? TextToInt(full_[static_cast<size_t>(e.value)]->name) : e.key;
+    return e.full ? TextToInt(Full(e.value).name) : e.key;
 }
 
 EntryArray::Entry EntryArray::Make(Field&& field) {
@@ -117,23 +123,29 @@ EntryArray::Entry EntryArray::Make(Field&& field) {
         e.full = 0;
         return e;
     }
-    int32_t place;
-    if (!freeFull_.empty()) {
-        place = freeFull_.back();
-        freeFull_.pop_back();
-        full_[static_cast<size_t>(place)] = std::make_unique<Field>(std::move(field));
-    } else {
-        place = static_cast<int32_t>(full_.size());
-        full_.push_back(std::make_unique<Field>(std::move(field)));
-    }
-    e.value = place;
+    e.value = Place(std::move(field));
     e.full = 1;
     return e;
 }
 
+int32_t EntryArray::Place(Field&& field) {
+    if (!freeFull_.empty()) {
+        const int32_t place = freeFull_.back();
+        freeFull_.pop_back();
+        Full(place) = std::move(field);
+        return place;
+    }
+    if (fullCount_ % kChunk == 0) {
+        full_.emplace_back();
+        full_.back().reserve(fullCount_ == 0 ? 1 : kChunk);
+    }
+    full_.back().push_back(std::move(field));
+    return static_cast<int32_t>(fullCount_++);
+}
+
 void EntryArray::Release(Entry& e) {
     if (!e.full) return;
-    full_[static_cast<size_t>(e.value)].reset();
+    Full(e.value) = Field();
     freeFull_.push_back(e.value);
     e.full = 0;
 }
@@ -142,20 +154,12 @@ Field& EntryArray::At(int i) {
     Entry& e = Slot(i);
     if (!e.full) {
         // Kept whole from now on: the caller writes through the reference.
-        Field f = (*this)[i];
-        int32_t place;
-        if (!freeFull_.empty()) {
-            place = freeFull_.back();
-            freeFull_.pop_back();
-            full_[static_cast<size_t>(place)] = std::make_unique<Field>(std::move(f));
-        } else {
-            place = static_cast<int32_t>(full_.size());
-            full_.push_back(std::make_unique<Field>(std::move(f)));
-        }
-        e.value = place;
-        e.full = 1;
+        const int32_t place = Place((*this)[i]);
+        Entry& again = Slot(i);
+        again.value = place;
+        again.full = 1;
     }
-    return *full_[static_cast<size_t>(e.value)];
+    return Full(e.value);
 }
 
 std::vector<Field> EntryArray::ToVector() const {
@@ -173,13 +177,13 @@ size_t EntryArray::HashOf(const std::wstring& name) {
 
 size_t EntryArray::HashAt(int i) const {
     const Entry& e = Slot(i);
-    return e.full ? HashOf(full_[static_cast<size_t>(e.value)]->name) : MixNumber(e.key);
+    return e.full ? HashOf(Full(e.value).name) : MixNumber(e.key);
 }
 
 bool EntryArray::SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const {
     const Entry& e = Slot(i);
     if (!e.full) return numeric && e.key == number;
-    return SameName(full_[static_cast<size_t>(e.value)]->name, name);
+    return SameName(Full(e.value).name, name);
 }
 
 int EntryArray::Find(const std::wstring& name) const {
@@ -192,10 +196,13 @@ int EntryArray::Find(const std::wstring& name) const {
     }
     const size_t mask = index_.size() - 1;
     const size_t h = numeric ? MixNumber(number) : std::hash<std::wstring>()(name);
+    const uint32_t tag = static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32);
     for (size_t s = h & mask;; s = (s + 1) & mask) {
-        const uint32_t slot = index_[s];
-        if (slot == 0) return -1;
-        const int p = static_cast<int>(slot - 1);
+        const uint64_t slot = index_[s];
+        const uint32_t at = static_cast<uint32_t>(slot);
+        if (at == 0) return -1;
+        if (static_cast<uint32_t>(slot >> 32) != tag) continue;
+        const int p = static_cast<int>(at - 1);
         if (SameKey(p, name, numeric, number)) return p;
     }
 }
@@ -203,13 +210,14 @@ int EntryArray::Find(const std::wstring& name) const {
 void EntryArray::IndexAdd(size_t hash, int position) {
     const size_t mask = index_.size() - 1;
     size_t s = hash & mask;
-    while (index_[s] != 0) s = (s + 1) & mask;
-    index_[s] = static_cast<uint32_t>(position) + 1;
+    while (static_cast<uint32_t>(index_[s]) != 0) s = (s + 1) & mask;
+    const uint64_t tag = static_cast<uint64_t>(hash) >> 32;
+    index_[s] = (tag << 32) | (static_cast<uint32_t>(position) + 1);
 }
 
 void EntryArray::Rehash(size_t slots) {
     if (count_ <= kIndexFrom) {
-        std::vector<uint32_t>().swap(index_);
+        std::vector<uint64_t>().swap(index_);
         return;
     }
     size_t n = 32;
@@ -314,6 +322,7 @@ void EntryArray::Clear() {
     chunks_.clear();
     count_ = 0;
     full_.clear();
+    fullCount_ = 0;
     freeFull_.clear();
-    std::vector<uint32_t>().swap(index_);
+    std::vector<uint64_t>().swap(index_);
 }

@@ -3,7 +3,7 @@
 // is a plain decimal NUMBER (or any other value whose text is one, such as
 // a TABLE's identifier) takes 20 bytes and no allocation; any other entry
 // keeps a whole Field beside. Beyond a few entries an open-addressed index
-// of positions finds a key without a scan.
+// of positions (each with a tag of its key's hash) finds a key without a scan.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,8 @@ public:
     int KindAt(int i) const { return Slot(i).kind; }
     // The integer reading of the key (TextToInt), without building its text.
     int32_t KeyNumberAt(int i) const;
-    // The entry at i for writing in place (its name must not change).
+    // The entry at i for writing in place (its name must not change); valid
+    // until the next change of the array.
     Field& At(int i);
 
     class Iterator {
@@ -100,6 +101,7 @@ private:
     }
     // The entry made from a field (its Field kept in full_ when it is not compact).
     Entry Make(Field&& field);
+    int32_t Place(Field&& field);
     void Release(Entry& e);
     void PushEntry(const Entry& e);
     static size_t HashOf(const std::wstring& name);
@@ -110,9 +112,16 @@ private:
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
     size_t count_ = 0;
-    std::vector<std::unique_ptr<Field>> full_;  // whole entries, by Entry::value
+    // Whole entries, by Entry::value, in blocks of kChunk (the last one growing).
+    std::vector<std::vector<Field>> full_;
+    size_t fullCount_ = 0;
+    Field& Full(int32_t k) { return full_[static_cast<size_t>(k) >> kChunkBits][static_cast<size_t>(k) & (kChunk - 1)]; }
+    const Field& Full(int32_t k) const {
+        return full_[static_cast<size_t>(k) >> kChunkBits][static_cast<size_t>(k) & (kChunk - 1)];
+    }
     std::vector<int32_t> freeFull_;             // unused places of full_
-    std::vector<uint32_t> index_;               // position + 1; 0: empty
+    // Slots: position + 1 in the low half (0: empty), the hash's high half above.
+    std::vector<uint64_t> index_;
 };
 
 // The decimal integer a text is written as, when it is exactly its "%i"
