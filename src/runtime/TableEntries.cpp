@@ -34,7 +34,7 @@ size_t MixNumber(int32_t k) {
 }
 }  // namespace
 
-EntryArray::EntryArray(const EntryArray& o)
+EntryStore::EntryStore(const EntryStore& o)
     : chunks_(o.chunks_),
       count_(o.count_),
       full_(o.full_),
@@ -42,7 +42,7 @@ EntryArray::EntryArray(const EntryArray& o)
       freeFull_(o.freeFull_),
       index_(o.index_) {}
 
-EntryArray::EntryArray(EntryArray&& o) noexcept
+EntryStore::EntryStore(EntryStore&& o) noexcept
     : chunks_(std::move(o.chunks_)),
       count_(o.count_),
       full_(std::move(o.full_)),
@@ -57,15 +57,15 @@ EntryArray::EntryArray(EntryArray&& o) noexcept
     o.index_.clear();
 }
 
-EntryArray& EntryArray::operator=(const EntryArray& o) {
+EntryStore& EntryStore::operator=(const EntryStore& o) {
     if (this != &o) {
-        EntryArray copy(o);
+        EntryStore copy(o);
         *this = std::move(copy);
     }
     return *this;
 }
 
-EntryArray& EntryArray::operator=(EntryArray&& o) noexcept {
+EntryStore& EntryStore::operator=(EntryStore&& o) noexcept {
     if (this != &o) {
         chunks_ = std::move(o.chunks_);
         count_ = o.count_;
@@ -83,7 +83,7 @@ EntryArray& EntryArray::operator=(EntryArray&& o) noexcept {
     return *this;
 }
 
-Field EntryArray::operator[](int i) const {
+Field EntryStore::operator[](int i) const {
     const Entry& e = Slot(i);
     if (e.full) return Full(e.value);
     Token v(e.kind, IntText(e.value));
@@ -92,12 +92,12 @@ Field EntryArray::operator[](int i) const {
     return Field(IntText(e.key), std::move(v));
 }
 
-std::wstring EntryArray::NameAt(int i) const {
+std::wstring EntryStore::NameAt(int i) const {
     const Entry& e = Slot(i);
     return e.full ? Full(e.value).name : IntText(e.key);
 }
 
-Token EntryArray::ValueAt(int i) const {
+Token EntryStore::ValueAt(int i) const {
     const Entry& e = Slot(i);
     if (e.full) return Full(e.value).value;
     Token v(e.kind, IntText(e.value));
@@ -106,12 +106,12 @@ Token EntryArray::ValueAt(int i) const {
     return v;
 }
 
-int32_t EntryArray::KeyNumberAt(int i) const {
+int32_t EntryStore::KeyNumberAt(int i) const {
     const Entry& e = Slot(i);
     return e.full ? TextToInt(Full(e.value).name) : e.key;
 }
 
-EntryArray::Entry EntryArray::Make(Field&& field) {
+EntryStore::Entry EntryStore::Make(Field&& field) {
     Entry e{};
     int32_t k, v;
     e.kind = static_cast<uint8_t>(field.value.kind);
@@ -128,7 +128,7 @@ EntryArray::Entry EntryArray::Make(Field&& field) {
     return e;
 }
 
-int32_t EntryArray::Place(Field&& field) {
+int32_t EntryStore::Place(Field&& field) {
     if (!freeFull_.empty()) {
         const int32_t place = freeFull_.back();
         freeFull_.pop_back();
@@ -143,14 +143,14 @@ int32_t EntryArray::Place(Field&& field) {
     return static_cast<int32_t>(fullCount_++);
 }
 
-void EntryArray::Release(Entry& e) {
+void EntryStore::Release(Entry& e) {
     if (!e.full) return;
     Full(e.value) = Field();
     freeFull_.push_back(e.value);
     e.full = 0;
 }
 
-Field& EntryArray::At(int i) {
+Field& EntryStore::At(int i) {
     Entry& e = Slot(i);
     if (!e.full) {
         // Kept whole from now on: the caller writes through the reference.
@@ -162,31 +162,31 @@ Field& EntryArray::At(int i) {
     return Full(e.value);
 }
 
-std::vector<Field> EntryArray::ToVector() const {
+std::vector<Field> EntryStore::ToVector() const {
     std::vector<Field> out;
     out.reserve(count_);
     for (int i = 0; i < Count(); ++i) out.push_back((*this)[i]);
     return out;
 }
 
-size_t EntryArray::HashOf(const std::wstring& name) {
+size_t EntryStore::HashOf(const std::wstring& name) {
     int32_t k;
     if (PlainInteger(name, k)) return MixNumber(k);
     return std::hash<std::wstring>()(name);
 }
 
-size_t EntryArray::HashAt(int i) const {
+size_t EntryStore::HashAt(int i) const {
     const Entry& e = Slot(i);
     return e.full ? HashOf(Full(e.value).name) : MixNumber(e.key);
 }
 
-bool EntryArray::SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const {
+bool EntryStore::SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const {
     const Entry& e = Slot(i);
     if (!e.full) return numeric && e.key == number;
     return SameName(Full(e.value).name, name);
 }
 
-int EntryArray::Find(const std::wstring& name) const {
+int EntryStore::Find(const std::wstring& name) const {
     int32_t number = 0;
     const bool numeric = PlainInteger(name, number);
     if (index_.empty()) {
@@ -207,7 +207,7 @@ int EntryArray::Find(const std::wstring& name) const {
     }
 }
 
-void EntryArray::IndexAdd(size_t hash, int position) {
+void EntryStore::IndexAdd(size_t hash, int position) {
     const size_t mask = index_.size() - 1;
     size_t s = hash & mask;
     while (static_cast<uint32_t>(index_[s]) != 0) s = (s + 1) & mask;
@@ -215,7 +215,7 @@ void EntryArray::IndexAdd(size_t hash, int position) {
     index_[s] = (tag << 32) | (static_cast<uint32_t>(position) + 1);
 }
 
-void EntryArray::Rehash(size_t slots) {
+void EntryStore::Rehash(size_t slots) {
     if (count_ <= kIndexFrom) {
         std::vector<uint64_t>().swap(index_);
         return;
@@ -226,7 +226,7 @@ void EntryArray::Rehash(size_t slots) {
     for (int i = 0; i < Count(); ++i) IndexAdd(HashAt(i), i);
 }
 
-void EntryArray::PushEntry(const Entry& e) {
+void EntryStore::PushEntry(const Entry& e) {
     if (count_ % kChunk == 0) {
         chunks_.emplace_back();
         chunks_.back().reserve(count_ == 0 ? 1 : kChunk);
@@ -239,9 +239,9 @@ void EntryArray::PushEntry(const Entry& e) {
     else IndexAdd(HashAt(static_cast<int>(count_) - 1), static_cast<int>(count_) - 1);
 }
 
-void EntryArray::Append(Field field) { PushEntry(Make(std::move(field))); }
+void EntryStore::Append(Field field) { PushEntry(Make(std::move(field))); }
 
-int EntryArray::Set(const Field& field) {
+int EntryStore::Set(const Field& field) {
     const int i = Find(field.name);
     if (i < 0) {
         Append(field);
@@ -262,7 +262,7 @@ int EntryArray::Set(const Field& field) {
     return i;
 }
 
-int EntryArray::SetWhole(Field&& field) {
+int EntryStore::SetWhole(Field&& field) {
     const int i = Find(field.name);
     if (i < 0) {
         Append(std::move(field));
@@ -272,7 +272,7 @@ int EntryArray::SetWhole(Field&& field) {
     return i;
 }
 
-void EntryArray::SetValueAt(int i, Token&& value) {
+void EntryStore::SetValueAt(int i, Token&& value) {
     Entry& e = Slot(i);
     int32_t v;
     if (!e.full && PlainInteger(value.text, v)) {
@@ -285,7 +285,7 @@ void EntryArray::SetValueAt(int i, Token&& value) {
     At(i).value = std::move(value);
 }
 
-void EntryArray::Put(int i, Field field) {
+void EntryStore::Put(int i, Field field) {
     const bool renamed = !index_.empty() && NameAt(i) != field.name;
     Entry& e = Slot(i);
     Release(e);
@@ -293,7 +293,7 @@ void EntryArray::Put(int i, Field field) {
     if (renamed) Rehash(index_.size());
 }
 
-void EntryArray::RemoveAt(int i) {
+void EntryStore::RemoveAt(int i) {
     if (i < 0 || i >= Count()) {
         ReportBadIndex("FieldArray");
         return;
@@ -306,7 +306,7 @@ void EntryArray::RemoveAt(int i) {
     Rehash(index_.size());
 }
 
-void EntryArray::Truncate(int n) {
+void EntryStore::Truncate(int n) {
     if (n < 0) n = 0;
     const size_t keep = static_cast<size_t>(n);
     if (keep >= count_) return;
@@ -318,11 +318,22 @@ void EntryArray::Truncate(int n) {
     Rehash(index_.size());
 }
 
-void EntryArray::Clear() {
+void EntryStore::Clear() {
     chunks_.clear();
     count_ = 0;
     full_.clear();
     fullCount_ = 0;
     freeFull_.clear();
     std::vector<uint64_t>().swap(index_);
+}
+
+const EntryStore& EntryArray::Get() const {
+    static const EntryStore empty;
+    return p_ ? *p_ : empty;
+}
+
+EntryStore& EntryArray::Mut() {
+    if (!p_) p_ = std::make_shared<EntryStore>();
+    else if (p_.use_count() > 1) p_ = std::make_shared<EntryStore>(*p_);
+    return *p_;
 }

@@ -12,14 +12,15 @@
 
 #include "runtime/Field.h"
 
-class EntryArray {
+// The entries themselves (copied deeply); EntryArray shares them.
+class EntryStore {
 public:
-    EntryArray() = default;
-    EntryArray(const EntryArray& o);
-    EntryArray(EntryArray&& o) noexcept;
-    EntryArray& operator=(const EntryArray& o);
-    EntryArray& operator=(EntryArray&& o) noexcept;
-    ~EntryArray() = default;
+    EntryStore() = default;
+    EntryStore(const EntryStore& o);
+    EntryStore(EntryStore&& o) noexcept;
+    EntryStore& operator=(const EntryStore& o);
+    EntryStore& operator=(EntryStore&& o) noexcept;
+    ~EntryStore() = default;
 
     int Count() const { return static_cast<int>(count_); }
     bool Empty() const { return count_ == 0; }
@@ -37,7 +38,7 @@ public:
 
     class Iterator {
     public:
-        Iterator(const EntryArray* a, int i) : a_(a), i_(i) {}
+        Iterator(const EntryStore* a, int i) : a_(a), i_(i) {}
         Field operator*() const { return (*a_)[i_]; }
         Iterator& operator++() {
             ++i_;
@@ -47,11 +48,11 @@ public:
         bool operator==(const Iterator& o) const { return i_ == o.i_; }
 
     private:
-        const EntryArray* a_;
+        const EntryStore* a_;
         int i_;
     };
     struct Range {
-        const EntryArray* a;
+        const EntryStore* a;
         Iterator begin() const { return Iterator(a, 0); }
         Iterator end() const { return Iterator(a, a->Count()); }
     };
@@ -122,6 +123,40 @@ private:
     std::vector<int32_t> freeFull_;             // unused places of full_
     // Slots: position + 1 in the low half (0: empty), the hash's high half above.
     std::vector<uint64_t> index_;
+};
+
+// A table's entries: copies share one EntryStore, and the first write
+// through a shared one copies it (a copy made for a call or kept as an old
+// version costs nothing until written).
+class EntryArray {
+public:
+    int Count() const { return p_ ? p_->Count() : 0; }
+    bool Empty() const { return Count() == 0; }
+    Field operator[](int i) const { return p_->operator[](i); }
+    std::wstring NameAt(int i) const { return p_->NameAt(i); }
+    Token ValueAt(int i) const { return p_->ValueAt(i); }
+    int KindAt(int i) const { return p_->KindAt(i); }
+    int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
+    Field& At(int i) { return Mut().At(i); }
+    EntryStore::Range Items() const { return Get().Items(); }
+    std::vector<Field> ToVector() const { return Get().ToVector(); }
+    int Find(const std::wstring& name) const { return p_ ? p_->Find(name) : -1; }
+    int Set(const Field& field) { return Mut().Set(field); }
+    int SetWhole(Field&& field) { return Mut().SetWhole(std::move(field)); }
+    int SetWhole(const Field& field) { return Mut().SetWhole(Field(field)); }
+    void SetValueAt(int i, Token&& value) { Mut().SetValueAt(i, std::move(value)); }
+    void Put(int i, Field field) { Mut().Put(i, std::move(field)); }
+    void Append(Field field) { Mut().Append(std::move(field)); }
+    void RemoveAt(int i) { Mut().RemoveAt(i); }
+    void Truncate(int n) {
+        if (n < Count()) Mut().Truncate(n);
+    }
+    void Clear() { p_.reset(); }
+
+private:
+    const EntryStore& Get() const;
+    EntryStore& Mut();
+    std::shared_ptr<EntryStore> p_;
 };
 
 // The decimal integer a text is written as, when it is exactly its "%i"
