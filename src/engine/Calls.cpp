@@ -80,6 +80,25 @@ void CompleteCall() {
     StackArray frame = stack.TakeTopEntries(StackArray::NoStorage{});
     stack.DeleteLastStacks();
 
+    const std::wstring source = frame[1].token.text;
+    const bool crossScript = source != GetPath();
+    // Within a script (and with the detailed trace off) the copies are made
+    // lazily: the callee's scope gets a pending copy of each argument's
+    // table, filled in when first read.
+    if (!crossScript && !TraceOn(3)) {
+        const int callerLevel = CurrentDepth();
+        Scope& callee = AddScope();
+        std::shared_ptr<CopyMap> map;
+        for (int i = 3; i < frame.Count(); ++i) {
+            StackEntry& e = frame.At(i);
+            if (e.kind != STK_VALUE || e.token.kind != Kind::TABLE) continue;
+            const int id = Tables::CopyForCall(TextToInt(e.token.text), callee.tables.mut(), callerLevel, map);
+            e.token.text = IntText(id);
+        }
+        callee.stack.RegistStack(frame.Items().TakeVector());
+        return;
+    }
+
     // Trees of the TABLE arguments, collected where the caller sees them.
     std::vector<std::pair<int, int>> tableArgs;  // (entry index, old id)
     TableArray copies;
@@ -93,8 +112,7 @@ void CompleteCall() {
             if (copies.IndexOf(tree[k].id) < 0) copies.AppendShared(tree, k);
     }
 
-    const std::wstring source = frame[1].token.text;
-    if (source != GetPath()) AddContainer(FindComponent(source));
+    if (crossScript) AddContainer(FindComponent(source));
     Scope& callee = AddScope();
 
     // Fresh identifiers, chosen where the callee runs (one translation list
@@ -177,9 +195,24 @@ void FinishCall(Scope* scope) {
     const bool crossScript = calleePath != callerPath;
     SetPosition(TextToInt(f.Head().token.text));
     f.RemoveAt(0, 2);
+    // Every returned table reaches the caller with its tree. Within one
+    // script the tables the callee's scopes hold move to the caller's scope;
+    // from another script they are copied under identifiers of this one.
     TableArray returned;
-    if (f.Count() > 0 && f[0].token.kind == Kind::TABLE)
-        returned = Tables::CollectTableTree(TextToInt(f[0].token.text), Tables::Source::Scopes);
+    const int callerLevel = CurrentDepth() - 1;
+    if (f.Count() > 0 && (crossScript || ScopeAt(callerLevel).stack.AcceptsValues())) {
+        for (const StackEntry& e : f.Items()) {
+            if (e.token.kind != Kind::TABLE) continue;
+            const int id = TextToInt(e.token.text);
+            if (!crossScript) {
+                Tables::KeepForCaller(callerLevel, id);
+                continue;
+            }
+            TableArray tree = Tables::CollectTableTree(id, Tables::Source::Scopes);
+            for (int k = 0; k < tree.Count(); ++k)
+                if (returned.IndexOf(tree[k].id) < 0) returned.AppendShared(tree, k);
+        }
+    }
     DelScope();
     if (crossScript) {
         // What the call wrote into its script's top-level variables stays
@@ -190,10 +223,11 @@ void FinishCall(Scope* scope) {
     }
     Scope& caller = CurrentScope();
     if (f.Count() > 0 && caller.stack.AcceptsValues()) {
-        if (crossScript && returned.Count() > 0) {
+        if (returned.Count() > 0) {
             // Identifiers of another script's tables may be taken here.
             IdMap map;
-            f.At(0).token.text = IntText(MapTableId(TextToInt(f[0].token.text), map));
+            for (StackEntry& e : f.Items())
+                if (e.token.kind == Kind::TABLE) e.token.text = IntText(MapTableId(TextToInt(e.token.text), map));
             for (int k = 0; k < returned.Count(); ++k) MapTableId(returned[k].id, map);
             Tables::RenumberTableTree(returned, map);
         }

@@ -440,7 +440,7 @@ int ForeachStep(StackArray& frame, bool first) {
     if (table.value.kind != Kind::TABLE) SyntaxErrorAtCurrent(28);
     TableLoc loc = Tables::FindTable(TextToInt(table.value.text));
     if (!loc) return 0;
-    const FieldArray& entries = loc.Get().entries;
+    const EntryArray& entries = loc.Get().entries;
     int index = -1;
     if (first) {
         index = entries.Count() > 0 ? 0 : -1;
@@ -452,8 +452,8 @@ int ForeachStep(StackArray& frame, bool first) {
     if (index < 0) return 0;
     // Both values are copied out before either is stored: storing can move
     // tables, and with them the entries read here.
-    Field key(keyName, Token(Kind::STRING, entries[index].name));
-    Field value(valueName, entries[index].value);
+    Field key(keyName, Token(Kind::STRING, entries.NameAt(index)));
+    Field value(valueName, entries.ValueAt(index));
     if (Observe::Armed()) {
         Observe::OnWrite(keyName, key.value);
         Observe::OnWrite(valueName, value.value);

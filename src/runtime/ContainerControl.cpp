@@ -187,8 +187,16 @@ struct LazyTopLevel {
     std::vector<Undo> undo;
     size_t undoSize = 0;
     std::vector<int> logged;  // by index below count: its undo entry + 1, or 0
+    // The tables the same way: how many the array had at the save, and the
+    // table object of each position written since, kept as it was (the live
+    // array splits it on that write). Positions move only when a table
+    // leaves the array, which writes the saved copy out first.
+    int tableCount = 0;
+    std::vector<std::pair<int, std::shared_ptr<Table>>> tableUndo;
+    std::vector<uint8_t> tableLogged;  // by position below tableCount
 #ifdef QUENLOFT_CHECK_REMEMBERED
     Cow<FieldArray> eager;  // the variables as an eager save would have kept them
+    Cow<TableArray> eagerTables;
 #endif
 } lazy;
 
@@ -280,6 +288,44 @@ Cow<FieldArray> RebuiltTopLevelVars() {
     return vars;
 }
 
+// The saved tables rebuilt: the live array's first tables, each written
+// since replaced by its object as it was at the save.
+Cow<TableArray> RebuiltTopLevelTables() {
+    const TableArray& live = lazy.scope->tables.get();
+    TableArray saved;
+    std::vector<std::shared_ptr<Table>> kept(static_cast<size_t>(lazy.tableCount));
+    for (auto& u : lazy.tableUndo) kept[static_cast<size_t>(u.first)] = u.second;
+    for (int i = 0; i < lazy.tableCount; ++i) {
+        std::shared_ptr<Table>& k = kept[static_cast<size_t>(i)];
+        saved.AppendTaken(k ? std::move(k) : live.Share(i));
+    }
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    const TableArray& e = lazy.eagerTables.get();
+    bool same = e.Count() == saved.Count();
+    for (int i = 0; same && i < e.Count(); ++i) {
+        const Table& a = saved[i];
+        const Table& b = e[i];
+        same = a.id == b.id && a.entries.Count() == b.entries.Count();
+        for (int k = 0; same && k < a.entries.Count(); ++k) {
+            const Field& x = a.entries[k];
+            const Field& y = b.entries[k];
+            same = x.name == y.name && x.value.kind == y.value.kind && x.value.text == y.value.text &&
+                   x.value.row == y.value.row && x.value.aux == y.value.aux;
+        }
+    }
+    if (!same) {
+        std::fprintf(stderr, "a lazily saved top level's tables differ from the eager save\n");
+        std::abort();
+    }
+#endif
+    return Cow<TableArray>(std::move(saved));
+}
+
+void ClearTableLog() {
+    for (auto& u : lazy.tableUndo) lazy.tableLogged[static_cast<size_t>(u.first)] = 0;
+    lazy.tableUndo.clear();
+}
+
 // Nothing pending any more (the live scope goes, or the entry is replaced).
 void DropLazy() {
     lazy.scope = nullptr;
@@ -288,15 +334,21 @@ void DropLazy() {
     lazy.undo.clear();
     lazy.undoSize = 0;
     lazy.logged.clear();
+    lazy.tableCount = 0;
+    lazy.tableUndo.clear();
+    lazy.tableLogged.clear();
 #ifdef QUENLOFT_CHECK_REMEMBERED
     lazy.eager.Reset();
+    lazy.eagerTables.Reset();
 #endif
 }
 
 // The pending save written into its entry, for a reader.
 void MaterializeLazy() {
     if (!lazy.scope) return;
-    scriptScopes[static_cast<size_t>(lazy.script)].scope.vars = RebuiltTopLevelVars();
+    Scope& saved = scriptScopes[static_cast<size_t>(lazy.script)].scope;
+    saved.vars = RebuiltTopLevelVars();
+    saved.tables = RebuiltTopLevelTables();
     DropLazy();
 }
 
@@ -395,26 +447,43 @@ void DumpScopes(int level) {
         }
         lazy.scope = &top;
         lazy.script = i;
-        // The old copy is not kept: it would make the next write copy.
+        // The old copies are not kept: they would make the next write copy.
         scriptScopes[static_cast<size_t>(i)].scope.vars.Reset();
+        scriptScopes[static_cast<size_t>(i)].scope.tables.Reset();
     } else {
         for (size_t k = 0; k < lazy.undoSize; ++k) lazy.logged[static_cast<size_t>(lazy.undo[k].index)] = 0;
 #ifdef QUENLOFT_CHECK_REMEMBERED
         // Every re-save checks the rebuilt state of the previous one.
         (void)RebuiltTopLevelVars();
+        (void)RebuiltTopLevelTables();
 #endif
         lazy.undoSize = 0;
+        ClearTableLog();
     }
     lazy.count = top.vars->Count();
     lazy.logged.resize(static_cast<size_t>(lazy.count), 0);
+    lazy.tableCount = top.tables->Count();
+    lazy.tableLogged.resize(static_cast<size_t>(lazy.tableCount), 0);
 #ifdef QUENLOFT_CHECK_REMEMBERED
     lazy.eager = top.vars;
+    lazy.eagerTables = top.tables;
 #endif
     Scope& dst = scriptScopes[static_cast<size_t>(lazy.script)].scope;
     // Shared already (a loop saving at every pass): left as they are.
-    if (!dst.tables.SharesWith(top.tables)) dst.tables = top.tables;
     if (!dst.groups.SharesWith(top.groups)) dst.groups = top.groups;
     dst.stack.Clear();
+}
+
+void NoteTableWrite(const Cow<TableArray>& tables, int index) {
+    if (!lazy.scope || &tables != &lazy.scope->tables || index < 0 || index >= lazy.tableCount) return;
+    uint8_t& seen = lazy.tableLogged[static_cast<size_t>(index)];
+    if (seen) return;
+    seen = 1;
+    lazy.tableUndo.emplace_back(index, tables.get().Share(index));
+}
+
+void NoteTableLeaving(const Cow<TableArray>& tables) {
+    if (lazy.scope && &tables == &lazy.scope->tables) MaterializeLazy();
 }
 
 Scope& AddScope() {
@@ -562,6 +631,8 @@ void DelCallScope(const KeptCallFrame* frame) {
 }
 
 void AddContainer(int componentIndex) {
+    // Another container does not see the scopes the pending copies live in.
+    Tables::ResolvePendingCopies();
     NoteNamesChanged();
     auto c = std::make_unique<Container>();
     c->componentIndex = componentIndex;
@@ -625,6 +696,7 @@ void Reset() {
     globals.Clear();
     tempTables.Clear();
     globalTables.Clear();
+    TableIds::ForgetHandedOut();
     currentContainer = -1;
     currentGroup = -1;
 }
@@ -1335,6 +1407,7 @@ bool IsVisible(const Token& value, const std::wstring& qualifier) {
 }
 
 void SaveState() {
+    Tables::ResolvePendingCopies();
     MaterializeLazy();
     saved.containers.clear();
     for (const auto& c : containers) saved.containers.push_back(*c);

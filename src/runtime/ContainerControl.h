@@ -149,6 +149,11 @@ void DelCallScope(const KeptCallFrame* frame = nullptr);
 void AddContainer(int componentIndex);
 void RemoveContainer();
 void SaveScriptScope(int componentIndex);
+// Before the table at index of a scope's tables is written: the saved top
+// level keeps the table as it was.
+void NoteTableWrite(const Cow<TableArray>& tables, int index);
+// Before a table leaves a scope's tables (the positions move).
+void NoteTableLeaving(const Cow<TableArray>& tables);
 void Reset();
 
 Field GetVariable(const std::wstring& name);

@@ -144,25 +144,33 @@ namespace {
 // a chunk that was given back is still caught.
 constexpr bool kPoolChunks = !Build::kSanitized;
 constexpr size_t kPoolMax = 32;
-thread_local std::vector<std::shared_ptr<std::vector<Field>>> chunkPool;
+// A thread's pool goes before the process's static objects do, and those
+// (the variable store among them) may still give chunks back: once the pool
+// is gone, chunks are simply freed.
+thread_local bool chunkPoolGone = false;
+struct ChunkPool {
+    std::vector<std::shared_ptr<std::vector<Field>>> items;
+    ~ChunkPool() { chunkPoolGone = true; }
+};
+thread_local ChunkPool chunkPool;
 }  // namespace
 
 std::shared_ptr<FieldArray::Chunk> FieldArray::NewChunk() {
-    if (kPoolChunks && !chunkPool.empty()) {
-        std::shared_ptr<Chunk> c = std::move(chunkPool.back());
-        chunkPool.pop_back();
+    if (kPoolChunks && !chunkPoolGone && !chunkPool.items.empty()) {
+        std::shared_ptr<Chunk> c = std::move(chunkPool.items.back());
+        chunkPool.items.pop_back();
         return c;
     }
     return std::make_shared<Chunk>();
 }
 
 void FieldArray::ReleaseChunks() {
-    if (kPoolChunks) {
+    if (kPoolChunks && !chunkPoolGone) {
         for (std::shared_ptr<Chunk>& c : chunks_) {
-            if (chunkPool.size() >= kPoolMax) break;
+            if (chunkPool.items.size() >= kPoolMax) break;
             if (c.use_count() != 1) continue;
             c->clear();
-            chunkPool.push_back(std::move(c));
+            chunkPool.items.push_back(std::move(c));
         }
     }
     chunks_.clear();

@@ -3,12 +3,96 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "support/Errors.h"
+
+namespace TableIds {
+namespace {
+struct Registry {
+    std::vector<uint32_t> holders;  // by identifier, below the limit
+    std::vector<uint8_t> queued;    // in the heap
+    std::vector<int> heap;          // freed identifiers (min-heap; stale ones skipped)
+};
+// Never destroyed: tables of static arrays release their identifiers at exit.
+Registry& R() {
+    static Registry* r = new Registry;
+    return *r;
+}
+void Queue(Registry& r, int id) {
+    if (r.queued[static_cast<size_t>(id)]) return;
+    r.queued[static_cast<size_t>(id)] = 1;
+    r.heap.push_back(id);
+    std::push_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+}
+}  // namespace
+
+void Hold(int id) {
+    if (id < 0) return;
+    Registry& r = R();
+    const size_t k = static_cast<size_t>(id);
+    if (k >= r.holders.size()) {
+        // Identifiers skipped below a new one are free.
+        const size_t from = r.holders.size();
+        r.holders.resize(k + 1, 0);
+        r.queued.resize(k + 1, 0);
+        for (size_t i = from; i < k; ++i) Queue(r, static_cast<int>(i));
+    }
+    ++r.holders[k];
+}
+
+void Release(int id) {
+    if (id < 0) return;
+    Registry& r = R();
+    const size_t k = static_cast<size_t>(id);
+    if (k >= r.holders.size() || r.holders[k] == 0) return;
+    if (--r.holders[k] == 0) Queue(r, id);
+}
+
+namespace Detail {
+bool PopFree(int& id) {
+    Registry& r = R();
+    while (!r.heap.empty()) {
+        std::pop_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+        const int top = r.heap.back();
+        r.heap.pop_back();
+        r.queued[static_cast<size_t>(top)] = 0;
+        if (r.holders[static_cast<size_t>(top)] == 0) {
+            id = top;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TakeLimit() {
+    Registry& r = R();
+    r.holders.push_back(0);
+    r.queued.push_back(0);
+    return static_cast<int>(r.holders.size()) - 1;
+}
+
+void PutBack(int id) { Queue(R(), id); }
+}  // namespace Detail
+
+int Allocate() {
+    int id;
+    if (Detail::PopFree(id)) return id;
+    return Detail::TakeLimit();
+}
+
+void ForgetHandedOut() {
+    Registry& r = R();
+    for (size_t i = 0; i < r.holders.size(); ++i)
+        if (r.holders[i] == 0) Queue(r, static_cast<int>(i));
+}
+}  // namespace TableIds
 
 Table::Table(const Table& other) : id(other.id) {
     Table& src = const_cast<Table&>(other);
     if (src.IsOldVersion()) src.Resolve();
+    copyOf_ = src.copyOf_;
+    copyMap_ = src.copyMap_;
     entries = src.entries;
     maxKey = src.maxKey;
     maxKeyValid = src.maxKeyValid;
@@ -16,6 +100,8 @@ Table::Table(const Table& other) : id(other.id) {
 
 Table::Table(Table&& other) noexcept : id(other.id) {
     if (other.IsOldVersion()) other.Resolve();
+    copyOf_ = other.copyOf_;
+    copyMap_ = other.copyMap_;
     // Old versions that depend on other stay with it: take a copy then.
     if (other.olders_.empty()) entries = std::move(other.entries);
     else entries = other.entries;
@@ -34,8 +120,8 @@ Table::~Table() {
 long long Table::MaxKey() const {
     if (!maxKeyValid) {
         long long m = 0;
-        for (const Field& f : entries.Items()) {
-            long long v = TextToInt(f.name);
+        for (int i = 0; i < entries.Count(); ++i) {
+            long long v = entries.KeyNumberAt(i);
             if (v > m) m = v;
         }
         maxKey = m;
@@ -74,7 +160,7 @@ int Table::SetWhole(Field&& field) {
     int i = entries.Find(field.name);
     if (i >= 0) {
         if (!olders_.empty()) Record(i);
-        entries.At(i).value = std::move(field.value);
+        entries.SetValueAt(i, std::move(field.value));
         return i;
     }
     entries.Append(std::move(field));
@@ -97,9 +183,9 @@ void Table::Resolve() {
     newer_.reset();
     auto& o = newer->olders_;
     o.erase(std::remove(o.begin(), o.end(), this), o.end());
-    FieldArray rebuilt = newer->entries;
+    EntryArray rebuilt = newer->entries;
     rebuilt.Truncate(baseCount_);
-    for (auto& u : undo_) rebuilt.At(u.first) = std::move(u.second);
+    for (auto& u : undo_) rebuilt.Put(u.first, std::move(u.second));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
     bool same = expected_ && expected_->Count() == entries.Count();
@@ -126,7 +212,7 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     auto live = std::make_shared<Table>();
     live->id = old.id;
     live->entries = std::move(old.entries);
-    old.entries = FieldArray();
+    old.entries = EntryArray();
     live->maxKey = old.maxKey;
     live->maxKeyValid = old.maxKeyValid;
     // Versions that recorded old's writes now record the new object's, and
@@ -139,23 +225,88 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.undo_.clear();
     old.recorded_.clear();
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    old.expected_ = std::make_shared<FieldArray>(live->entries);
+    old.expected_ = std::make_shared<EntryArray>(live->entries);
 #endif
     live->olders_.push_back(&old);
     holder = std::move(live);
 }
 
+void TableArray::ResolveAt(int i) {
+    // Held here: filling in may add tables to this array.
+    std::shared_ptr<Table> t = items_[static_cast<size_t>(i)];
+    if (t->IsOldVersion()) t->Resolve();
+    if (t->IsPendingCopy()) FillCopy(*t, *this);
+}
+
+void TableArray::FillCopy(Table& t, TableArray& where) {
+    std::shared_ptr<Table> src = std::move(t.copyOf_);
+    std::shared_ptr<CopyMap> map = std::move(t.copyMap_);
+    t.copyOf_.reset();
+    t.copyMap_.reset();
+    if (src->IsPendingCopy()) src->copyMap_->FillSource(*src, where);
+    if (src->IsOldVersion()) src->Resolve();
+    t.entries = src->entries;
+    t.maxKey = src->maxKey;
+    t.maxKeyValid = src->maxKeyValid;
+    for (int k = 0; k < t.entries.Count(); ++k) {
+        if (t.entries.KindAt(k) != Kind::TABLE) continue;
+        Token value = t.entries.ValueAt(k);
+        const int copy = map->Bind(TextToInt(value.text), where);
+        IntTextInto(copy, value.text);
+        t.entries.SetValueAt(k, std::move(value));
+    }
+}
+
 Table& TableArray::Mut(int i) {
+    if (items_[static_cast<size_t>(i)]->IsLazy()) ResolveAt(i);
     auto& p = items_[static_cast<size_t>(i)];
-    if (p->IsOldVersion()) p->Resolve();
     if (p->Sharers(p) > 1) Table::Split(p);
     return *p;
 }
 
 int TableArray::IndexOf(int id) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->id == id) return static_cast<int>(i);
-    return -1;
+    if (items_.size() <= kIndexFrom) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i]->id == id) return static_cast<int>(i);
+        return -1;
+    }
+    auto found = index_.find(id);
+    return found == index_.end() ? -1 : found->second;
+}
+
+void TableArray::Reindex() {
+    index_.clear();
+    if (items_.size() <= kIndexFrom) return;
+    index_.reserve(items_.size() * 2);
+    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(static_cast<int>(items_[i]->id), static_cast<int>(i));
+}
+
+void TableArray::AppendTaken(std::shared_ptr<Table> t) {
+    const int id = t->id;
+    items_.push_back(std::move(t));
+    if (items_.size() == kIndexFrom + 1) Reindex();
+    else if (items_.size() > kIndexFrom) index_.emplace(id, static_cast<int>(items_.size()) - 1);
+}
+
+std::shared_ptr<Table> TableArray::Take(int index) {
+    const size_t k = static_cast<size_t>(index);
+    std::shared_ptr<Table> t = std::move(items_[k]);
+    const bool indexed = items_.size() > kIndexFrom;
+    if (k + 1 != items_.size()) items_[k] = std::move(items_.back());
+    items_.pop_back();
+    if (!indexed) return t;
+    if (items_.size() <= kIndexFrom) {
+        index_.clear();
+        return t;
+    }
+    auto gone = index_.find(t->id);
+    if (gone != index_.end() && gone->second == index) index_.erase(gone);
+    if (k < items_.size()) {
+        // The last table moved into the gap.
+        auto moved = index_.find(items_[k]->id);
+        if (moved != index_.end() && moved->second == static_cast<int>(items_.size())) moved->second = index;
+    }
+    return t;
 }
 
 void TableArray::RemoveAt(int index) {
@@ -164,4 +315,5 @@ void TableArray::RemoveAt(int index) {
         return;
     }
     items_.erase(items_.begin() + index);
+    Reindex();
 }

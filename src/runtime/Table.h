@@ -2,11 +2,86 @@
 // that own them.
 #pragma once
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "runtime/Field.h"
+#include "runtime/TableEntries.h"
+
+// Table identifiers: every table object bearing an identifier holds it, so
+// an identifier is free exactly when no table (live, old version or copy)
+// bears it. A new identifier is the smallest free one that no earlier
+// allocation handed out (a min-heap of the freed ones), found in O(log n).
+namespace TableIds {
+void Hold(int id);
+void Release(int id);
+// The smallest free identifier not handed out before, nor excluded.
+int Allocate();
+template <class Excluded>
+int AllocateExcluding(const Excluded& excluded);
+// Identifiers handed out but never borne by a table become free again.
+void ForgetHandedOut();
+namespace Detail {
+// Takes the smallest candidate; false when there is none below the limit.
+bool PopFree(int& id);
+int TakeLimit();
+void PutBack(int id);
+}  // namespace Detail
+template <class Excluded>
+int AllocateExcluding(const Excluded& excluded) {
+    std::vector<int> skipped;
+    int id;
+    for (;;) {
+        if (!Detail::PopFree(id)) id = Detail::TakeLimit();
+        if (!excluded(id)) break;
+        skipped.push_back(id);
+    }
+    for (int s : skipped) Detail::PutBack(s);
+    return id;
+}
+}  // namespace TableIds
+
+// The identifier a table object bears (held in TableIds while borne).
+class TableId {
+public:
+    TableId() = default;
+    TableId(const TableId& o) : v_(o.v_) { TableIds::Hold(v_); }
+    TableId& operator=(const TableId& o) {
+        Set(o.v_);
+        return *this;
+    }
+    TableId& operator=(int v) {
+        Set(v);
+        return *this;
+    }
+    ~TableId() { TableIds::Release(v_); }
+    operator int() const { return v_; }
+
+private:
+    void Set(int v) {
+        if (v == v_) return;
+        TableIds::Hold(v);
+        TableIds::Release(v_);
+        v_ = v;
+    }
+    int v_ = -1;
+};
+
+class TableArray;
+struct Table;
+
+// The translation of a call's copies: binds a table of the caller, by its
+// identifier, to the identifier of its copy, making the copy (pending) in
+// `where` when it has none yet.
+struct CopyMap {
+    virtual ~CopyMap() = default;
+    virtual int Bind(int oldId, TableArray& where) = 0;
+    // Fills in src, a pending copy that another copy was made of: in the
+    // array that holds it where the running code sees it, else in `where`.
+    virtual void FillSource(Table& src, TableArray& where) = 0;
+};
 
 // A table. Its entries are read directly; every change goes through the
 // methods below so that older versions of the table can be kept cheaply.
@@ -19,8 +94,8 @@
 // saved copy of a big table therefore costs nothing until someone reads it;
 // reading an old version rebuilds its entries once.
 struct Table {
-    int id = 0;
-    FieldArray entries;
+    TableId id;
+    EntryArray entries;
     // Largest integer reading of the keys, kept so that appends need no scan.
     mutable long long maxKey = 0;
     mutable bool maxKeyValid = false;
@@ -44,6 +119,15 @@ struct Table {
     // An old version: rebuilds its own entries (once) so they can be read.
     void Resolve();
     bool IsOldVersion() const { return newer_ != nullptr; }
+    // A copy made for a call and not read yet: its entries are those of
+    // copyOf, the tables they name bound through the call's map when the
+    // copy is first read or written (TableArray fills it in then).
+    bool IsPendingCopy() const { return copyOf_ != nullptr; }
+    void MakePendingCopy(std::shared_ptr<Table> of, std::shared_ptr<CopyMap> map) {
+        copyOf_ = std::move(of);
+        copyMap_ = std::move(map);
+    }
+    bool IsLazy() const { return newer_ != nullptr || copyOf_ != nullptr; }
     // Turns the object behind holder into an old version of a new object,
     // which takes the entries and replaces it in holder.
     static void Split(std::shared_ptr<Table>& holder);
@@ -56,33 +140,70 @@ private:
     void Record(int i);
     void DetachOlders();
 
+    friend class TableArray;
+    std::shared_ptr<Table> copyOf_;          // set on a pending copy
+    std::shared_ptr<CopyMap> copyMap_;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
     std::unordered_set<int> recorded_;
     std::vector<Table*> olders_;             // old versions that record our writes
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    std::shared_ptr<FieldArray> expected_;   // the entries when this version was taken
+    std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken
 #endif
 };
 
 // Owning array of tables. Copies share the tables and split one on its first
-// write, so copying a scope does not copy its tables' entries.
+// write, so copying a scope does not copy its tables' entries. Beyond a few
+// tables an index by identifier finds one without a scan.
 class TableArray {
 public:
+    TableArray() = default;
+    TableArray(const TableArray& o) : items_(o.items_), index_(o.index_) {}
+    TableArray(TableArray&&) noexcept = default;
+    TableArray& operator=(const TableArray& o) {
+        items_ = o.items_;
+        index_ = o.index_;
+        return *this;
+    }
+    TableArray& operator=(TableArray&&) noexcept = default;
+
     int Count() const { return static_cast<int>(items_.size()); }
     const Table& operator[](int i) const {
         Table& t = *items_[static_cast<size_t>(i)];
-        if (t.IsOldVersion()) t.Resolve();
+        // Filling in a pending copy may add the copies it names here.
+        if (t.IsLazy()) const_cast<TableArray*>(this)->ResolveAt(i);
         return t;
     }
     Table& Mut(int i);
+    // The position of a table bearing id (the first, while few), or -1.
     int IndexOf(int id) const;
-    void Append(Table t) { items_.push_back(std::make_shared<Table>(std::move(t))); }
-    void AppendShared(const TableArray& other, int i) { items_.push_back(other.items_[static_cast<size_t>(i)]); }
+    void Append(Table t) { AppendTaken(std::make_shared<Table>(std::move(t))); }
+    void AppendShared(const TableArray& other, int i) { AppendTaken(other.items_[static_cast<size_t>(i)]); }
+    // The table object at i, shared (its holder then sees its next write as a split).
+    std::shared_ptr<Table> Share(int i) const { return items_[static_cast<size_t>(i)]; }
+    // Moves the table at index out of this array; the last table takes its place.
+    std::shared_ptr<Table> Take(int index);
+    void AppendTaken(std::shared_ptr<Table> t);
+    // Puts t in place of the table at i (same identifier).
+    void Replace(int i, std::shared_ptr<Table> t) { items_[static_cast<size_t>(i)] = std::move(t); }
     void RemoveAt(int index);
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        index_.clear();
+    }
 
 private:
+    static constexpr size_t kIndexFrom = 8;
+    void Reindex();
+    void ResolveAt(int i);
+
+public:
+    // Fills in the pending copy t; the copies it names go into where.
+    static void FillCopy(Table& t, TableArray& where);
+
+private:
+
     std::vector<std::shared_ptr<Table>> items_;
+    std::unordered_map<int, int> index_;  // identifier -> position, beyond kIndexFrom tables
 };

@@ -6,18 +6,6 @@
 #include "support/Errors.h"
 #include "support/Trace.h"
 
-// A TABLE value stored into a table entry must not stay in tempTables, where
-// the next variable assignment would drop it: its tree moves next to the
-// table that now holds it.
-static void AdoptTempTable(int targetId, const Token& value) {
-    if (value.kind != Kind::TABLE) return;
-    int id = TextToInt(value.text);
-    if (ContainerControl::TempTables().IndexOf(id) < 0) return;
-    TableLoc target = Tables::FindTable(targetId);
-    if (!target || target.plain == &ContainerControl::TempTables()) return;
-    Tables::MoveTableTree(target.ArrayMut(), id);
-}
-
 // movable: the same entries, whose assigned name and value may be moved out
 // (the caller deletes the entries the result says were consumed).
 static TableProgramResult Run(const StackEntry* program, int n, StackEntry* movable) {
@@ -51,17 +39,19 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                 const Table& t = loc.Get();
                 int k = t.entries.Find(e.token.text);
                 if (k >= 0) {
-                    const Token& v = t.entries[k].value;
+                    const Token v = t.entries.ValueAt(k);
                     // Entering a key needs a table there.
                     if (v.kind != Kind::TABLE) SyntaxErrorAtCurrent(11);
                     current = TextToInt(v.text);
                 } else {
                     if (e.kind == STK_TABLE_KEY) SyntaxErrorAtCurrent(18);
+                    Tables::BeforeWriteAt(loc.level);
                     int id = Tables::NewTableId();
                     TableArray& arr = loc.ArrayMut();
                     Tables::CreateTableIn(arr, id);
                     int parent = arr.IndexOf(current);
                     if (parent < 0) Assert(57);
+                    if (loc.cow) ContainerControl::NoteTableWrite(*loc.cow, parent);
                     Table& pt = arr.Mut(parent);
                     pt.SetWhole(Field(e.token.text, Token(Kind::TABLE, IntText(id), e.token.row)));
                     pt.NoteKeyAdded(e.token.text);
@@ -81,7 +71,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                     field.name = e.token.text;
                     if (i + 1 < n) field.value = program[static_cast<size_t>(i + 1)].token;
                 }
-                AdoptTempTable(current, field.value);
+                Tables::KeepWithHolder(current, field.value);
                 Tables::SetEntry(current, std::move(field), path);
                 r.code = 2;
                 r.consumedFrom = i;
@@ -95,7 +85,7 @@ static TableProgramResult Run(const StackEntry* program, int n, StackEntry* mova
                 r.consumedCount = 1;
                 return r;
             case STK_VALUE:
-                AdoptTempTable(current, e.token);
+                Tables::KeepWithHolder(current, e.token);
                 Tables::AppendEntry(current, e.token);
                 r.code = 4;
                 r.consumedFrom = i;

@@ -1,6 +1,5 @@
 #include "runtime/TableStore.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "runtime/Value.h"
@@ -10,6 +9,78 @@
 namespace Tables {
 
 using namespace ContainerControl;
+
+namespace {
+// Identifiers of pending copies (some long filled in or gone), and the
+// deepest caller level whose tables they copy.
+std::vector<int> pendingCopies;
+int pendingLevel = kGlobalLevel - 1;
+
+struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
+    std::unordered_map<int, int> ids;
+    bool filling = false;  // binding an argument (CopyForCall)
+    int Bind(int oldId, TableArray& where) override {
+        auto found = ids.find(oldId);
+        if (found != ids.end()) return found->second;
+        const int id = TableIds::Allocate();
+        ids.emplace(oldId, id);
+        TableLoc loc = FindTable(oldId);
+        if (loc) {
+            // An argument that is a pending copy itself is filled in first,
+            // one level (what it names stays pending): so a chain of calls
+            // passing a table down fills each copy once, from the one below.
+            if (filling) (void)loc.Get();
+            std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
+            Table copy;
+            copy.id = id;
+            copy.MakePendingCopy(std::move(of), shared_from_this());
+            where.Append(std::move(copy));
+            pendingCopies.push_back(id);
+        }
+        return id;
+    }
+    void FillSource(Table& src, TableArray& where) override {
+        TableLoc loc = FindTable(src.id);
+        if (loc) {
+            const TableArray& holder = loc.cow ? loc.cow->get() : *loc.plain;
+            if (holder.Share(loc.index).get() == &src) {
+                (void)loc.Get();  // filled in there
+                return;
+            }
+        }
+        if (src.IsPendingCopy()) TableArray::FillCopy(src, where);
+    }
+};
+}  // namespace
+
+void BeforeWriteAt(int level) {
+    if (level <= pendingLevel) ResolvePendingCopies();
+}
+
+void ResolvePendingCopies() {
+    pendingLevel = kGlobalLevel - 1;
+    if (pendingCopies.empty()) return;
+    // The copies live in the running container's scopes.
+    const int group = CurrentGroup();
+    SetCurrentGroup(-1);
+    while (!pendingCopies.empty()) {
+        const int id = pendingCopies.back();
+        pendingCopies.pop_back();
+        TableLoc loc = FindTable(id);
+        if (loc) (void)loc.Get();
+    }
+    SetCurrentGroup(group);
+}
+
+int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
+    if (!map) map = std::make_shared<CallCopies>();
+    if (callerLevel > pendingLevel) pendingLevel = callerLevel;
+    CallCopies& copies = static_cast<CallCopies&>(*map);
+    copies.filling = true;
+    const int id = map->Bind(argumentId, calleeTables);
+    copies.filling = false;
+    return id;
+}
 
 TableLoc FindTable(int id) {
     TableLoc loc;
@@ -26,6 +97,7 @@ TableLoc FindTable(int id) {
             if (i >= 0) {
                 loc.cow = &s.tables;
                 loc.index = i;
+                loc.level = level;
                 return loc;
             }
         }
@@ -34,33 +106,18 @@ TableLoc FindTable(int id) {
     if (i >= 0) {
         loc.plain = &GlobalTables();
         loc.index = i;
+        loc.level = kGlobalLevel;
     }
     return loc;
 }
 
 int NewTableIdExcluding(const std::vector<int>& used) {
-    std::vector<int> ids(used);
-    auto addAll = [&](const TableArray& a) {
-        for (int k = 0; k < a.Count(); ++k) ids.push_back(a[k].id);
-    };
-    if (HasContainer() || CurrentGroup() >= 0)
-        for (int level = CurrentDepth(); level >= 0; --level) addAll(ScopeAt(level).tables.get());
-    addAll(TempTables());
-    addAll(GlobalTables());
-    std::sort(ids.begin(), ids.end());
-    int next = 0;
-    for (int id : ids) {
-        if (id < next) continue;
-        if (id == next) {
-            ++next;
-            continue;
-        }
-        break;
-    }
-    return next;
+    if (used.empty()) return TableIds::Allocate();
+    std::unordered_set<int> excluded(used.begin(), used.end());
+    return TableIds::AllocateExcluding([&](int id) { return excluded.count(id) > 0; });
 }
 
-int NewTableId() { return NewTableIdExcluding({}); }
+int NewTableId() { return TableIds::Allocate(); }
 
 void CreateTableIn(TableArray& array, int id) {
     Table t;
@@ -77,7 +134,9 @@ Token GetEntry(int id, const std::wstring& key) {
     int i = t.entries.Find(key);
     if (TraceOn(3)) Trace(3, 1, L"GetEntry " + IntText(id) + L"." + key);
     if (i < 0) return Token();
-    return ResolveValue(t.entries[i]);
+    Token value = t.entries.ValueAt(i);
+    if (value.kind == Kind::FILE || value.kind == Kind::TEXTBOX) return ResolveValue(Field(std::wstring(), value));
+    return value;
 }
 
 void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
@@ -88,7 +147,7 @@ void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.SetWhole(std::move(field));
-    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries[i].name);
+    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries.NameAt(i));
 }
 
 void SetEntry(int id, const Field& field, const std::wstring& tracePath) { SetEntry(id, Field(field), tracePath); }
@@ -148,20 +207,97 @@ TableArray CollectTableTree(int rootId, Source source) {
     return out;
 }
 
+namespace {
+
+// What a walk does with the tables of tempTables it meets.
+enum class TempRule {
+    Share,  // appended to the destination; tempTables is emptied afterwards
+    Leave,  // left there (their own holder decides later), walked through
+};
+
+// The scope level of an array the running code sees (kGlobalLevel for the
+// globals' tables); false for tempTables and for arrays it does not see.
+bool LevelOf(const TableArray& a, int& level) {
+    if (&a == &GlobalTables()) {
+        level = kGlobalLevel;
+        return true;
+    }
+    if (&a == &TempTables()) return false;
+    if (HasContainer() || CurrentGroup() >= 0) {
+        for (int l = CurrentDepth(); l >= 0; --l) {
+            if (ScopeAt(l).tables.Peek() == &a) {
+                level = l;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Every table of the tree of rootId that would die before an array living
+// at `level` moves into it. A table that lives long enough is not entered:
+// what it holds lives at least as long as it does.
+void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
+    std::vector<int> queue{rootId};
+    std::unordered_set<int> seen{rootId};
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int id = queue[q];
+        TableLoc loc = FindTable(id);
+        if (!loc || loc.level <= level) continue;
+        const Table* t;
+        if (loc.plain == &TempTables()) {
+            t = &loc.Get();
+            if (rule == TempRule::Share) destination.AppendShared(TempTables(), loc.index);
+        } else {
+            if (loc.cow) NoteTableLeaving(*loc.cow);
+            // A pending copy is filled in while what it names can be found.
+            (void)loc.Get();
+            std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
+            t = taken.get();
+            destination.AppendTaken(std::move(taken));
+        }
+        for (const Field& f : t->entries.Items()) {
+            if (f.value.kind != Kind::TABLE) continue;
+            const int child = TextToInt(f.value.text);
+            if (seen.insert(child).second) queue.push_back(child);
+        }
+    }
+}
+
+}  // namespace
+
 void MoveTableTree(TableArray& destination, int rootId) {
-    if (TempTables().IndexOf(rootId) < 0) return;
-    TableArray tree = CollectTableTree(rootId, Source::Temp);
-    for (int i = 0; i < tree.Count(); ++i) destination.AppendShared(tree, i);
-    TempTables().Clear();
+    const bool fromTemp = TempTables().IndexOf(rootId) >= 0;
+    int level;
+    if (LevelOf(destination, level)) {
+        KeepAlive(destination, level, rootId, TempRule::Share);
+    } else if (fromTemp) {
+        TableArray tree = CollectTableTree(rootId, Source::Temp);
+        for (int i = 0; i < tree.Count(); ++i) destination.AppendShared(tree, i);
+    }
+    if (fromTemp) TempTables().Clear();
+}
+
+void KeepWithHolder(int holderId, const Token& value) {
+    if (value.kind != Kind::TABLE) return;
+    TableLoc holder = FindTable(holderId);
+    if (!holder || holder.plain == &TempTables()) return;
+    MoveTableTree(holder.ArrayMut(), TextToInt(value.text));
+}
+
+void KeepForCaller(int callerLevel, int rootId) {
+    if (callerLevel < 0 || callerLevel > CurrentDepth()) return;
+    KeepAlive(ScopeAt(callerLevel).tables.mut(), callerLevel, rootId, TempRule::Leave);
 }
 
 int MapTableId(int oldId, IdMap& map) {
-    for (const auto& p : map)
-        if (p.first == oldId) return p.second;
-    std::vector<int> used;
-    used.reserve(map.size());
-    for (const auto& p : map) used.push_back(p.second);
-    int id = NewTableIdExcluding(used);
+    for (; map.indexed < map.size(); ++map.indexed) {
+        map.byOld.emplace(map[map.indexed].first, map[map.indexed].second);
+        map.taken.insert(map[map.indexed].second);
+    }
+    auto found = map.byOld.find(oldId);
+    if (found != map.byOld.end()) return found->second;
+    const int id = TableIds::AllocateExcluding([&](int candidate) { return map.taken.count(candidate) > 0; });
     map.emplace_back(oldId, id);
     return id;
 }
@@ -179,3 +315,9 @@ void RenumberTableTree(TableArray& tables, IdMap& map) {
 }
 
 }  // namespace Tables
+
+Table& TableLoc::Mut() {
+    Tables::BeforeWriteAt(level);
+    if (cow) ContainerControl::NoteTableWrite(*cow, index);
+    return ArrayMut().Mut(index);
+}

@@ -36,7 +36,7 @@ protected:
         return ids;
     }
     static std::wstring EntryText(const TableArray& a, int index, const wchar_t* key) {
-        const FieldArray& e = a[index].entries;
+        const EntryArray& e = a[index].entries;
         int i = e.Find(key);
         return i < 0 ? L"<none>" : e[i].value.text;
     }
@@ -76,7 +76,7 @@ TEST_F(TableTest, AppendKeyFromExistingKeys) {
         Tables::CreateTempTable(id);
         for (const wchar_t* k : c.keys) Put(id, k, Num(0));
         Tables::AppendEntry(id, Num(1));
-        const FieldArray& e = Tables::FindTable(id).Get().entries;
+        const EntryArray& e = Tables::FindTable(id).Get().entries;
         EXPECT_EQ(e[e.Count() - 1].name, c.next) << "case " << id;
         ++id;
     }
@@ -134,6 +134,49 @@ TEST_F(TableTest, FindOrderAndNewIds) {
     Tables::CreateTempTable(0);
     EXPECT_EQ(Tables::FindTable(0).plain, &TempTables());
     EXPECT_EQ(Tables::FindTable(1).cow, &ScopeAt(0).tables);
+}
+
+// Identifiers are free exactly when no table bears them; the smallest free
+// one comes next, and one handed out is not handed out again before use.
+TEST_F(TableTest, IdentifiersFreedByTheLastTableBearingThem) {
+    for (int expected : {0, 1, 2, 3}) {
+        const int id = Tables::NewTableId();
+        EXPECT_EQ(id, expected);
+        Tables::CreateTableIn(ScopeAt(0).tables.mut(), id);
+    }
+    AddScope();
+    Tables::CreateTableIn(ScopeAt(1).tables.mut(), Tables::NewTableId());  // 4
+    {
+        TableArray copy = Tables::CollectTableTree(1, Tables::Source::Scopes);  // a second table bearing 1
+        TableArray& top = ScopeAt(0).tables.mut();
+        top.Take(top.IndexOf(1));
+        EXPECT_EQ(Tables::NewTableId(), 5);  // 1 is still borne by the copy
+    }
+    EXPECT_EQ(Tables::NewTableId(), 1);
+    EXPECT_EQ(Tables::NewTableId(), 6);  // 1 was handed out: not again
+    DelScope();                          // 4 goes with its scope
+    EXPECT_EQ(Tables::NewTableId(), 4);
+}
+
+// Beyond a few tables an array finds them by an index, kept right when
+// tables leave from the middle (the last one takes the gap).
+TEST_F(TableTest, IndexFollowsTablesLeaving) {
+    TableArray a;
+    for (int id = 100; id < 120; ++id) Tables::CreateTableIn(a, id);
+    for (int id : {105, 119, 100, 110}) {
+        const int at = a.IndexOf(id);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(static_cast<int>(a.Take(at)->id), id);
+        EXPECT_EQ(a.IndexOf(id), -1);
+    }
+    for (int id = 100; id < 120; ++id) {
+        if (id == 105 || id == 119 || id == 100 || id == 110) continue;
+        const int at = a.IndexOf(id);
+        ASSERT_GE(at, 0) << id;
+        EXPECT_EQ(static_cast<int>(a[at].id), id);
+    }
+    while (a.Count() > 3) a.Take(0);
+    for (int i = 0; i < a.Count(); ++i) EXPECT_EQ(a.IndexOf(a[i].id), i);
 }
 
 TEST_F(TableTest, CollectVisitsEachTableOnceRootFirst) {
@@ -440,4 +483,80 @@ TEST(TableVersions, ACopyDroppedBeforeBeingReadCostsTheOriginalNothing) {
     EXPECT_EQ(b[0].entries[0].value.text, L"b");
     Table copied(b[0]);
     EXPECT_EQ(Dump(copied), Dump(b[0]));
+}
+
+// Compact entries give back exactly what was stored: keys and values that
+// read as integers but are not written as "%i" keep their text.
+TEST(EntryArrayTest, EntriesReadBackExactly) {
+    struct Case {
+        const wchar_t* key;
+        int kind;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"1", Kind::NUMBER, L"5"},          {L"0", Kind::NUMBER, L"-2147483648"},
+        {L"-7", Kind::NUMBER, L"2147483647"}, {L"007", Kind::NUMBER, L"1"},
+        {L"-0", Kind::NUMBER, L"-0"},         {L"+5", Kind::NUMBER, L"+5"},
+        {L" 5", Kind::NUMBER, L"05"},         {L"2147483648", Kind::NUMBER, L"2147483648"},
+        {L"k", Kind::STRING, L"12"},          {L"12", Kind::STRING, L"text"},
+        {L"13", Kind::TABLE, L"3"},           {L"14", Kind::NIL, L""},
+        {L"", Kind::BOOL, L"true"},           {L"15", Kind::FUNCTION, L"40"},
+    };
+    EntryArray a;
+    int row = 1;
+    for (const Case& c : cases) {
+        Token v(c.kind, c.text, row);
+        v.aux = row * 10;
+        a.Append(Field(c.key, v));
+        ++row;
+    }
+    ASSERT_EQ(a.Count(), static_cast<int>(sizeof(cases) / sizeof(cases[0])));
+    for (int i = 0; i < a.Count(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(a.Find(c.key), i) << i;
+        const Field f = a[i];
+        EXPECT_EQ(f.name, c.key) << i;
+        EXPECT_EQ(f.value.kind, c.kind) << i;
+        EXPECT_EQ(f.value.text, c.text) << i;
+        EXPECT_EQ(f.value.row, i + 1) << i;
+        EXPECT_EQ(f.value.aux, (i + 1) * 10) << i;
+    }
+    EXPECT_EQ(a.Find(L"5"), -1);
+    EXPECT_EQ(a.Find(L"01"), -1);
+    // Set keeps row, aux and source; SetWhole replaces row and aux; a write
+    // through At and a removal leave every other entry where it was.
+    a.Set(Field(L"1", Token(Kind::NUMBER, L"6", 99)));
+    EXPECT_EQ(a[0].value.text, L"6");
+    EXPECT_EQ(a[0].value.row, 1);
+    a.SetWhole(Field(L"1", Token(Kind::STRING, L"x", 77)));
+    EXPECT_EQ(a[0].value.kind, Kind::STRING);
+    EXPECT_EQ(a[0].value.row, 77);
+    a.At(1).value.text = L"changed";
+    EXPECT_EQ(a[1].value.text, L"changed");
+    a.RemoveAt(2);
+    EXPECT_EQ(a.Find(L"-7"), -1);
+    EXPECT_EQ(a.Find(L"007"), 2);
+    EXPECT_EQ(a.Find(L"15"), a.Count() - 1);
+    EXPECT_EQ(a.KeyNumberAt(a.Find(L"13")), 13);
+}
+
+// Many entries: found by the index, in insertion order, after removals too.
+TEST(EntryArrayTest, ManyEntriesKeepOrderAndIndex) {
+    EntryArray a;
+    for (int i = 1; i <= 3000; ++i) a.Append(Field(std::to_wstring(i), Token(Kind::NUMBER, std::to_wstring(i * 2))));
+    a.Append(Field(L"name", Token(Kind::STRING, L"s")));
+    for (int i = 1; i <= 3000; i += 7) a.RemoveAt(a.Find(std::to_wstring(i)));
+    int expected = 1;
+    for (int i = 0; i + 1 < a.Count(); ++i) {
+        while ((expected - 1) % 7 == 0) ++expected;
+        EXPECT_EQ(a.NameAt(i), std::to_wstring(expected));
+        EXPECT_EQ(a.Find(std::to_wstring(expected)), i);
+        EXPECT_EQ(a.ValueAt(i).text, std::to_wstring(expected * 2));
+        ++expected;
+    }
+    EXPECT_EQ(a.Find(L"name"), a.Count() - 1);
+    EntryArray copy = a;
+    a.Truncate(5);
+    EXPECT_EQ(a.Find(L"name"), -1);
+    EXPECT_EQ(copy.Find(L"name"), copy.Count() - 1);
 }

@@ -1,0 +1,164 @@
+// The entries of a table: key and value pairs in insertion order, stored
+// compactly. An entry whose key is a plain decimal integer and whose value
+// is a plain decimal NUMBER (or any other value whose text is one, such as
+// a TABLE's identifier) takes 20 bytes and no allocation; any other entry
+// keeps a whole Field beside. Beyond a few entries an open-addressed index
+// of positions (each with a tag of its key's hash) finds a key without a scan.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/Field.h"
+
+// The entries themselves (copied deeply); EntryArray shares them.
+class EntryStore {
+public:
+    EntryStore() = default;
+    EntryStore(const EntryStore& o);
+    EntryStore(EntryStore&& o) noexcept;
+    EntryStore& operator=(const EntryStore& o);
+    EntryStore& operator=(EntryStore&& o) noexcept;
+    ~EntryStore() = default;
+
+    int Count() const { return static_cast<int>(count_); }
+    bool Empty() const { return count_ == 0; }
+    // The entry at i, built from its compact form (a copy).
+    Field operator[](int i) const;
+    // Its parts, without building the rest.
+    std::wstring NameAt(int i) const;
+    Token ValueAt(int i) const;
+    int KindAt(int i) const { return Slot(i).kind; }
+    // The integer reading of the key (TextToInt), without building its text.
+    int32_t KeyNumberAt(int i) const;
+    // The entry at i for writing in place (its name must not change); valid
+    // until the next change of the array.
+    Field& At(int i);
+
+    class Iterator {
+    public:
+        Iterator(const EntryStore* a, int i) : a_(a), i_(i) {}
+        Field operator*() const { return (*a_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return i_ != o.i_; }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const EntryStore* a_;
+        int i_;
+    };
+    struct Range {
+        const EntryStore* a;
+        Iterator begin() const { return Iterator(a, 0); }
+        Iterator end() const { return Iterator(a, a->Count()); }
+    };
+    Range Items() const { return Range{this}; }
+    std::vector<Field> ToVector() const;
+
+    // Index of the entry with exactly this key, or -1.
+    int Find(const std::wstring& name) const;
+    // As FieldArray::Set: kind and text of an existing entry (row, aux and
+    // source kept; a FUNCTION's aux travels), or appended.
+    int Set(const Field& field);
+    // Row, aux, kind and text of an existing entry, or appended.
+    int SetWhole(Field&& field);
+    int SetWhole(const Field& field) { return SetWhole(Field(field)); }
+    // Row, aux, kind and text of the entry at i replaced.
+    void SetValueAt(int i, Token&& value);
+    // The whole entry at i replaced (name and source included).
+    void Put(int i, Field field);
+    void Append(Field field);
+    // Removes the entry at i; a bad index is reported and changes nothing.
+    void RemoveAt(int i);
+    void Truncate(int n);
+    void Clear();
+
+private:
+    // One entry. form: compact (key and value are the numbers) or full (value
+    // indexes full_, which holds the whole Field).
+    struct Entry {
+        int32_t key;
+        int32_t value;
+        int32_t row;
+        int32_t aux;
+        uint8_t kind;
+        uint8_t full;
+    };
+    static constexpr size_t kChunkBits = 10;
+    static constexpr size_t kChunk = size_t{1} << kChunkBits;
+    static constexpr size_t kIndexFrom = 8;
+
+    const Entry& Slot(int i) const {
+        const size_t k = static_cast<size_t>(i);
+        return chunks_[k >> kChunkBits][k & (kChunk - 1)];
+    }
+    Entry& Slot(int i) {
+        const size_t k = static_cast<size_t>(i);
+        return chunks_[k >> kChunkBits][k & (kChunk - 1)];
+    }
+    // The entry made from a field (its Field kept in full_ when it is not compact).
+    Entry Make(Field&& field);
+    int32_t Place(Field&& field);
+    void Release(Entry& e);
+    void PushEntry(const Entry& e);
+    static size_t HashOf(const std::wstring& name);
+    size_t HashAt(int i) const;
+    bool SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const;
+    void IndexAdd(size_t hash, int position);
+    void Rehash(size_t slots);
+
+    std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
+    size_t count_ = 0;
+    // Whole entries, by Entry::value, in blocks of kChunk (the last one growing).
+    std::vector<std::vector<Field>> full_;
+    size_t fullCount_ = 0;
+    Field& Full(int32_t k) { return full_[static_cast<size_t>(k) >> kChunkBits][static_cast<size_t>(k) & (kChunk - 1)]; }
+    const Field& Full(int32_t k) const {
+        return full_[static_cast<size_t>(k) >> kChunkBits][static_cast<size_t>(k) & (kChunk - 1)];
+    }
+    std::vector<int32_t> freeFull_;             // unused places of full_
+    // Slots: position + 1 in the low half (0: empty), the hash's high half above.
+    std::vector<uint64_t> index_;
+};
+
+// A table's entries: copies share one EntryStore, and the first write
+// through a shared one copies it (a copy made for a call or kept as an old
+// version costs nothing until written).
+class EntryArray {
+public:
+    int Count() const { return p_ ? p_->Count() : 0; }
+    bool Empty() const { return Count() == 0; }
+    Field operator[](int i) const { return p_->operator[](i); }
+    std::wstring NameAt(int i) const { return p_->NameAt(i); }
+    Token ValueAt(int i) const { return p_->ValueAt(i); }
+    int KindAt(int i) const { return p_->KindAt(i); }
+    int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
+    Field& At(int i) { return Mut().At(i); }
+    EntryStore::Range Items() const { return Get().Items(); }
+    std::vector<Field> ToVector() const { return Get().ToVector(); }
+    int Find(const std::wstring& name) const { return p_ ? p_->Find(name) : -1; }
+    int Set(const Field& field) { return Mut().Set(field); }
+    int SetWhole(Field&& field) { return Mut().SetWhole(std::move(field)); }
+    int SetWhole(const Field& field) { return Mut().SetWhole(Field(field)); }
+    void SetValueAt(int i, Token&& value) { Mut().SetValueAt(i, std::move(value)); }
+    void Put(int i, Field field) { Mut().Put(i, std::move(field)); }
+    void Append(Field field) { Mut().Append(std::move(field)); }
+    void RemoveAt(int i) { Mut().RemoveAt(i); }
+    void Truncate(int n) {
+        if (n < Count()) Mut().Truncate(n);
+    }
+    void Clear() { p_.reset(); }
+
+private:
+    const EntryStore& Get() const;
+    EntryStore& Mut();
+    std::shared_ptr<EntryStore> p_;
+};
+
+// The decimal integer a text is written as, when it is exactly its "%i"
+// form (no sign but a minus, no leading zero, within 32 bits).
+bool PlainInteger(const std::wstring& text, int32_t& value);
