@@ -1,0 +1,328 @@
+// Decoding a component's records once, and the one place the decoded forms
+// are dropped: the first lookup after any component's records changed.
+#include "engine/Code.h"
+
+#include <unordered_map>
+
+#include "engine/Operators.h"
+#include "frontend/BlockScan.h"
+#include "support/Errors.h"
+
+namespace Code {
+
+namespace {
+
+struct Names {
+    std::unordered_map<std::wstring, int> codes;
+    std::vector<std::wstring> texts;
+    std::vector<bool> qualified;
+};
+
+Names& AllNames() {
+    static Names names;
+    return names;
+}
+
+bool HoldsQualifier(const std::wstring& name) {
+    for (size_t i = 1; i < name.size(); ++i)
+        if (name[i] == L':' && name[i - 1] == L':') return true;
+    return false;
+}
+
+uint8_t StatementWord(const std::wstring& w) {
+    // ORDER WORD: the statement words from W_LOCAL on.
+    static const wchar_t* const words[] = {L"local",  L"global", L"function", L"foreach", L"in",    L"for",
+                                           L"do",     L"elseif", L"else",     L"if",      L"then",  L"while",
+                                           L"end",    L"return", L"break",    L"continue"};
+    for (size_t k = 0; k < sizeof words / sizeof words[0]; ++k)
+        if (w == words[k]) return static_cast<uint8_t>(W_LOCAL + k);
+    return W_NONE;
+}
+
+uint8_t SeparatorWord(const std::wstring& w) {
+    // ORDER WORD: the separators from K_GROUP on.
+    static const wchar_t* const words[] = {L"::", L",", L"(", L")", L"{", L"}", L"[", L"]", L"..", L"."};
+    for (size_t k = 0; k < sizeof words / sizeof words[0]; ++k)
+        if (w == words[k]) return static_cast<uint8_t>(K_GROUP + k);
+    return W_NONE;
+}
+
+uint8_t WordOf(const Token& t) {
+    switch (t.kind) {
+        case Kind::STATEMENT: return StatementWord(t.text);
+        case Kind::KEYWORD: return SeparatorWord(t.text);
+        case Kind::OPERATOR: {
+            if (t.text == L"=") return O_ASSIGN;
+            const int op = Engine::OperatorCodeOf(t.text);
+            return op == Engine::OP_NONE ? static_cast<uint8_t>(W_NONE) : static_cast<uint8_t>(OP_FIRST + op);
+        }
+        default: return W_NONE;
+    }
+}
+
+bool Opens(uint8_t w) { return w == W_IF || w == W_FOR || w == W_WHILE || w == W_FOREACH || w == W_FUNCTION; }
+bool Loop(uint8_t w) { return w == W_FOR || w == W_WHILE || w == W_FOREACH; }
+
+// Both scans stop at the first record after the start, at the start's level,
+// that ends (SkipToEnd), or ends or continues (SkipToBranch), a block. With
+// depth[i] the number of blocks open before record i (openers minus ends),
+// that is the first such record q > p with depth[q] == depth[p + 1]: found
+// for every start at once, from the last record back.
+void Jumps(Decoded& d) {
+    const int n = d.Count();
+    d.toEnd.assign(static_cast<size_t>(n), -1);
+    d.toBranch.assign(static_cast<size_t>(n), -1);
+    std::vector<int> depth(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t w = d.word[static_cast<size_t>(i)];
+        depth[static_cast<size_t>(i) + 1] = depth[static_cast<size_t>(i)] + (Opens(w) ? 1 : w == W_END ? -1 : 0);
+    }
+    // Depths lie in [-n, n].
+    std::vector<int32_t> nextEnd(2 * static_cast<size_t>(n) + 1, -1), nextBranch(2 * static_cast<size_t>(n) + 1, -1);
+    for (int i = n - 1; i >= 1; --i) {
+        const uint8_t w = d.word[static_cast<size_t>(i)];
+        const size_t at = static_cast<size_t>(depth[static_cast<size_t>(i)] + n);
+        if (w == W_END) nextEnd[at] = nextBranch[at] = i;
+        else if (w == W_ELSE || w == W_ELSEIF) nextBranch[at] = i;
+        d.toEnd[static_cast<size_t>(i) - 1] = nextEnd[at];
+        d.toBranch[static_cast<size_t>(i) - 1] = nextBranch[at];
+    }
+}
+
+void Partners(const std::vector<Token>& records, Decoded& d) {
+    const int n = d.Count();
+    d.partner.assign(static_cast<size_t>(n), -1);
+    d.siteAt.assign(static_cast<size_t>(n), -1);
+    d.sites.clear();
+    // An opening word and the "end" its scan lands on.
+    for (int i = 0; i < n; ++i) {
+        if (!Opens(d.word[static_cast<size_t>(i)])) continue;
+        const int e = d.toEnd[static_cast<size_t>(i)];
+        if (e < 0) continue;
+        d.partner[static_cast<size_t>(i)] = e;
+        d.partner[static_cast<size_t>(e)] = i;
+    }
+    std::vector<int> blocks, parens;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t w = d.word[static_cast<size_t>(i)];
+        if (Opens(w)) {
+            blocks.push_back(i);
+        } else if (w == W_END) {
+            if (!blocks.empty()) blocks.pop_back();
+        } else if (w == W_BREAK || w == W_CONTINUE) {
+            for (size_t k = blocks.size(); k-- > 0;) {
+                const uint8_t b = d.word[static_cast<size_t>(blocks[k])];
+                if (b == W_FUNCTION) break;
+                if (Loop(b)) {
+                    d.partner[static_cast<size_t>(i)] = blocks[k];
+                    break;
+                }
+            }
+        } else if (w == K_OPEN) {
+            parens.push_back(i);
+        } else if (w == K_CLOSE && !parens.empty()) {
+            d.partner[static_cast<size_t>(i)] = parens.back();
+            d.partner[static_cast<size_t>(parens.back())] = i;
+            parens.pop_back();
+        }
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        const Token& t = records[static_cast<size_t>(i)];
+        if ((t.kind != Kind::TOKEN && t.kind != Kind::INTERNALS) || d.word[static_cast<size_t>(i) + 1] != K_OPEN)
+            continue;
+        Site s;
+        s.position = i;
+        s.open = i + 1;
+        s.close = d.partner[static_cast<size_t>(i) + 1];
+        s.callee = d.name[static_cast<size_t>(i)];
+        s.builtin = t.kind == Kind::INTERNALS;
+        d.siteAt[static_cast<size_t>(i)] = static_cast<int32_t>(d.sites.size());
+        d.sites.push_back(s);
+    }
+}
+
+// The kind of the statement that starts at record i.
+uint8_t StatementAt(const std::vector<Token>& records, const Decoded& d, int i) {
+    const int n = d.Count();
+    const auto kindAt = [&](int k) { return k < n ? records[static_cast<size_t>(k)].kind : Kind::NIL; };
+    const auto wordAt = [&](int k) { return k < n ? d.word[static_cast<size_t>(k)] : uint8_t(W_NONE); };
+    const Token& t = records[static_cast<size_t>(i)];
+    switch (t.kind) {
+        case Kind::EOL: return S_EMPTY;
+        case Kind::INTERNALS: return S_BUILTIN;
+        case Kind::KEYWORD: return wordAt(i) == K_BRACKET_OPEN ? S_GROUP_SECTION : S_OTHER;
+        case Kind::STATEMENT:
+            switch (wordAt(i)) {
+                case W_LOCAL: return wordAt(i + 1) == W_FUNCTION ? S_LOCAL_FUNCTION : S_LOCAL;
+                case W_GLOBAL: return wordAt(i + 1) == W_FUNCTION ? S_GLOBAL_FUNCTION : S_GLOBAL;
+                case W_IF: return S_IF;
+                case W_ELSEIF: return S_ELSEIF;
+                case W_ELSE: return S_ELSE;
+                case W_END: return S_END;
+                case W_WHILE: return S_WHILE;
+                case W_FOR: return S_FOR;
+                case W_FOREACH: return S_FOREACH;
+                case W_BREAK: return S_BREAK;
+                case W_CONTINUE: return S_CONTINUE;
+                case W_RETURN: return S_RETURN;
+                default: return S_OTHER;
+            }
+        case Kind::TOKEN: {
+            int k = i + 1;
+            // G::name
+            if (wordAt(k) == K_GROUP && kindAt(k + 1) == Kind::TOKEN) k += 2;
+            const uint8_t next = wordAt(k);
+            if (next == K_OPEN) return S_CALL;
+            if (next == O_ASSIGN) return S_ASSIGN;
+            if (next != K_BRACKET_OPEN && next != K_DOT) return S_OTHER;
+            // A table path: a write when "=" follows it outside brackets.
+            int level = 0;
+            for (; k < n && kindAt(k) != Kind::EOL; ++k) {
+                const uint8_t w = wordAt(k);
+                if (w == K_BRACKET_OPEN || w == K_OPEN || w == K_BRACE_OPEN) ++level;
+                else if (w == K_BRACKET_CLOSE || w == K_CLOSE || w == K_BRACE_CLOSE) --level;
+                else if (w == O_ASSIGN && level == 0) return S_TABLE_WRITE;
+            }
+            return S_OTHER;
+        }
+        default: return S_OTHER;
+    }
+}
+
+// A statement starts at the first record of a line outside open brackets,
+// and after "then", "do" or "else" with more on the same line.
+void Statements(const std::vector<Token>& records, Decoded& d) {
+    const int n = d.Count();
+    d.statement.assign(static_cast<size_t>(n), S_NONE);
+    int brackets = 0;
+    for (int i = 0; i < n; ++i) {
+        const Token& t = records[static_cast<size_t>(i)];
+        bool start = i == 0 || (records[static_cast<size_t>(i) - 1].kind == Kind::EOL && brackets == 0);
+        if (!start && t.kind != Kind::EOL) {
+            const uint8_t before = d.word[static_cast<size_t>(i) - 1];
+            start = before == W_THEN || before == W_DO || before == W_ELSE;
+        }
+        if (start) d.statement[static_cast<size_t>(i)] = StatementAt(records, d, i);
+        const uint8_t w = d.word[static_cast<size_t>(i)];
+        if (w == K_OPEN || w == K_BRACE_OPEN || w == K_BRACKET_OPEN) ++brackets;
+        else if ((w == K_CLOSE || w == K_BRACE_CLOSE || w == K_BRACKET_CLOSE) && brackets > 0) --brackets;
+    }
+}
+
+// Decoded forms by component, all dropped together when records change.
+std::vector<std::unique_ptr<Decoded>> byComponent;
+const Decoded none;
+
+}  // namespace
+
+int NameCode(const std::wstring& name) {
+    Names& names = AllNames();
+    auto found = names.codes.find(name);
+    if (found != names.codes.end()) return found->second;
+    const int code = static_cast<int>(names.texts.size());
+    names.codes.emplace(name, code);
+    names.texts.push_back(name);
+    names.qualified.push_back(HoldsQualifier(name));
+    return code;
+}
+
+const std::wstring& NameText(int code) {
+    static const std::wstring empty;
+    const Names& names = AllNames();
+    return code >= 0 && code < static_cast<int>(names.texts.size()) ? names.texts[static_cast<size_t>(code)] : empty;
+}
+
+bool NameQualified(int code) {
+    const Names& names = AllNames();
+    return code >= 0 && code < static_cast<int>(names.qualified.size()) && names.qualified[static_cast<size_t>(code)];
+}
+
+void Decode(const std::vector<Token>& records, Decoded& d) {
+    const size_t n = records.size();
+    d.word.resize(n);
+    d.name.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Token& t = records[i];
+        d.word[i] = WordOf(t);
+        if (t.kind == Kind::TOKEN || t.kind == Kind::INTERNALS) d.name[i] = NameCode(t.text);
+    }
+    Jumps(d);
+    Partners(records, d);
+    Statements(records, d);
+}
+
+namespace Detail {
+unsigned long long epoch = ~0ULL;
+int component = -1;
+const Decoded* last = &none;
+
+const Decoded& Build() {
+    if (epoch != recordsEpoch) {
+        // The one invalidation point: records changed somewhere since the
+        // forms were built.
+        byComponent.clear();
+        epoch = recordsEpoch;
+    }
+    const int comp = ComponentsDetail::current;
+    component = comp;
+    if (!Components::HasCurrent()) {
+        last = &none;
+        return none;
+    }
+    if (byComponent.size() <= static_cast<size_t>(comp)) byComponent.resize(static_cast<size_t>(comp) + 1);
+    std::unique_ptr<Decoded>& slot = byComponent[static_cast<size_t>(comp)];
+    if (!slot) {
+        slot = std::make_unique<Decoded>();
+        Decode(Components::CurrentComponent().records.Items(), *slot);
+    }
+    last = slot.get();
+    return *slot;
+}
+}  // namespace Detail
+
+namespace {
+// The landing of a scan from the current position; false where the plain
+// scan must run (no component, a position outside the records).
+bool Landing(bool branches, int& to) {
+    if (!Components::HasCurrent()) return false;
+    const int from = GetPosition();
+    const Decoded& d = Current();
+    if (from < 0 || from >= d.Count()) return false;
+    to = (branches ? d.toBranch : d.toEnd)[static_cast<size_t>(from)];
+    return true;
+}
+
+[[noreturn]] void RunsOff() {
+    // As the scan: the start record's row, the position past the last record.
+    const int row = Components::CurrentRecordRef().row;
+    SetPosition(Components::CurrentComponent().records.Count());
+    SyntaxError(34, row);
+}
+}  // namespace
+
+void SkipToEnd() {
+    int to;
+    if (!Landing(false, to)) return ::SkipToEnd();
+    if (to < 0) RunsOff();
+    SetPosition(to);
+}
+
+int SkipToBranch() {
+    int to;
+    if (!Landing(true, to)) return ::SkipToBranch();
+    if (to < 0) RunsOff();
+    SetPosition(to);
+    switch (Current().word[static_cast<size_t>(to)]) {
+        case W_ELSEIF: return 1;
+        case W_ELSE: return 2;
+        default: return 3;
+    }
+}
+
+bool ScanFails(bool branches) {
+    int to;
+    if (!Landing(branches, to)) return !Components::HasCurrent() || GetPosition() >= 0;
+    return to < 0;
+}
+
+}  // namespace Code
