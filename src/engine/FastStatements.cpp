@@ -19,7 +19,6 @@
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
 #include "engine/HeldNumbers.h"
-#include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
@@ -471,7 +470,7 @@ void PassQuietLineEnd() {
         PassQuietLineEnd();
         return true;
     }
-    const int answer = Engine::SkipToBranchRemembered();
+    const int answer = Engine::SkipToBranchDecoded();
     if (answer == 1) {
         CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
     } else if (answer == 2) {
