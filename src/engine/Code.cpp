@@ -281,17 +281,6 @@ const Decoded& Build() {
 }  // namespace Detail
 
 namespace {
-// The landing of a scan from the current position; false where the plain
-// scan must run (no component, a position outside the records).
-bool Landing(bool branches, int& to) {
-    if (!Components::HasCurrent()) return false;
-    const int from = GetPosition();
-    const Decoded& d = Current();
-    if (from < 0 || from >= d.Count()) return false;
-    to = (branches ? d.toBranch : d.toEnd)[static_cast<size_t>(from)];
-    return true;
-}
-
 [[noreturn]] void RunsOff() {
     // As the scan: the start record's row, the position past the last record.
     const int row = Components::CurrentRecordRef().row;
@@ -301,28 +290,18 @@ bool Landing(bool branches, int& to) {
 }  // namespace
 
 void SkipToEnd() {
-    int to;
-    if (!Landing(false, to)) return ::SkipToEnd();
-    if (to < 0) RunsOff();
-    SetPosition(to);
+    const int to = Landing(false);
+    if (to == kUnscanned) return ::SkipToEnd();
+    if (to == kRunsOff) RunsOff();
+    Components::CurrentComponent().startPosition = to;
 }
 
 int SkipToBranch() {
-    int to;
-    if (!Landing(true, to)) return ::SkipToBranch();
-    if (to < 0) RunsOff();
-    SetPosition(to);
-    switch (Current().word[static_cast<size_t>(to)]) {
-        case W_ELSEIF: return 1;
-        case W_ELSE: return 2;
-        default: return 3;
-    }
-}
-
-bool ScanFails(bool branches) {
-    int to;
-    if (!Landing(branches, to)) return !Components::HasCurrent() || GetPosition() >= 0;
-    return to < 0;
+    const int to = Landing(true);
+    if (to == kUnscanned) return ::SkipToBranch();
+    if (to == kRunsOff) RunsOff();
+    Components::CurrentComponent().startPosition = to;
+    return BranchAnswer(to);
 }
 
 }  // namespace Code

@@ -108,11 +108,27 @@ inline const Decoded& Current() {
     return Detail::Build();
 }
 
+// Where a block scan from the current position stops: a record index,
+// kRunsOff (the scan reports a missing "end"), or kUnscanned (the position
+// is outside the records: the plain scan answers).
+enum { kRunsOff = -1, kUnscanned = -2 };
+inline int Landing(bool branches) {
+    if (!Components::HasCurrent()) return kUnscanned;
+    const int from = Components::CurrentComponent().startPosition;
+    const Decoded& d = Current();
+    const std::vector<int32_t>& to = branches ? d.toBranch : d.toEnd;
+    if (static_cast<size_t>(static_cast<unsigned>(from)) >= to.size()) return kUnscanned;
+    return to[static_cast<size_t>(from)];
+}
+// SkipToBranch's answer for a landing record: 1 "elseif", 2 "else", 3 "end".
+inline int BranchAnswer(int landing) {
+    const uint8_t w = Current().word[static_cast<size_t>(landing)];
+    return w == W_ELSEIF ? 1 : w == W_ELSE ? 2 : 3;
+}
+
 // The block scans of the frames, answered from the decoded jumps: the same
 // landing, answer, error line and position as the scans over the records.
 void SkipToEnd();
 int SkipToBranch();
-// Whether a scan from the current position would run off the end.
-bool ScanFails(bool branches);
 
 }  // namespace Code

@@ -683,8 +683,13 @@ void StoreNumbersDirectlyAt(int component, int position) {
 }
 
 int SkipToBranchDecoded() {
+    const int to = Code::Landing(true);
+    if (to >= 0) {
+        Components::CurrentComponent().startPosition = to;
+        return Code::BranchAnswer(to);
+    }
     // A scan that reports an error finds the variables holding their values.
-    if (Held::count && Code::ScanFails(true)) Held::FlushAll();
+    if (Held::count) Held::FlushAll();
     return Code::SkipToBranch();
 }
 

@@ -118,7 +118,7 @@ TEST_F(CodeTest, JumpsLandWhereTheScansStop) {
                 }
                 const int expectedPosition = GetPosition();
                 SetPosition(start);
-                EXPECT_EQ(Code::ScanFails(branch), expectedThrew);
+                EXPECT_EQ(Code::Landing(branch) == Code::kRunsOff, expectedThrew);
                 {
                     CapturedOutput o;
                     try {
@@ -173,7 +173,7 @@ TEST_F(CodeTest, RenewedWhenRecordsChange) {
     Script(L"if a then\nend");
     EXPECT_EQ(Kinds(), "1:if 2:end");
     const int before = Components::CurrentComponent().records.Count();
-    EXPECT_TRUE(Code::ScanFails(false) == false);
+    EXPECT_GE(Code::Landing(false), 0);
     AppendRecords(Loaded(L"f()"));
     EXPECT_EQ(Kinds(), "1:if 2:end 1:call");
     TruncateRecords(before);
@@ -181,7 +181,7 @@ TEST_F(CodeTest, RenewedWhenRecordsChange) {
     // Dropping the "end": a scan from the if runs off the end now.
     TruncateRecords(Find(L"end"));
     SetPosition(0);
-    EXPECT_TRUE(Code::ScanFails(false));
+    EXPECT_EQ(Code::Landing(false), Code::kRunsOff);
 
     SaveComponents();
     const int first = currentComponent;
