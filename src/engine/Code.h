@@ -63,6 +63,9 @@ struct Site {
     int close = -1;    // the ")" that closes the arguments; -1: none
     int callee = -1;   // name code (a built-in's too)
     bool builtin = false;
+    // What the call fast path remembers at this site (a record of its own
+    // kind), dropped with the decoded form.
+    mutable std::shared_ptr<void> memo;
 };
 
 struct Decoded {
