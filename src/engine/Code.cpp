@@ -1,5 +1,5 @@
-// Decoding a component's records once, and the one place the decoded forms
-// are dropped: the first lookup after any component's records changed.
+// Decoding a component's records once, and the one place a decoded form is
+// found out of date: the first lookup after any component's records changed.
 #include "engine/Code.h"
 
 #include <unordered_map>
@@ -14,7 +14,7 @@ namespace {
 
 struct Names {
     std::unordered_map<std::wstring, int> codes;
-    std::vector<std::wstring> texts;
+    std::vector<const std::wstring*> texts;  // the keys of codes
     std::vector<bool> qualified;
 };
 
@@ -73,15 +73,19 @@ void Jumps(Decoded& d) {
     d.toEnd.assign(static_cast<size_t>(n), -1);
     d.toBranch.assign(static_cast<size_t>(n), -1);
     std::vector<int> depth(static_cast<size_t>(n) + 1, 0);
+    int lowest = 0, highest = 0;
     for (int i = 0; i < n; ++i) {
         const uint8_t w = d.word[static_cast<size_t>(i)];
-        depth[static_cast<size_t>(i) + 1] = depth[static_cast<size_t>(i)] + (Opens(w) ? 1 : w == W_END ? -1 : 0);
+        const int next = depth[static_cast<size_t>(i)] + (Opens(w) ? 1 : w == W_END ? -1 : 0);
+        depth[static_cast<size_t>(i) + 1] = next;
+        if (next < lowest) lowest = next;
+        if (next > highest) highest = next;
     }
-    // Depths lie in [-n, n].
-    std::vector<int32_t> nextEnd(2 * static_cast<size_t>(n) + 1, -1), nextBranch(2 * static_cast<size_t>(n) + 1, -1);
+    const size_t levels = static_cast<size_t>(highest - lowest) + 1;
+    std::vector<int32_t> nextEnd(levels, -1), nextBranch(levels, -1);
     for (int i = n - 1; i >= 1; --i) {
         const uint8_t w = d.word[static_cast<size_t>(i)];
-        const size_t at = static_cast<size_t>(depth[static_cast<size_t>(i)] + n);
+        const size_t at = static_cast<size_t>(depth[static_cast<size_t>(i)] - lowest);
         if (w == W_END) nextEnd[at] = nextBranch[at] = i;
         else if (w == W_ELSE || w == W_ELSEIF) nextBranch[at] = i;
         d.toEnd[static_cast<size_t>(i) - 1] = nextEnd[at];
@@ -209,7 +213,8 @@ void Statements(const std::vector<Token>& records, Decoded& d) {
     }
 }
 
-// Decoded forms by component, all dropped together when records change.
+// Decoded forms by component index, each with the records version it was
+// built from.
 std::vector<std::unique_ptr<Decoded>> byComponent;
 const Decoded none;
 
@@ -220,8 +225,7 @@ int NameCode(const std::wstring& name) {
     auto found = names.codes.find(name);
     if (found != names.codes.end()) return found->second;
     const int code = static_cast<int>(names.texts.size());
-    names.codes.emplace(name, code);
-    names.texts.push_back(name);
+    names.texts.push_back(&names.codes.emplace(name, code).first->first);
     names.qualified.push_back(HoldsQualifier(name));
     return code;
 }
@@ -229,7 +233,7 @@ int NameCode(const std::wstring& name) {
 const std::wstring& NameText(int code) {
     static const std::wstring empty;
     const Names& names = AllNames();
-    return code >= 0 && code < static_cast<int>(names.texts.size()) ? names.texts[static_cast<size_t>(code)] : empty;
+    return code >= 0 && code < static_cast<int>(names.texts.size()) ? *names.texts[static_cast<size_t>(code)] : empty;
 }
 
 bool NameQualified(int code) {
@@ -257,12 +261,7 @@ int component = -1;
 const Decoded* last = &none;
 
 const Decoded& Build() {
-    if (epoch != recordsEpoch) {
-        // The one invalidation point: records changed somewhere since the
-        // forms were built.
-        byComponent.clear();
-        epoch = recordsEpoch;
-    }
+    epoch = recordsEpoch;
     const int comp = ComponentsDetail::current;
     component = comp;
     if (!Components::HasCurrent()) {
@@ -271,9 +270,19 @@ const Decoded& Build() {
     }
     if (byComponent.size() <= static_cast<size_t>(comp)) byComponent.resize(static_cast<size_t>(comp) + 1);
     std::unique_ptr<Decoded>& slot = byComponent[static_cast<size_t>(comp)];
-    if (!slot) {
+    const Component& c = Components::CurrentComponent();
+    if (!slot || slot->version != c.recordsVersion) {
+        // The one invalidation point: this component's records changed
+        // since its form was built (or another component took its index).
         slot = std::make_unique<Decoded>();
-        Decode(Components::CurrentComponent().records.Items(), *slot);
+        Decode(c.records.Items(), *slot);
+        slot->version = c.recordsVersion;
+        slot->memoEpoch = recordsEpoch;
+    } else if (slot->memoEpoch != recordsEpoch) {
+        // Records changed elsewhere: the memos' answers (a callee found in
+        // this script, say) may not hold any more.
+        for (const Site& s : slot->sites) s.memo.reset();
+        slot->memoEpoch = recordsEpoch;
     }
     last = slot.get();
     return *slot;

@@ -3,8 +3,10 @@
 // statement starts and of which kind it is, where every block scan from a
 // record lands, which block keyword closes or opens which, and the call
 // sites. It depends on the records alone: it is built for a component when
-// first asked for and dropped, for every component at once, whenever any
-// component's records change (recordsEpoch, the one invalidation point).
+// first asked for and built again when that component's records have
+// changed since (its recordsVersion, checked at one point, Detail::Build).
+// What the fast paths remember at call sites goes whenever any component's
+// records change (recordsEpoch), as their other remembered answers do.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -82,6 +84,8 @@ struct Decoded {
     std::vector<int32_t> partner;
     std::vector<int32_t> siteAt;  // index into sites for a callee's record, -1 otherwise
     std::vector<Site> sites;
+    unsigned long long version = 0;             // the component's recordsVersion decoded
+    mutable unsigned long long memoEpoch = 0;   // the recordsEpoch the sites' memos were kept in
 
     int Count() const { return static_cast<int>(word.size()); }
 };
@@ -105,7 +109,8 @@ const Decoded& Build();
 // The decoded form of the current component (empty without one). Valid
 // until the records of any component change or another component is asked
 // for; callers take what they need and keep no reference across a call
-// that may run script code.
+// that may run script code. The inline test: nothing changed and the same
+// component asked for since the last Build.
 inline const Decoded& Current() {
     if (Detail::epoch == recordsEpoch && Detail::component == ComponentsDetail::current) return *Detail::last;
     return Detail::Build();

@@ -2,6 +2,7 @@
 // scans, call sites, names, and its renewal whenever records change.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "TestSupport.h"
@@ -192,6 +193,40 @@ TEST_F(CodeTest, RenewedWhenRecordsChange) {
     EXPECT_EQ(Kinds(), "1:if");
     RestoreComponents();
     EXPECT_EQ(Kinds(), "1:if");
+}
+
+// A component whose records did not change keeps its decoded form when
+// others change; what the fast paths remember at its call sites goes with
+// any change of records, and restored copies of records are decoded afresh.
+TEST_F(CodeTest, OnlyTheChangedComponentIsDecodedAgain) {
+    Script(L"f(1)\ng(2)");
+    const int first = currentComponent;
+    const Code::Decoded* kept = &Code::Current();
+    ASSERT_EQ(kept->sites.size(), 2u);
+    kept->sites[0].memo = std::make_shared<int>(7);
+
+    PushComponent(0, L"other");
+    ReplaceRecords(Loaded(L"while x do\nend"));
+    EXPECT_EQ(Kinds(), "1:while 2:end");
+    currentComponent = first;
+    EXPECT_EQ(&Code::Current(), kept);
+    EXPECT_EQ(Kinds(), "1:call 2:call");
+    EXPECT_EQ(Code::Current().sites[0].memo, nullptr);
+
+    // Within one epoch, switching components keeps the memos.
+    Code::Current().sites[1].memo = std::make_shared<int>(8);
+    currentComponent = first + 1;
+    EXPECT_EQ(Kinds(), "1:while 2:end");
+    currentComponent = first;
+    EXPECT_NE(Code::Current().sites[1].memo, nullptr);
+
+    const unsigned long long version = Code::Current().version;
+    SaveComponents();
+    RestoreComponents();
+    currentComponent = first;
+    EXPECT_NE(Code::Current().version, version);
+    EXPECT_EQ(Code::Current().sites[1].memo, nullptr);
+    EXPECT_EQ(Kinds(), "1:call 2:call");
 }
 
 }  // namespace
