@@ -268,6 +268,9 @@ const Decoded& Build() {
         last = &none;
         return none;
     }
+    // Forms of components that are gone go with them.
+    const size_t count = ComponentsDetail::components.size();
+    if (byComponent.size() > count) byComponent.resize(count);
     if (byComponent.size() <= static_cast<size_t>(comp)) byComponent.resize(static_cast<size_t>(comp) + 1);
     std::unique_ptr<Decoded>& slot = byComponent[static_cast<size_t>(comp)];
     const Component& c = Components::CurrentComponent();
