@@ -12,14 +12,14 @@ namespace Code {
 
 namespace {
 
-struct Names {
+struct NameTable {
     std::unordered_map<std::wstring, int> codes;
     std::vector<const std::wstring*> texts;  // the keys of codes
     std::vector<bool> qualified;
 };
 
-Names& AllNames() {
-    static Names names;
+NameTable& AllNames() {
+    static NameTable names;
     return names;
 }
 
@@ -29,21 +29,57 @@ bool HoldsQualifier(const std::wstring& name) {
     return false;
 }
 
+// Told by the length first: one or two compares a record.
 uint8_t StatementWord(const std::wstring& w) {
-    // ORDER WORD: the statement words from W_LOCAL on.
-    static const wchar_t* const words[] = {L"local",  L"global", L"function", L"foreach", L"in",    L"for",
-                                           L"do",     L"elseif", L"else",     L"if",      L"then",  L"while",
-                                           L"end",    L"return", L"break",    L"continue"};
-    for (size_t k = 0; k < sizeof words / sizeof words[0]; ++k)
-        if (w == words[k]) return static_cast<uint8_t>(W_LOCAL + k);
-    return W_NONE;
+    switch (w.size()) {
+        case 2:
+            if (Eq(w, L"if")) return W_IF;
+            if (Eq(w, L"in")) return W_IN;
+            if (Eq(w, L"do")) return W_DO;
+            return W_NONE;
+        case 3:
+            if (Eq(w, L"end")) return W_END;
+            if (Eq(w, L"for")) return W_FOR;
+            return W_NONE;
+        case 4:
+            if (Eq(w, L"then")) return W_THEN;
+            if (Eq(w, L"else")) return W_ELSE;
+            return W_NONE;
+        case 5:
+            if (Eq(w, L"while")) return W_WHILE;
+            if (Eq(w, L"local")) return W_LOCAL;
+            if (Eq(w, L"break")) return W_BREAK;
+            return W_NONE;
+        case 6:
+            if (Eq(w, L"elseif")) return W_ELSEIF;
+            if (Eq(w, L"return")) return W_RETURN;
+            if (Eq(w, L"global")) return W_GLOBAL;
+            return W_NONE;
+        case 7: return Eq(w, L"foreach") ? W_FOREACH : W_NONE;
+        case 8:
+            if (Eq(w, L"continue")) return W_CONTINUE;
+            if (Eq(w, L"function")) return W_FUNCTION;
+            return W_NONE;
+        default: return W_NONE;
+    }
 }
 
 uint8_t SeparatorWord(const std::wstring& w) {
-    // ORDER WORD: the separators from K_GROUP on.
-    static const wchar_t* const words[] = {L"::", L",", L"(", L")", L"{", L"}", L"[", L"]", L"..", L"."};
-    for (size_t k = 0; k < sizeof words / sizeof words[0]; ++k)
-        if (w == words[k]) return static_cast<uint8_t>(K_GROUP + k);
+    if (w.size() == 1) {
+        switch (w[0]) {
+            case L',': return K_COMMA;
+            case L'(': return K_OPEN;
+            case L')': return K_CLOSE;
+            case L'{': return K_BRACE_OPEN;
+            case L'}': return K_BRACE_CLOSE;
+            case L'[': return K_BRACKET_OPEN;
+            case L']': return K_BRACKET_CLOSE;
+            case L'.': return K_DOT;
+            default: return W_NONE;
+        }
+    }
+    if (Eq(w, L"::")) return K_GROUP;
+    if (Eq(w, L"..")) return K_CONCAT;
     return W_NONE;
 }
 
@@ -138,7 +174,6 @@ void Partners(const std::vector<Token>& records, Decoded& d) {
         s.position = i;
         s.open = i + 1;
         s.close = d.partner[static_cast<size_t>(i) + 1];
-        s.callee = d.name[static_cast<size_t>(i)];
         s.builtin = t.kind == Kind::INTERNALS;
         d.siteAt[static_cast<size_t>(i)] = static_cast<int32_t>(d.sites.size());
         d.sites.push_back(s);
@@ -221,7 +256,7 @@ const Decoded none;
 }  // namespace
 
 int NameCode(const std::wstring& name) {
-    Names& names = AllNames();
+    NameTable& names = AllNames();
     auto found = names.codes.find(name);
     if (found != names.codes.end()) return found->second;
     const int code = static_cast<int>(names.texts.size());
@@ -232,27 +267,35 @@ int NameCode(const std::wstring& name) {
 
 const std::wstring& NameText(int code) {
     static const std::wstring empty;
-    const Names& names = AllNames();
+    const NameTable& names = AllNames();
     return code >= 0 && code < static_cast<int>(names.texts.size()) ? *names.texts[static_cast<size_t>(code)] : empty;
 }
 
 bool NameQualified(int code) {
-    const Names& names = AllNames();
+    const NameTable& names = AllNames();
     return code >= 0 && code < static_cast<int>(names.qualified.size()) && names.qualified[static_cast<size_t>(code)];
 }
 
 void Decode(const std::vector<Token>& records, Decoded& d) {
     const size_t n = records.size();
     d.word.resize(n);
-    d.name.assign(n, -1);
-    for (size_t i = 0; i < n; ++i) {
-        const Token& t = records[i];
-        d.word[i] = WordOf(t);
-        if (t.kind == Kind::TOKEN || t.kind == Kind::INTERNALS) d.name[i] = NameCode(t.text);
-    }
+    for (size_t i = 0; i < n; ++i) d.word[i] = WordOf(records[i]);
     Jumps(d);
     Partners(records, d);
     Statements(records, d);
+}
+
+const std::vector<int32_t>& Names(const Decoded& d) {
+    if (d.named || !Components::HasCurrent()) return d.name;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    d.name.assign(records.size(), -1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Token& t = records[i];
+        if (t.kind == Kind::TOKEN || t.kind == Kind::INTERNALS) d.name[i] = NameCode(t.text);
+    }
+    for (const Site& s : d.sites) s.callee = d.name[static_cast<size_t>(s.position)];
+    d.named = true;
+    return d.name;
 }
 
 namespace Detail {

@@ -63,7 +63,7 @@ struct Site {
     int position = 0;  // the callee's record
     int open = 0;      // its "("
     int close = -1;    // the ")" that closes the arguments; -1: none
-    int callee = -1;   // name code (a built-in's too)
+    mutable int callee = -1;  // name code (a built-in's too), given by Names
     bool builtin = false;
     // What the call fast path remembers at this site (a record of its own
     // kind), dropped with the decoded form.
@@ -73,7 +73,11 @@ struct Site {
 struct Decoded {
     std::vector<uint8_t> word;       // Word of each record
     std::vector<uint8_t> statement;  // Statement at each record (S_NONE between starts)
-    std::vector<int32_t> name;       // name code of a TOKEN or INTERNALS record, -1 otherwise
+    // Name code of a TOKEN or INTERNALS record, -1 otherwise: filled by
+    // Names when first asked for (interning every name costs more than the
+    // rest of the decoding).
+    mutable std::vector<int32_t> name;
+    mutable bool named = false;
     // Where SkipToEnd / SkipToBranch started at each record stops; -1: the
     // scan runs off the end of the records.
     std::vector<int32_t> toEnd;
@@ -92,6 +96,9 @@ struct Decoded {
 
 // Builds the decoded form of records (no lookup, nothing remembered).
 void Decode(const std::vector<Token>& records, Decoded& d);
+// The name codes of the current component's records (d its decoded form),
+// the sites' callees given with them.
+const std::vector<int32_t>& Names(const Decoded& d);
 
 // The interned number of a name, and back.
 int NameCode(const std::wstring& name);

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "engine/Code.h"
+#include "engine/Operators.h"
 #include "frontend/BlockScan.h"
 #include "frontend/Tokenizer.h"
 #include "support/Errors.h"
@@ -142,6 +143,7 @@ TEST_F(CodeTest, JumpsLandWhereTheScansStop) {
 TEST_F(CodeTest, PartnersAndCallSites) {
     Script(L"local function f(n)\nwhile n do\nif n then\nbreak\nend\nend\nreturn g(n, (1))\nend\nPrint(f(1))");
     const Code::Decoded& d = Code::Current();
+    const std::vector<int32_t>& names = Code::Names(d);
     const auto partner = [&](int i) { return d.partner[static_cast<size_t>(i)]; };
     const int function = Find(L"function"), loop = Find(L"while"), branch = Find(L"if");
     const int brk = Find(L"break");
@@ -160,10 +162,35 @@ TEST_F(CodeTest, PartnersAndCallSites) {
     EXPECT_TRUE(print.builtin);
     EXPECT_EQ(print.close, Find(L")", 4));
     // One code per name, wherever it stands.
-    EXPECT_EQ(d.name[static_cast<size_t>(Find(L"n", 0))], d.name[static_cast<size_t>(Find(L"n", 3))]);
-    EXPECT_NE(d.name[static_cast<size_t>(Find(L"n"))], d.name[static_cast<size_t>(Find(L"f"))]);
-    EXPECT_EQ(d.word[static_cast<size_t>(Find(L"while"))], Code::W_WHILE);
-    EXPECT_EQ(d.word[static_cast<size_t>(Find(L","))], Code::K_COMMA);
+    EXPECT_EQ(names[static_cast<size_t>(Find(L"n", 0))], names[static_cast<size_t>(Find(L"n", 3))]);
+    EXPECT_NE(names[static_cast<size_t>(Find(L"n"))], names[static_cast<size_t>(Find(L"f"))]);
+    EXPECT_EQ(Code::NameText(names[static_cast<size_t>(Find(L"Print"))]), L"Print");
+}
+
+// Every statement word, separator and operator has its own code; names,
+// values and a TOKEN spelled like a word have none.
+TEST_F(CodeTest, WordCodes) {
+    Script(L"local global function foreach in for do elseif else if then while end return break continue\n"
+           L"a :: b , ( ) { } [ ] .. . = + - * / % < > <= >= == ~= and or xor not\n"
+           L"iff 1 \"end\"");
+    const Code::Decoded& d = Code::Current();
+    const auto& records = Components::CurrentComponent().records;
+    std::vector<int> codes;
+    for (int i = 0; i < d.Count(); ++i)
+        if (records[i].kind != Kind::EOL) codes.push_back(d.word[static_cast<size_t>(i)]);
+    std::vector<int> expected;
+    for (int w = Code::W_LOCAL; w <= Code::W_CONTINUE; ++w) expected.push_back(w);
+    expected.push_back(Code::W_NONE);  // a
+    for (int w = Code::K_GROUP; w <= Code::O_ASSIGN; ++w) {
+        expected.push_back(w);
+        if (w == Code::K_GROUP) expected.push_back(Code::W_NONE);  // b
+    }
+    const int ops[] = {Engine::OP_ADD, Engine::OP_SUB, Engine::OP_MUL, Engine::OP_DIV, Engine::OP_MOD,
+                       Engine::OP_LT,  Engine::OP_GT,  Engine::OP_LE,  Engine::OP_GE,  Engine::OP_EQ,
+                       Engine::OP_NE,  Engine::OP_AND, Engine::OP_OR,  Engine::OP_XOR, Engine::OP_NOT};
+    for (int op : ops) expected.push_back(Code::OP_FIRST + op);
+    for (int k = 0; k < 3; ++k) expected.push_back(Code::W_NONE);
+    EXPECT_EQ(codes, expected);
 }
 
 // The decoded form follows every change of records: replaced, appended
