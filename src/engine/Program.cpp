@@ -2,7 +2,6 @@
 // by its kind to a recogniser, which pushes frames on the current scope's
 // evaluation stack and may ask for a reduction (Expire::ExpireSwitch).
 #include "engine/Engine.h"
-#include "engine/Code.h"
 
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
@@ -71,12 +70,8 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int 
         if (i >= 0 && i < c.records.Count()) following = &c.records[static_cast<int>(i)];
     }
     const Token& next = *following;
-    const Code::Decoded& code = Code::Current();
-    const uint8_t nextWord = static_cast<size_t>(static_cast<unsigned>(position) + 1) < code.word.size()
-                                 ? code.word[static_cast<size_t>(position) + 1]
-                                 : uint8_t(Code::W_NONE);
     // 3. User call.
-    if (nextWord == Code::K_OPEN) {
+    if (IsKeyword(next, L"(")) {
         Engine::RecogniseCall(t);
         return;
     }
@@ -88,14 +83,14 @@ void DispatchName(const Token& t, StepRequest& step, StackComponent& stack, int 
         Engine::RecogniseTableName(t, stack, headKind, next))
         return;
     // 5. Group qualifier.
-    if (nextWord == Code::K_GROUP) {
+    if (IsKeyword(next, L"::")) {
         stack.RaiseLastStacks(STK_GROUP, t);
         Advance(1);
         return;
     }
     // 6. Assignment. The head carries the name record's position, so that
     // the assignment can remember where it found the variable.
-    if (nextWord == Code::O_ASSIGN) {
+    if (next.kind == Kind::OPERATOR && Eq(next.text, L"=")) {
         // Copied in place, then marked (the frame's trace shows no aux).
         stack.RaiseLastStacks(STK_ASSIGN, t);
         stack.Top().Head().token.aux = Engine::AssignPositionMark(position);
@@ -253,36 +248,27 @@ void Comma(StepRequest& step, Scope& scope) {
     Expire::ExpireSwitch(&scope, 1);
 }
 
-// t is the record at the position: its word is the decoded one.
-void DispatchKeyword(const Token& t, StepRequest& step, Scope& scope, uint8_t word) {
-    switch (word) {
-        case Code::K_OPEN:
-            OpenParen(t, scope.stack);
-            return;
-        case Code::K_CLOSE:
-            CloseParen(step, scope);
-            return;
-        case Code::K_COMMA:
-            Comma(step, scope);
-            return;
-        case Code::K_BRACE_OPEN:
-            Engine::OpenConstructor(t);
-            Engine::Reduce(0);
-            return;
-        case Code::K_BRACE_CLOSE:
-            Engine::CloseConstructor(t, step);
-            return;
-        case Code::K_BRACKET_OPEN:
-            if (Engine::RecogniseIndex(t) == 0) Engine::RecogniseGroupSection(t);
-            return;
-        case Code::K_BRACKET_CLOSE:
-            Assert(52);
-            return;
-        case Code::K_CONCAT:
-            Engine::PushConcatenation(t);
-            return;
-        default:
-            Assert(7);
+void DispatchKeyword(const Token& t, StepRequest& step, Scope& scope) {
+    const std::wstring& w = t.text;
+    if (Eq(w, L"(")) {
+        OpenParen(t, scope.stack);
+    } else if (Eq(w, L")")) {
+        CloseParen(step, scope);
+    } else if (Eq(w, L",")) {
+        Comma(step, scope);
+    } else if (Eq(w, L"{")) {
+        Engine::OpenConstructor(t);
+        Engine::Reduce(0);
+    } else if (Eq(w, L"}")) {
+        Engine::CloseConstructor(t, step);
+    } else if (Eq(w, L"[")) {
+        if (Engine::RecogniseIndex(t) == 0) Engine::RecogniseGroupSection(t);
+    } else if (Eq(w, L"]")) {
+        Assert(52);
+    } else if (Eq(w, L"..")) {
+        Engine::PushConcatenation(t);
+    } else {
+        Assert(7);
     }
 }
 
@@ -338,15 +324,9 @@ void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
         case Kind::EOL:
             EndOfLine(step, scope);
             return;
-        case Kind::KEYWORD: {
-            const Code::Decoded& code = Code::Current();
-            const int position = GetPosition();
-            DispatchKeyword(t, step, scope,
-                            static_cast<size_t>(static_cast<unsigned>(position)) < code.word.size()
-                                ? code.word[static_cast<size_t>(position)]
-                                : uint8_t(Code::W_NONE));
+        case Kind::KEYWORD:
+            DispatchKeyword(t, step, scope);
             return;
-        }
         default:
             SyntaxErrorAtCurrent(35);
     }

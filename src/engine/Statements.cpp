@@ -204,6 +204,48 @@ bool RecogniseVariableDefinition(const Token& t) {
     SyntaxErrorAtCurrent(err);
 }
 
+namespace {
+enum StatementWord {
+    W_OTHER, W_LOCAL, W_GLOBAL, W_IF, W_ELSEIF, W_ELSE, W_THEN, W_FOR, W_FOREACH, W_IN, W_WHILE, W_DO,
+    W_RETURN, W_END, W_BREAK, W_CONTINUE
+};
+// The statement word, told by its length first (one or two compares
+// instead of a compare with every word in turn).
+StatementWord StatementWordOf(const std::wstring& w) {
+    switch (w.size()) {
+        case 2:
+            if (Eq(w, L"if")) return W_IF;
+            if (Eq(w, L"in")) return W_IN;
+            if (Eq(w, L"do")) return W_DO;
+            return W_OTHER;
+        case 3:
+            if (Eq(w, L"end")) return W_END;
+            if (Eq(w, L"for")) return W_FOR;
+            return W_OTHER;
+        case 4:
+            if (Eq(w, L"then")) return W_THEN;
+            if (Eq(w, L"else")) return W_ELSE;
+            return W_OTHER;
+        case 5:
+            if (Eq(w, L"while")) return W_WHILE;
+            if (Eq(w, L"local")) return W_LOCAL;
+            if (Eq(w, L"break")) return W_BREAK;
+            return W_OTHER;
+        case 6:
+            if (Eq(w, L"elseif")) return W_ELSEIF;
+            if (Eq(w, L"return")) return W_RETURN;
+            if (Eq(w, L"global")) return W_GLOBAL;
+            return W_OTHER;
+        case 7:
+            return Eq(w, L"foreach") ? W_FOREACH : W_OTHER;
+        case 8:
+            return Eq(w, L"continue") ? W_CONTINUE : W_OTHER;
+        default:
+            return W_OTHER;
+    }
+}
+}  // namespace
+
 // An untraced "end" of a while body with nothing pending in it, where the
 // loop goes on: what closing the body's scope and the reduction below
 // (the while frame's test: the position after "do", the body's scope
@@ -226,14 +268,7 @@ static bool RenewWhileBody(Scope& body) {
 }
 
 void RecogniseStatement(const Token& t, StepRequest& step) {
-    // t is the record at the position: its word is the decoded one.
-    const int position = GetPosition();
-    const Code::Decoded& code = Code::Current();
-    const int word = static_cast<size_t>(static_cast<unsigned>(position)) < code.word.size()
-                         ? code.word[static_cast<size_t>(position)]
-                         : static_cast<int>(Code::W_NONE);
-    using namespace Code;
-    switch (word) {
+    switch (StatementWordOf(t.text)) {
         case W_LOCAL:
         case W_GLOBAL:
             if (RecogniseFunctionDefinition(t, step)) return;
