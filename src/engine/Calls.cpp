@@ -1,7 +1,7 @@
 // User functions (definition, call, parameter binding, return) and group
 // section lines.
 #include "engine/Engine.h"
-#include "frontend/BlockScan.h"
+#include "engine/Code.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "support/Errors.h"
@@ -32,7 +32,7 @@ bool RecogniseFunctionDefinition(const Token& t, StepRequest& step) {
     } else {
         Globals().SetTraced(f, nameToken.row);
     }
-    SkipToEnd();
+    Code::SkipToEnd();
     return true;
 }
 

@@ -140,9 +140,9 @@ bool TruthOfExpression(int start, int& end, bool& truth);
 // A place to remember where the name at record position was found (kept
 // with the decoded records).
 ContainerControl::VarSlot& SlotAt(int position);
-// SkipToBranch from the current position, its landing kept with the decoded
-// records (it depends on the records alone).
-int SkipToBranchRemembered();
+// SkipToBranch from the current position, from the decoded jumps; numbers
+// held aside are written back first where the scan reports an error.
+int SkipToBranchDecoded();
 // Whole statements from their decoded form (FastStatements.cpp): an
 // assignment, a local definition, an if header, a block's end, a table
 // write, an append with "..": carried out in one step where reading them

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/Code.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
@@ -96,8 +97,8 @@ bool IsReturnFrame(const StackArray& f) {
 // Reused from call to call (calls set up here never nest in this function).
 std::vector<Token> arguments;
 
-// What the records of one call site say, read once. Records change only
-// with recordsEpoch, which empties every site.
+// What a call fast path remembers at one call site of the decoded form
+// (dropped with it when records change).
 struct CallSite {
     VarSlot callee;  // where the callee's name was found
     // The arguments, known after a first call taken from here: where each
@@ -115,8 +116,7 @@ struct CallSite {
     };
     bool argsKnown = false;
     std::vector<Arg> args;
-    int close = 0;           // the ")" that closes them
-    Token closeText{Kind::NUMBER, std::wstring()};  // close as text: the base frame's return position
+    Token closeText{Kind::NUMBER, std::wstring()};  // the site's ")" as text: the base frame's return position
     // The callee last entered from here, found in this script: its value's
     // text (the definition's position) and script identity, its parameter
     // names (records), whether they are all different, and where its body
@@ -129,23 +129,18 @@ struct CallSite {
     int bodyStart = 0;
 };
 
-struct SiteCache {
-    unsigned long long epoch = ~0ULL;
-    std::vector<std::vector<std::unique_ptr<CallSite>>> byComponent;  // [component][position]
-} sites;
-
-CallSite& SiteAt(int component, int pos, size_t recordCount) {
-    if (sites.epoch != recordsEpoch) {
-        sites.byComponent.clear();
-        sites.epoch = recordsEpoch;
-    }
-    if (sites.byComponent.size() <= static_cast<size_t>(component))
-        sites.byComponent.resize(static_cast<size_t>(component) + 1);
-    std::vector<std::unique_ptr<CallSite>>& known = sites.byComponent[static_cast<size_t>(component)];
-    if (known.size() < recordCount) known.resize(recordCount);
-    std::unique_ptr<CallSite>& site = known[static_cast<size_t>(pos)];
-    if (!site) site = std::make_unique<CallSite>();
-    return *site;
+// The remembered answers of the decoded call site whose callee is record
+// pos of the current component, and the site's ")"; nullptr where no call
+// starts there.
+CallSite* SiteAt(int pos, int& close) {
+    const Code::Decoded& code = Code::Current();
+    if (static_cast<size_t>(static_cast<unsigned>(pos)) >= code.siteAt.size()) return nullptr;
+    const int k = code.siteAt[static_cast<size_t>(pos)];
+    if (k < 0) return nullptr;
+    const Code::Site& s = code.sites[static_cast<size_t>(k)];
+    if (!s.memo) s.memo = std::make_shared<CallSite>();
+    close = s.close;
+    return static_cast<CallSite*>(s.memo.get());
 }
 
 // The shape NAME op NUMBER ending the argument at start (the records after
@@ -181,7 +176,7 @@ bool NameOpNumberValue(const std::wstring& name, CallSite::Arg& a, Token& value)
 
 // The arguments' values into arguments, their count into count: read the
 // way the site's records were read before, or read afresh (and remembered).
-bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, int& count) {
+bool ReadArguments(const std::vector<Token>& records, int pos, int close, CallSite& site, int& count) {
     if (site.argsKnown) {
         count = static_cast<int>(site.args.size());
         for (int k = 0; k < count; ++k) {
@@ -238,9 +233,10 @@ bool ReadArguments(const std::vector<Token>& records, int pos, CallSite& site, i
             ++at;  // past ","
         }
     }
+    // The arguments end at the site's ")".
+    if (at != close) return false;
     site.args = std::move(found);
-    site.close = at;
-    IntTextInto(at, site.closeText.text);
+    IntTextInto(close, site.closeText.text);
     site.argsKnown = true;
     return true;
 }
@@ -368,11 +364,14 @@ bool TryCallFastPath(const Token& t) {
     if (NameHasQualifier(t.text)) return false;
     const int pos = GetPosition();
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-    CallSite& site = SiteAt(currentComponent, pos, records.size());
+    int close;
+    CallSite* const known = SiteAt(pos, close);
+    if (!known) return false;
+    CallSite& site = *known;
     const Field* f = FindCalleeCached(t.text, site.callee);
     if (!f || f->value.kind != Kind::FUNCTION) return false;
     int count;
-    if (!ReadArguments(records, pos, site, count)) return false;
+    if (!ReadArguments(records, pos, close, site, count)) return false;
     if (!CalleeParameters(records, *f, site)) return false;
 
     // Where the callee's name was just found is its definition level: the

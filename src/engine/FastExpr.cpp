@@ -16,7 +16,7 @@
 
 #include "engine/Engine.h"
 #include "engine/HeldNumbers.h"
-#include "frontend/BlockScan.h"
+#include "engine/Code.h"
 #include "frontend/Components.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
@@ -164,10 +164,6 @@ struct Decoded {
     // pool index valueIndex), decided on the first visit.
     int plan = 0;
     size_t valueIndex = 0;
-    // For an if's "then" at start: where the skip over its false branch
-    // lands (SkipToBranch's answer and position; 0: not scanned yet).
-    int landing = 0;
-    int landingPosition = 0;
     // For an assignment's name at start: a number it held aside was written
     // into the variable before anything read it (the next statement read
     // variables otherwise): it stores its numbers directly from then on.
@@ -686,21 +682,15 @@ void StoreNumbersDirectlyAt(int component, int position) {
     if (component == currentComponent) DecodedAt(position).storesDirectly = true;
 }
 
-int SkipToBranchRemembered() {
-    const int from = GetPosition();
-    const Decoded& known = DecodedAt(from);
-    if (known.landing != 0) {
-        SetPosition(known.landingPosition);
-        return known.landing;
+int SkipToBranchDecoded() {
+    const int to = Code::Landing(true);
+    if (to >= 0) {
+        Components::CurrentComponent().startPosition = to;
+        return Code::BranchAnswer(to);
     }
-    // A scan that reports an error remembers nothing; the variables hold
-    // their values before it can.
+    // A scan that reports an error finds the variables holding their values.
     if (Held::count) Held::FlushAll();
-    const int answer = SkipToBranch();
-    Decoded& d = DecodedAt(from);
-    d.landing = answer;
-    d.landingPosition = GetPosition();
-    return answer;
+    return Code::SkipToBranch();
 }
 
 }  // namespace Engine

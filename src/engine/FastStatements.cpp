@@ -16,10 +16,10 @@
 #include <cstdlib>
 
 #include "engine/BuiltinCall.h"
+#include "engine/Code.h"
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
 #include "engine/HeldNumbers.h"
-#include "frontend/BlockScan.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
@@ -119,6 +119,13 @@ const std::vector<Token>& Records() { return Components::CurrentComponent().reco
 const Token& RecordAt(const std::vector<Token>& records, int i) {
     if (i < 0 || i >= static_cast<int>(records.size())) return ComponentsDetail::nilRecord;
     return records[static_cast<size_t>(i)];
+}
+
+// The decoded word of record i of the current component; W_NONE beyond its
+// records.
+[[gnu::always_inline]] inline uint8_t WordAt(const Code::Decoded& code, int i) {
+    return static_cast<size_t>(static_cast<unsigned>(i)) < code.word.size() ? code.word[static_cast<size_t>(i)]
+                                                                             : uint8_t(Code::W_NONE);
 }
 
 // Nothing on the stack that a statement's frames would meet.
@@ -357,7 +364,7 @@ bool Assignment(const Token& name, int pos) {
 bool LocalDefinition(int pos) {
     const std::vector<Token>& records = Records();
     const Token& name = RecordAt(records, pos + 1);
-    if (name.kind != Kind::TOKEN || !IsOperator(RecordAt(records, pos + 2), L"=")) return false;
+    if (name.kind != Kind::TOKEN || WordAt(Code::Current(), pos + 2) != Code::O_ASSIGN) return false;
     int end;
     Token value;
     if (!LineValue(records, pos + 3, end, value)) return false;
@@ -371,8 +378,8 @@ bool LocalDefinition(int pos) {
 bool TableWrite(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
     const Token& keyRecord = RecordAt(records, pos + 2);
-    if (!IsKeyword(RecordAt(records, pos + 3), L"]") || !IsOperator(RecordAt(records, pos + 4), L"="))
-        return false;
+    const Code::Decoded& code = Code::Current();
+    if (WordAt(code, pos + 3) != Code::K_BRACKET_CLOSE || WordAt(code, pos + 4) != Code::O_ASSIGN) return false;
     Token key;
     if (keyRecord.kind == Kind::TOKEN) {
         if (NameHasQualifier(keyRecord.text)) return false;
@@ -425,7 +432,7 @@ bool Return(const Token& t, int pos) {
     Token value;
     // A value that starts with a call (a name before "(") is never one
     // LineValue computes: asked only otherwise.
-    const bool call = RecordAt(records, pos + 1).kind == Kind::TOKEN && IsKeyword(RecordAt(records, pos + 2), L"(");
+    const bool call = RecordAt(records, pos + 1).kind == Kind::TOKEN && WordAt(Code::Current(), pos + 2) == Code::K_OPEN;
     if (call || !LineValue(records, pos + 1, end, value)) {
         // A value the frames read (a call in it): the return frame the
         // recogniser would push, read on from the next record.
@@ -459,19 +466,17 @@ void PassQuietLineEnd() {
 
 // if condition then
 [[gnu::always_inline]] inline bool IfHeader(int pos) {
-    const std::vector<Token>& records = Records();
     int end;
     bool truth;
     if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
-    const Token& then = RecordAt(records, end);
-    if (then.kind != Kind::STATEMENT || !Eq(then.text, L"then")) return false;
+    if (WordAt(Code::Current(), end) != Code::W_THEN) return false;
     SetPosition(end);
     if (truth) {
         AddScope();
         PassQuietLineEnd();
         return true;
     }
-    const int answer = Engine::SkipToBranchRemembered();
+    const int answer = Engine::SkipToBranchDecoded();
     if (answer == 1) {
         CurrentScope().stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
     } else if (answer == 2) {
@@ -531,10 +536,13 @@ bool BlockEnd() {
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
-    if (t.kind == Kind::TOKEN) return IsOperator(Peek(1), L"=") && Assignment(t, pos);
-    if (Eq(t.text, L"if")) return IfHeader(pos);
-    if (Eq(t.text, L"end")) return BlockEnd();
-    return false;
+    const Code::Decoded& code = Code::Current();
+    if (t.kind == Kind::TOKEN) return WordAt(code, pos + 1) == Code::O_ASSIGN && Assignment(t, pos);
+    switch (WordAt(code, pos)) {
+        case Code::W_IF: return IfHeader(pos);
+        case Code::W_END: return BlockEnd();
+        default: return false;
+    }
 }
 
 // What ChainedStatement does with a statement whose kind ChainStatements
@@ -594,15 +602,16 @@ void ChainStatements() {
         if (at < 0 || at >= component.records.Count()) return;
         const Token& t = component.records[at];
         // Only the shapes ChainedStatement takes are tried.
+        const Code::Decoded& code = Code::Current();
         ChainKind kind;
         if (t.kind == Kind::TOKEN) {
-            if (at + 1 >= component.records.Count() || !IsOperator(component.records[at + 1], L"=")) return;
+            if (WordAt(code, at + 1) != Code::O_ASSIGN) return;
             kind = CHAIN_ASSIGNMENT;
         } else if (t.kind != Kind::STATEMENT) {
             return;
-        } else if (Eq(t.text, L"end")) {
+        } else if (code.word[static_cast<size_t>(at)] == Code::W_END) {
             kind = CHAIN_END;
-        } else if (Eq(t.text, L"if")) {
+        } else if (code.word[static_cast<size_t>(at)] == Code::W_IF) {
             kind = CHAIN_IF;
         } else {
             return;
@@ -657,21 +666,23 @@ bool ReturnMayEnd(const StackComponent& stack) {
         const int at = component.startPosition + 1;
         if (at < 0 || at >= count) return;
         const Token& t = records[static_cast<size_t>(at)];
+        const Code::Decoded& code = Code::Current();
         enum { STATEMENT, CALL, RETURN, LINE_END, QUIET_END, OPERATOR } step;
         switch (t.kind) {
             case Kind::TOKEN: {
-                if (at + 1 >= count) return;
-                const Token& next = records[static_cast<size_t>(at + 1)];
-                if (IsKeyword(next, L"(")) step = CALL;
-                else if (IsOperator(next, L"=")) step = STATEMENT;
+                const uint8_t next = WordAt(code, at + 1);
+                if (next == Code::K_OPEN) step = CALL;
+                else if (next == Code::O_ASSIGN) step = STATEMENT;
                 else return;
                 break;
             }
-            case Kind::STATEMENT:
-                if (Eq(t.text, L"return")) step = RETURN;
-                else if (Eq(t.text, L"if") || Eq(t.text, L"end")) step = STATEMENT;
+            case Kind::STATEMENT: {
+                const uint8_t w = code.word[static_cast<size_t>(at)];
+                if (w == Code::W_RETURN) step = RETURN;
+                else if (w == Code::W_IF || w == Code::W_END) step = STATEMENT;
                 else return;
                 break;
+            }
             case Kind::EOL: {
                 const StackComponent& stack = CurrentScope().stack;
                 if (ReturnMayEnd(stack)) step = LINE_END;
@@ -687,7 +698,7 @@ bool ReturnMayEnd(const StackComponent& stack) {
                 // fib(n - 1) + fib(n - 2)): its frame raised as the
                 // interpreter raises it, and the call taken next.
                 if (at + 2 >= count || records[static_cast<size_t>(at + 1)].kind != Kind::TOKEN ||
-                    !IsKeyword(records[static_cast<size_t>(at + 2)], L"("))
+                    code.word[static_cast<size_t>(at + 2)] != Code::K_OPEN)
                     return;
                 step = OPERATOR;
                 break;
@@ -731,31 +742,34 @@ bool TryStatementFastPath(const Token& t) {
     }
     if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
     if (!FastPathsAllowed()) return false;
-    const Token& next = Peek(1);
+    // t is the record at the position.
+    const int pos = GetPosition();
+    const Code::Decoded& code = Code::Current();
+    const uint8_t next = WordAt(code, pos + 1);
     // A user call, wherever it stands.
-    if (t.kind == Kind::TOKEN && IsKeyword(next, L"(")) {
+    if (t.kind == Kind::TOKEN && next == Code::K_OPEN) {
         if (!TryCallFastPath(t)) return false;
         ChainCallSteps();
         return true;
     }
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
-    const int pos = GetPosition();
     bool taken = false;
     if (t.kind == Kind::TOKEN) {
-        if (IsOperator(next, L"=")) taken = Assignment(t, pos);
-        else if (IsKeyword(next, L"[")) return TableWrite(t, pos);
+        if (next == Code::O_ASSIGN) taken = Assignment(t, pos);
+        else if (next == Code::K_BRACKET_OPEN) return TableWrite(t, pos);
         else return false;
     } else {
-        const std::wstring& w = t.text;
-        if (Eq(w, L"local")) return next.kind == Kind::TOKEN && LocalDefinition(pos);
-        if (Eq(w, L"return")) {
-            if (!Return(t, pos)) return false;
-            ChainCallSteps();
-            return true;
+        switch (WordAt(code, pos)) {
+            case Code::W_LOCAL: return Peek(1).kind == Kind::TOKEN && LocalDefinition(pos);
+            case Code::W_RETURN:
+                if (!Return(t, pos)) return false;
+                ChainCallSteps();
+                return true;
+            case Code::W_IF: taken = IfHeader(pos); break;
+            case Code::W_END: taken = BlockEnd(); break;
+            default: break;
         }
-        if (Eq(w, L"if")) taken = IfHeader(pos);
-        else if (Eq(w, L"end")) taken = BlockEnd();
     }
     if (taken) ChainStatements();
     return taken;

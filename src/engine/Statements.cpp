@@ -1,7 +1,7 @@
 // Statements: recognisers that push statement frames, and the executors the
 // reduction calls for complete frames. Blocks are found by scanning forward.
 #include "engine/Engine.h"
-#include "frontend/BlockScan.h"
+#include "engine/Code.h"
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
 #include "runtime/TableStore.h"
@@ -77,7 +77,7 @@ void RecogniseDo() {
         // The loop frame lives in the scope that held the statement; the test
         // opened no scope when it answered 0.
         CurrentScope().stack.DeleteLastStacks();
-        SkipToEnd();
+        Code::SkipToEnd();
     }
 }
 
@@ -130,7 +130,7 @@ int RunIfFrame(const Token& condition) {
         AddScope();
         return 0;
     }
-    int answer = SkipToBranch();
+    int answer = Code::SkipToBranch();
     if (answer == 1) return 1;
     if (answer == 2) AddScope();
     return 0;
@@ -166,7 +166,7 @@ void LeaveBranch() {
     // With no block open there is no branch to leave: the word is out of place.
     if (CurrentContainer().scopes.size() <= 1) SyntaxErrorAtCurrent(35);
     DelScope();
-    SkipToEnd();
+    Code::SkipToEnd();
 }
 
 }  // namespace
@@ -502,7 +502,7 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
         else if (Eq(word, L"while")) posIndex = 2;
         if (posIndex >= 0 && scope->stack.Top().Count() > posIndex) {
             SetPosition(TextToInt(scope->stack.Top()[posIndex].token.text));
-            SkipToEnd();
+            Code::SkipToEnd();
             return code;
         }
     }

@@ -54,26 +54,34 @@ void PushComponent(int runMode, const std::wstring& path) {
     c.runMode = runMode;
     c.filePath = path;
     c.parent = current;
+    c.recordsVersion = recordsEpoch;
     components.push_back(std::move(c));
     current = static_cast<int>(components.size()) - 1;
 }
 
 void ReplaceRecords(SrcArray&& records) {
     ++recordsEpoch;
-    if (HasCurrent()) CurrentComponent().records = std::move(records);
+    if (HasCurrent()) {
+        CurrentComponent().records = std::move(records);
+        CurrentComponent().recordsVersion = recordsEpoch;
+    }
     records.Clear();
 }
 
 void AppendRecords(const SrcArray& records) {
     ++recordsEpoch;
     if (!HasCurrent()) return;
+    CurrentComponent().recordsVersion = recordsEpoch;
     auto& dst = CurrentComponent().records.Items();
     dst.insert(dst.end(), records.Items().begin(), records.Items().end());
 }
 
 void TruncateRecords(int n) {
     ++recordsEpoch;
-    if (HasCurrent()) CurrentComponent().records.Truncate(n);
+    if (HasCurrent()) {
+        CurrentComponent().records.Truncate(n);
+        CurrentComponent().recordsVersion = recordsEpoch;
+    }
 }
 
 
@@ -154,6 +162,8 @@ void SaveComponents() {
 void RestoreComponents() {
     ++recordsEpoch;
     components = savedComponents;
+    // Copies of the records: nothing decoded from the old ones applies.
+    for (Component& c : components) c.recordsVersion = recordsEpoch;
     current = savedCurrent;
     savedComponents.clear();
     savedCurrent = -1;

@@ -47,6 +47,9 @@ struct Component {
     // Call-name entries below the script run's own "main" (all of them go
     // when the run finishes).
     int callDepth = 0;
+    // The value of recordsEpoch when these records were last set: what was
+    // decoded from them stands while it is the same.
+    unsigned long long recordsVersion = 0;
 };
 
 extern std::wstring sourceText;
@@ -85,7 +88,8 @@ inline const Token& CurrentRecordRef() {
 extern int& currentComponent;
 
 // Counts every change of any component's records (and of the component list),
-// so that what was decoded from records can tell it is out of date.
+// so that what was decoded from records can tell it is out of date; the
+// component whose records changed takes the new count as its recordsVersion.
 extern unsigned long long recordsEpoch;
 
 // Something kept for each record of every component (where a name was found
