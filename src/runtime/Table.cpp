@@ -93,6 +93,8 @@ Table::Table(const Table& other) : id(other.id) {
     if (src.IsOldVersion()) src.Resolve();
     copyOf_ = src.copyOf_;
     copyMap_ = src.copyMap_;
+    originMap_ = src.originMap_;
+    originKey_ = src.originKey_;
     entries = src.entries;
     maxKey = src.maxKey;
     maxKeyValid = src.maxKeyValid;
@@ -102,6 +104,8 @@ Table::Table(Table&& other) noexcept : id(other.id) {
     if (other.IsOldVersion()) other.Resolve();
     copyOf_ = other.copyOf_;
     copyMap_ = other.copyMap_;
+    originMap_ = other.originMap_;
+    originKey_ = other.originKey_;
     // Old versions that depend on other stay with it: take a copy then.
     if (other.olders_.empty()) entries = std::move(other.entries);
     else entries = other.entries;
@@ -243,7 +247,11 @@ void TableArray::FillCopy(Table& t, TableArray& where) {
     std::shared_ptr<CopyMap> map = std::move(t.copyMap_);
     t.copyOf_.reset();
     t.copyMap_.reset();
-    if (src->IsPendingCopy()) src->copyMap_->FillSource(*src, where);
+    t.originMap_ = map;
+    t.originKey_ = src->id;
+    // A copy of a pending copy is made of what that one copies (see
+    // CopyForCall): the source is never pending itself.
+    if (src->IsPendingCopy()) FillCopy(*src, where);
     if (src->IsOldVersion()) src->Resolve();
     t.entries = src->entries;
     t.maxKey = src->maxKey;

@@ -78,9 +78,6 @@ struct Table;
 struct CopyMap {
     virtual ~CopyMap() = default;
     virtual int Bind(int oldId, TableArray& where) = 0;
-    // Fills in src, a pending copy that another copy was made of: in the
-    // array that holds it where the running code sees it, else in `where`.
-    virtual void FillSource(Table& src, TableArray& where) = 0;
 };
 
 // A table. Its entries are read directly; every change goes through the
@@ -124,9 +121,18 @@ struct Table {
     // copy is first read or written (TableArray fills it in then).
     bool IsPendingCopy() const { return copyOf_ != nullptr; }
     void MakePendingCopy(std::shared_ptr<Table> of, std::shared_ptr<CopyMap> map) {
+        originMap_ = map;
+        originKey_ = of->id;
         copyOf_ = std::move(of);
         copyMap_ = std::move(map);
     }
+    const std::shared_ptr<Table>& CopySource() const { return copyOf_; }
+    const std::shared_ptr<CopyMap>& CopyMapOf() const { return copyMap_; }
+    // What a copy made for a call copies: the map that made it and the
+    // identifier it copies there (kept once filled in; no map when the table
+    // is no such copy).
+    std::shared_ptr<CopyMap> OriginMap() const { return originMap_.lock(); }
+    int OriginKey() const { return originKey_; }
     bool IsLazy() const { return newer_ != nullptr || copyOf_ != nullptr; }
     // Turns the object behind holder into an old version of a new object,
     // which takes the entries and replaces it in holder.
@@ -143,6 +149,8 @@ private:
     friend class TableArray;
     std::shared_ptr<Table> copyOf_;          // set on a pending copy
     std::shared_ptr<CopyMap> copyMap_;
+    std::weak_ptr<CopyMap> originMap_;       // kept after filling in
+    int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
