@@ -89,7 +89,8 @@ struct CopyMap {
 // minus what was written since": the entries the newer one had then (a count)
 // and the first previous value of every entry overwritten since. Keeping a
 // saved copy of a big table therefore costs nothing until someone reads it;
-// reading an old version rebuilds its entries once.
+// reading an old version rebuilds its entries once. Removing an entry is
+// recorded too (an old version then keeps the later changes in order).
 struct Table {
     TableId id;
     EntryArray entries;
@@ -144,7 +145,6 @@ struct Table {
 
 private:
     void Record(int i);
-    void DetachOlders();
 
     friend class TableArray;
     std::shared_ptr<Table> copyOf_;          // set on a pending copy
@@ -155,6 +155,17 @@ private:
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
     std::unordered_set<int> recorded_;
+    // From the first entry removed in the newer table on, its changes in
+    // order (undone backwards before undo_ applies): a removal moves the
+    // entries after it, which undo_ by position cannot describe.
+    enum class Change : uint8_t { Set, Added, Removed };
+    struct Step {
+        Change change;
+        int index;
+        Field field;  // the previous value (Set) or the entry removed
+    };
+    bool logging_ = false;
+    std::vector<Step> log_;
     std::vector<Table*> olders_;             // old versions that record our writes
 #ifdef QUENLOFT_CHECK_REMEMBERED
     std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken
