@@ -93,6 +93,8 @@ Table::Table(const Table& other) : id(other.id) {
     if (src.IsOldVersion()) src.Resolve();
     copyOf_ = src.copyOf_;
     copyMap_ = src.copyMap_;
+    originMap_ = src.originMap_;
+    originKey_ = src.originKey_;
     entries = src.entries;
     maxKey = src.maxKey;
     maxKeyValid = src.maxKeyValid;
@@ -102,6 +104,8 @@ Table::Table(Table&& other) noexcept : id(other.id) {
     if (other.IsOldVersion()) other.Resolve();
     copyOf_ = other.copyOf_;
     copyMap_ = other.copyMap_;
+    originMap_ = other.originMap_;
+    originKey_ = other.originKey_;
     // Old versions that depend on other stay with it: take a copy then.
     if (other.olders_.empty()) entries = std::move(other.entries);
     else entries = other.entries;
@@ -144,16 +148,14 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 // its present value (entries added after a version was taken need nothing).
 void Table::Record(int i) {
     for (Table* o : olders_) {
+        if (o->logging_) {
+            if (o->recorded_.insert(i).second) o->log_.push_back(Step{Change::Set, i, entries[i]});
+            continue;
+        }
         if (static_cast<size_t>(i) >= o->baseCount_) continue;
         if (!o->recorded_.insert(i).second) continue;
         o->undo_.emplace_back(i, entries[i]);
     }
-}
-
-// Old versions rebuild their entries now and stop depending on this table
-// (used before a change that moves entries, which the undo list cannot describe).
-void Table::DetachOlders() {
-    while (!olders_.empty()) olders_.back()->Resolve();
 }
 
 int Table::SetWhole(Field&& field) {
@@ -163,6 +165,8 @@ int Table::SetWhole(Field&& field) {
         entries.SetValueAt(i, std::move(field.value));
         return i;
     }
+    for (Table* o : olders_)
+        if (o->logging_) o->log_.push_back(Step{Change::Added, 0, Field()});
     entries.Append(std::move(field));
     return entries.Count() - 1;
 }
@@ -173,7 +177,16 @@ Field& Table::EntryAt(int i) {
 }
 
 void Table::RemoveEntryAt(int i) {
-    DetachOlders();
+    if (i < 0 || i >= entries.Count()) {
+        entries.RemoveAt(i);  // reported there
+        return;
+    }
+    for (Table* o : olders_) {
+        // Positions after i move: what was recorded by position is complete.
+        o->logging_ = true;
+        o->recorded_.clear();
+        o->log_.push_back(Step{Change::Removed, i, entries[i]});
+    }
     entries.RemoveAt(i);
 }
 
@@ -184,6 +197,21 @@ void Table::Resolve() {
     auto& o = newer->olders_;
     o.erase(std::remove(o.begin(), o.end(), this), o.end());
     EntryArray rebuilt = newer->entries;
+    if (logging_) {
+        std::vector<Field> v = rebuilt.ToVector();
+        for (auto step = log_.rbegin(); step != log_.rend(); ++step) {
+            const size_t at = static_cast<size_t>(step->index);
+            switch (step->change) {
+                case Change::Set: v[at] = std::move(step->field); break;
+                case Change::Added: v.pop_back(); break;
+                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(step->field)); break;
+            }
+        }
+        rebuilt = EntryArray();
+        for (Field& f : v) rebuilt.Append(std::move(f));
+        log_.clear();
+        logging_ = false;
+    }
     rebuilt.Truncate(baseCount_);
     for (auto& u : undo_) rebuilt.Put(u.first, std::move(u.second));
     entries = std::move(rebuilt);
@@ -224,6 +252,8 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.baseCount_ = static_cast<size_t>(live->entries.Count());
     old.undo_.clear();
     old.recorded_.clear();
+    old.log_.clear();
+    old.logging_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
     old.expected_ = std::make_shared<EntryArray>(live->entries);
 #endif
@@ -243,7 +273,11 @@ void TableArray::FillCopy(Table& t, TableArray& where) {
     std::shared_ptr<CopyMap> map = std::move(t.copyMap_);
     t.copyOf_.reset();
     t.copyMap_.reset();
-    if (src->IsPendingCopy()) src->copyMap_->FillSource(*src, where);
+    t.originMap_ = map;
+    t.originKey_ = src->id;
+    // A copy of a pending copy is made of what that one copies (see
+    // CopyForCall): the source is never pending itself.
+    if (src->IsPendingCopy()) FillCopy(*src, where);
     if (src->IsOldVersion()) src->Resolve();
     t.entries = src->entries;
     t.maxKey = src->maxKey;

@@ -78,9 +78,6 @@ struct Table;
 struct CopyMap {
     virtual ~CopyMap() = default;
     virtual int Bind(int oldId, TableArray& where) = 0;
-    // Fills in src, a pending copy that another copy was made of: in the
-    // array that holds it where the running code sees it, else in `where`.
-    virtual void FillSource(Table& src, TableArray& where) = 0;
 };
 
 // A table. Its entries are read directly; every change goes through the
@@ -92,7 +89,8 @@ struct CopyMap {
 // minus what was written since": the entries the newer one had then (a count)
 // and the first previous value of every entry overwritten since. Keeping a
 // saved copy of a big table therefore costs nothing until someone reads it;
-// reading an old version rebuilds its entries once.
+// reading an old version rebuilds its entries once. Removing an entry is
+// recorded too (an old version then keeps the later changes in order).
 struct Table {
     TableId id;
     EntryArray entries;
@@ -124,9 +122,18 @@ struct Table {
     // copy is first read or written (TableArray fills it in then).
     bool IsPendingCopy() const { return copyOf_ != nullptr; }
     void MakePendingCopy(std::shared_ptr<Table> of, std::shared_ptr<CopyMap> map) {
+        originMap_ = map;
+        originKey_ = of->id;
         copyOf_ = std::move(of);
         copyMap_ = std::move(map);
     }
+    const std::shared_ptr<Table>& CopySource() const { return copyOf_; }
+    const std::shared_ptr<CopyMap>& CopyMapOf() const { return copyMap_; }
+    // What a copy made for a call copies: the map that made it and the
+    // identifier it copies there (kept once filled in; no map when the table
+    // is no such copy).
+    std::shared_ptr<CopyMap> OriginMap() const { return originMap_.lock(); }
+    int OriginKey() const { return originKey_; }
     bool IsLazy() const { return newer_ != nullptr || copyOf_ != nullptr; }
     // Turns the object behind holder into an old version of a new object,
     // which takes the entries and replaces it in holder.
@@ -138,15 +145,27 @@ struct Table {
 
 private:
     void Record(int i);
-    void DetachOlders();
 
     friend class TableArray;
     std::shared_ptr<Table> copyOf_;          // set on a pending copy
     std::shared_ptr<CopyMap> copyMap_;
+    std::weak_ptr<CopyMap> originMap_;       // kept after filling in
+    int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
     std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
     std::unordered_set<int> recorded_;
+    // From the first entry removed in the newer table on, its changes in
+    // order (undone backwards before undo_ applies): a removal moves the
+    // entries after it, which undo_ by position cannot describe.
+    enum class Change : uint8_t { Set, Added, Removed };
+    struct Step {
+        Change change;
+        int index;
+        Field field;  // the previous value (Set) or the entry removed
+    };
+    bool logging_ = false;
+    std::vector<Step> log_;
     std::vector<Table*> olders_;             // old versions that record our writes
 #ifdef QUENLOFT_CHECK_REMEMBERED
     std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken

@@ -40,7 +40,10 @@ EntryStore::EntryStore(const EntryStore& o)
       full_(o.full_),
       fullCount_(o.fullCount_),
       freeFull_(o.freeFull_),
-      index_(o.index_) {}
+      index_(o.index_),
+      dead_(o.dead_),
+      gaps_(o.gaps_),
+      live_(o.live_) {}
 
 EntryStore::EntryStore(EntryStore&& o) noexcept
     : chunks_(std::move(o.chunks_)),
@@ -48,8 +51,14 @@ EntryStore::EntryStore(EntryStore&& o) noexcept
       full_(std::move(o.full_)),
       fullCount_(o.fullCount_),
       freeFull_(std::move(o.freeFull_)),
-      index_(std::move(o.index_)) {
+      index_(std::move(o.index_)),
+      dead_(o.dead_),
+      gaps_(std::move(o.gaps_)),
+      live_(std::move(o.live_)) {
     o.count_ = 0;
+    o.dead_ = 0;
+    o.gaps_.clear();
+    o.live_.clear();
     o.fullCount_ = 0;
     o.chunks_.clear();
     o.full_.clear();
@@ -73,7 +82,13 @@ EntryStore& EntryStore::operator=(EntryStore&& o) noexcept {
         fullCount_ = o.fullCount_;
         freeFull_ = std::move(o.freeFull_);
         index_ = std::move(o.index_);
+        dead_ = o.dead_;
+        gaps_ = std::move(o.gaps_);
+        live_ = std::move(o.live_);
         o.count_ = 0;
+        o.dead_ = 0;
+        o.gaps_.clear();
+        o.live_.clear();
         o.fullCount_ = 0;
         o.chunks_.clear();
         o.full_.clear();
@@ -123,12 +138,12 @@ EntryStore::Entry EntryStore::Make(Field&& field) {
         e.full = 0;
         return e;
     }
-    e.value = Place(std::move(field));
+    e.value = Keep(std::move(field));
     e.full = 1;
     return e;
 }
 
-int32_t EntryStore::Place(Field&& field) {
+int32_t EntryStore::Keep(Field&& field) {
     if (!freeFull_.empty()) {
         const int32_t place = freeFull_.back();
         freeFull_.pop_back();
@@ -154,7 +169,7 @@ Field& EntryStore::At(int i) {
     Entry& e = Slot(i);
     if (!e.full) {
         // Kept whole from now on: the caller writes through the reference.
-        const int32_t place = Place((*this)[i]);
+        const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
         again.value = place;
         again.full = 1;
@@ -175,14 +190,15 @@ size_t EntryStore::HashOf(const std::wstring& name) {
     return std::hash<std::wstring>()(name);
 }
 
-size_t EntryStore::HashAt(int i) const {
-    const Entry& e = Slot(i);
+size_t EntryStore::HashAt(size_t place) const {
+    const Entry& e = Ent(place);
     return e.full ? HashOf(Full(e.value).name) : MixNumber(e.key);
 }
 
-bool EntryStore::SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const {
-    const Entry& e = Slot(i);
+bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const {
+    const Entry& e = Ent(place);
     if (!e.full) return numeric && e.key == number;
+    if (e.full == kGap) return false;
     return SameName(Full(e.value).name, name);
 }
 
@@ -190,8 +206,8 @@ int EntryStore::Find(const std::wstring& name) const {
     int32_t number = 0;
     const bool numeric = PlainInteger(name, number);
     if (index_.empty()) {
-        for (int i = 0; i < Count(); ++i)
-            if (SameKey(i, name, numeric, number)) return i;
+        for (size_t k = 0; k < count_; ++k)
+            if (SameKey(k, name, numeric, number)) return Position(k);
         return -1;
     }
     const size_t mask = index_.size() - 1;
@@ -202,17 +218,17 @@ int EntryStore::Find(const std::wstring& name) const {
         const uint32_t at = static_cast<uint32_t>(slot);
         if (at == 0) return -1;
         if (static_cast<uint32_t>(slot >> 32) != tag) continue;
-        const int p = static_cast<int>(at - 1);
-        if (SameKey(p, name, numeric, number)) return p;
+        const size_t p = at - 1;
+        if (SameKey(p, name, numeric, number)) return Position(p);
     }
 }
 
-void EntryStore::IndexAdd(size_t hash, int position) {
+void EntryStore::IndexAdd(size_t hash, size_t place) {
     const size_t mask = index_.size() - 1;
     size_t s = hash & mask;
     while (static_cast<uint32_t>(index_[s]) != 0) s = (s + 1) & mask;
     const uint64_t tag = static_cast<uint64_t>(hash) >> 32;
-    index_[s] = (tag << 32) | (static_cast<uint32_t>(position) + 1);
+    index_[s] = (tag << 32) | (static_cast<uint32_t>(place) + 1);
 }
 
 void EntryStore::Rehash(size_t slots) {
@@ -223,7 +239,8 @@ void EntryStore::Rehash(size_t slots) {
     size_t n = 32;
     while (n < slots || n < count_ * 2) n *= 2;
     index_.assign(n, 0);
-    for (int i = 0; i < Count(); ++i) IndexAdd(HashAt(i), i);
+    for (size_t k = 0; k < count_; ++k)
+        if (Ent(k).full != kGap) IndexAdd(HashAt(k), k);
 }
 
 void EntryStore::PushEntry(const Entry& e) {
@@ -233,10 +250,22 @@ void EntryStore::PushEntry(const Entry& e) {
     }
     chunks_.back().push_back(e);
     ++count_;
+    if (dead_ > 0) {
+        const size_t c = (count_ - 1) >> kChunkBits;
+        if (c == gaps_.size()) {
+            // A new block: its node of the tree sums the blocks it covers.
+            gaps_.emplace_back();
+            gaps_.back().fill(0);
+            const size_t k = c + 1, low = k & (~k + 1);
+            live_.push_back(static_cast<int32_t>(1 + LiveBefore(c) - LiveBefore(k - low)));
+        } else {
+            AddLive(c, 1);
+        }
+    }
     if (count_ <= kIndexFrom) return;
-    // At most half the slots in use.
+    // At most half the slots in use (gaps count).
     if (index_.empty() || count_ * 2 > index_.size()) Rehash(index_.size() * 2);
-    else IndexAdd(HashAt(static_cast<int>(count_) - 1), static_cast<int>(count_) - 1);
+    else IndexAdd(HashAt(count_ - 1), count_ - 1);
 }
 
 void EntryStore::Append(Field field) { PushEntry(Make(std::move(field))); }
@@ -298,18 +327,98 @@ void EntryStore::RemoveAt(int i) {
         ReportBadIndex("FieldArray");
         return;
     }
-    Release(Slot(i));
-    for (int k = i; k + 1 < Count(); ++k) Slot(k) = Slot(k + 1);
-    chunks_.back().pop_back();
-    if (chunks_.back().empty()) chunks_.pop_back();
-    --count_;
-    Rehash(index_.size());
+    const size_t k = Place(i);
+    Release(Ent(k));
+    if (dead_ == 0) {
+        // The first gap: every block is full but the last.
+        const size_t blocks = chunks_.size();
+        gaps_.assign(blocks, std::array<uint64_t, kChunk / 64>{});
+        live_.assign(blocks, 0);
+        for (size_t c = 0; c < blocks; ++c) {
+            const int32_t n = static_cast<int32_t>(chunks_[c].size());
+            for (size_t j = c + 1; j <= blocks; j += j & (~j + 1)) live_[j - 1] += n;
+        }
+    }
+    Ent(k).full = kGap;
+    const size_t c = k >> kChunkBits, bit = k & (kChunk - 1);
+    gaps_[c][bit >> 6] |= uint64_t{1} << (bit & 63);
+    AddLive(c, -1);
+    ++dead_;
+    // Index slots naming a gap match no key; both go when the gaps close.
+    if (dead_ * 2 > count_) CloseGaps();
+}
+
+size_t EntryStore::LiveBefore(size_t c) const {
+    size_t sum = 0;
+    for (size_t j = c; j > 0; j -= j & (~j + 1)) sum += static_cast<size_t>(live_[j - 1]);
+    return sum;
+}
+
+void EntryStore::AddLive(size_t c, int delta) {
+    for (size_t j = c + 1; j <= live_.size(); j += j & (~j + 1)) live_[j - 1] += delta;
+}
+
+size_t EntryStore::PlaceWithGaps(int i) const {
+    // The block holding live entry i (descending the tree), then the place in it.
+    size_t rest = static_cast<size_t>(i), c = 0;
+    size_t step = 1;
+    while (step * 2 <= live_.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+        if (c + step <= live_.size() && static_cast<size_t>(live_[c + step - 1]) <= rest) {
+            c += step;
+            rest -= static_cast<size_t>(live_[c - 1]);
+        }
+    }
+    const auto& bits = gaps_[c];
+    for (size_t w = 0;; ++w) {
+        uint64_t alive = ~bits[w];
+        const size_t n = static_cast<size_t>(__builtin_popcountll(alive));
+        if (rest >= n) {
+            rest -= n;
+            continue;
+        }
+        for (; rest > 0; --rest) alive &= alive - 1;
+        return (c << kChunkBits) + w * 64 + static_cast<size_t>(__builtin_ctzll(alive));
+    }
+}
+
+int EntryStore::PositionWithGaps(size_t place) const {
+    const size_t c = place >> kChunkBits, bit = place & (kChunk - 1);
+    size_t gapsBefore = 0;
+    const auto& bits = gaps_[c];
+    for (size_t w = 0; w < (bit >> 6); ++w) gapsBefore += static_cast<size_t>(__builtin_popcountll(bits[w]));
+    if (bit & 63) gapsBefore += static_cast<size_t>(__builtin_popcountll(bits[bit >> 6] & ((uint64_t{1} << (bit & 63)) - 1)));
+    return static_cast<int>(LiveBefore(c) + bit - gapsBefore);
+}
+
+void EntryStore::CloseGaps() {
+    if (dead_ == 0) return;
+    std::vector<std::vector<Entry>> kept;
+    size_t n = 0;
+    for (size_t k = 0; k < count_; ++k) {
+        const Entry& e = Ent(k);
+        if (e.full == kGap) continue;
+        if (n % kChunk == 0) {
+            kept.emplace_back();
+            kept.back().reserve(kChunk);
+        }
+        kept.back().push_back(e);
+        ++n;
+    }
+    if (!kept.empty()) kept.back().shrink_to_fit();
+    chunks_ = std::move(kept);
+    count_ = n;
+    dead_ = 0;
+    gaps_.clear();
+    live_.clear();
+    Rehash(index_.size() / 2);
 }
 
 void EntryStore::Truncate(int n) {
     if (n < 0) n = 0;
     const size_t keep = static_cast<size_t>(n);
-    if (keep >= count_) return;
+    if (keep >= static_cast<size_t>(Count())) return;
+    CloseGaps();
     for (int i = n; i < Count(); ++i) Release(Slot(i));
     const size_t full = keep / kChunk, rest = keep % kChunk;
     chunks_.resize(full + (rest ? 1 : 0));
@@ -321,6 +430,9 @@ void EntryStore::Truncate(int n) {
 void EntryStore::Clear() {
     chunks_.clear();
     count_ = 0;
+    dead_ = 0;
+    gaps_.clear();
+    live_.clear();
     full_.clear();
     fullCount_ = 0;
     freeFull_.clear();

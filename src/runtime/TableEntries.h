@@ -4,7 +4,11 @@
 // a TABLE's identifier) takes 20 bytes and no allocation; any other entry
 // keeps a whole Field beside. Beyond a few entries an open-addressed index
 // of positions (each with a tag of its key's hash) finds a key without a scan.
+// A removed entry leaves a gap that positions step over (kept in order with
+// a count of live entries per block), and the gaps are closed up once they
+// are half of the entries: removing costs O(1) on average.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +26,8 @@ public:
     EntryStore& operator=(EntryStore&& o) noexcept;
     ~EntryStore() = default;
 
-    int Count() const { return static_cast<int>(count_); }
-    bool Empty() const { return count_ == 0; }
+    int Count() const { return static_cast<int>(count_ - dead_); }
+    bool Empty() const { return Count() == 0; }
     // The entry at i, built from its compact form (a copy).
     Field operator[](int i) const;
     // Its parts, without building the rest.
@@ -91,28 +95,34 @@ private:
     static constexpr size_t kChunkBits = 10;
     static constexpr size_t kChunk = size_t{1} << kChunkBits;
     static constexpr size_t kIndexFrom = 8;
+    static constexpr uint8_t kGap = 2;  // Entry::full of a removed entry's place
 
-    const Entry& Slot(int i) const {
-        const size_t k = static_cast<size_t>(i);
-        return chunks_[k >> kChunkBits][k & (kChunk - 1)];
-    }
-    Entry& Slot(int i) {
-        const size_t k = static_cast<size_t>(i);
-        return chunks_[k >> kChunkBits][k & (kChunk - 1)];
-    }
+    // Entries by position (gaps not counted) and by place (gaps counted).
+    const Entry& Slot(int i) const { return Ent(Place(i)); }
+    Entry& Slot(int i) { return Ent(Place(i)); }
+    const Entry& Ent(size_t k) const { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
+    Entry& Ent(size_t k) { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
+    size_t Place(int i) const { return dead_ == 0 ? static_cast<size_t>(i) : PlaceWithGaps(i); }
+    int Position(size_t place) const { return dead_ == 0 ? static_cast<int>(place) : PositionWithGaps(place); }
+    size_t PlaceWithGaps(int i) const;
+    int PositionWithGaps(size_t place) const;
+    // Live entries in the blocks before block c (a Fenwick tree over blocks).
+    size_t LiveBefore(size_t c) const;
+    void AddLive(size_t c, int delta);
+    void CloseGaps();
     // The entry made from a field (its Field kept in full_ when it is not compact).
     Entry Make(Field&& field);
-    int32_t Place(Field&& field);
+    int32_t Keep(Field&& field);
     void Release(Entry& e);
     void PushEntry(const Entry& e);
     static size_t HashOf(const std::wstring& name);
-    size_t HashAt(int i) const;
-    bool SameKey(int i, const std::wstring& name, bool numeric, int32_t number) const;
-    void IndexAdd(size_t hash, int position);
+    size_t HashAt(size_t place) const;
+    bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
+    void IndexAdd(size_t hash, size_t place);
     void Rehash(size_t slots);
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
-    size_t count_ = 0;
+    size_t count_ = 0;                        // places, gaps included
     // Whole entries, by Entry::value, in blocks of kChunk (the last one growing).
     std::vector<std::vector<Field>> full_;
     size_t fullCount_ = 0;
@@ -123,6 +133,10 @@ private:
     std::vector<int32_t> freeFull_;             // unused places of full_
     // Slots: position + 1 in the low half (0: empty), the hash's high half above.
     std::vector<uint64_t> index_;
+    // Gaps left by removed entries (kept only while there are some).
+    size_t dead_ = 0;
+    std::vector<std::array<uint64_t, kChunk / 64>> gaps_;  // per block, a bit per gap
+    std::vector<int32_t> live_;                             // Fenwick tree of live entries per block
 };
 
 // A table's entries: copies share one EntryStore, and the first write

@@ -16,40 +16,86 @@ namespace {
 std::vector<int> pendingCopies;
 int pendingLevel = kGlobalLevel - 1;
 
+// The identifiers of one call's copies, by the identifier each copies.
+// A copy of a pending copy (which copies a table T through a map M) is made
+// of T directly, through the composition of M and this map: its keys are
+// the identifiers M copies, and a key that M has already bound goes through
+// M to this map. So a table passed down a recursion is copied from the
+// original at every level, not through the pending copies of the levels
+// between, and two ways of reaching one table reach one copy.
 struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
     std::unordered_map<int, int> ids;
-    bool filling = false;  // binding an argument (CopyForCall)
+    std::shared_ptr<CallCopies> inner, outer;  // set on a composition
+    // Compositions made with this map as the outer one, by their inner map.
+    std::unordered_map<const CallCopies*, std::weak_ptr<CallCopies>> over;
+
+    std::shared_ptr<CallCopies> Over(const std::shared_ptr<CallCopies>& in) {
+        std::weak_ptr<CallCopies>& slot = over[in.get()];
+        std::shared_ptr<CallCopies> c = slot.lock();
+        if (c) return c;
+        if (over.size() > 64 && over.size() > 2 * live) {
+            for (auto it = over.begin(); it != over.end();)
+                it = it->second.expired() && it->first != in.get() ? over.erase(it) : std::next(it);
+            live = over.size();
+        }
+        c = std::make_shared<CallCopies>();
+        c->inner = in;
+        c->outer = shared_from_this();
+        slot = c;
+        return c;
+    }
+    // The copy already made of the table that obj copies (through map m).
+    int MadeOf(const Table& obj) {
+        std::shared_ptr<CopyMap> m = obj.OriginMap();
+        if (!m) return -1;
+        auto c = over.find(static_cast<const CallCopies*>(m.get()));
+        if (c == over.end()) return -1;
+        std::shared_ptr<CallCopies> via = c->second.lock();
+        if (!via) return -1;
+        auto found = via->ids.find(obj.OriginKey());
+        return found == via->ids.end() ? -1 : found->second;
+    }
     int Bind(int oldId, TableArray& where) override {
         auto found = ids.find(oldId);
         if (found != ids.end()) return found->second;
-        const int id = TableIds::Allocate();
-        ids.emplace(oldId, id);
-        TableLoc loc = FindTable(oldId);
-        if (loc) {
-            // An argument that is a pending copy itself is filled in first,
-            // one level (what it names stays pending): so a chain of calls
-            // passing a table down fills each copy once, from the one below.
-            if (filling) (void)loc.Get();
-            std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
-            Table copy;
-            copy.id = id;
-            copy.MakePendingCopy(std::move(of), shared_from_this());
-            where.Append(std::move(copy));
-            pendingCopies.push_back(id);
-        }
-        return id;
-    }
-    void FillSource(Table& src, TableArray& where) override {
-        TableLoc loc = FindTable(src.id);
-        if (loc) {
-            const TableArray& holder = loc.cow ? loc.cow->get() : *loc.plain;
-            if (holder.Share(loc.index).get() == &src) {
-                (void)loc.Get();  // filled in there
-                return;
+        if (inner) {
+            auto through = inner->ids.find(oldId);
+            if (through != inner->ids.end()) {
+                const int id = outer->Bind(through->second, where);
+                ids.emplace(oldId, id);
+                return id;
             }
         }
-        if (src.IsPendingCopy()) TableArray::FillCopy(src, where);
+        TableLoc loc = FindTable(oldId);
+        if (!loc) {
+            const int id = TableIds::Allocate();
+            ids.emplace(oldId, id);
+            return id;
+        }
+        std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
+        const int made = MadeOf(*of);
+        if (made >= 0) {
+            ids.emplace(oldId, made);
+            return made;
+        }
+        const int id = TableIds::Allocate();
+        ids.emplace(oldId, id);
+        Table copy;
+        copy.id = id;
+        if (of->IsPendingCopy()) {
+            std::shared_ptr<CallCopies> via = Over(std::static_pointer_cast<CallCopies>(of->CopyMapOf()));
+            via->ids.emplace(of->CopySource()->id, id);
+            copy.MakePendingCopy(of->CopySource(), std::move(via));
+        } else {
+            copy.MakePendingCopy(std::move(of), shared_from_this());
+        }
+        where.Append(std::move(copy));
+        pendingCopies.push_back(id);
+        return id;
     }
+
+private:
+    size_t live = 0;
 };
 }  // namespace
 
@@ -75,11 +121,7 @@ void ResolvePendingCopies() {
 int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
     if (!map) map = std::make_shared<CallCopies>();
     if (callerLevel > pendingLevel) pendingLevel = callerLevel;
-    CallCopies& copies = static_cast<CallCopies&>(*map);
-    copies.filling = true;
-    const int id = map->Bind(argumentId, calleeTables);
-    copies.filling = false;
-    return id;
+    return map->Bind(argumentId, calleeTables);
 }
 
 TableLoc FindTable(int id) {

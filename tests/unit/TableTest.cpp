@@ -1,3 +1,4 @@
+#include <algorithm>
 // Tables: single-table operations and the tree operations (collect, move,
 // renumber) over the places tables live.
 #include <gtest/gtest.h>
@@ -461,6 +462,33 @@ TEST(TableVersions, CopiesKeepTheirEntriesWhileTheOriginalChanges) {
     }
 }
 
+// Removals recorded in order with the writes around them: copies taken
+// before and between them read back exactly what the table held then.
+TEST(TableVersions, CopiesSurviveRemovalsMixedWithWrites) {
+    for (int size : {4, 300}) {
+        SCOPED_TRACE(size);
+        TableArray live = OneTable(size);
+        const std::wstring before = Dump(live[0]);
+        TableArray first = live;
+        live.Mut(0).SetWhole(Entry(L"k1", L"x"));
+        live.Mut(0).RemoveEntryAt(0);
+        live.Mut(0).SetWhole(Entry(L"k2", L"y"));  // moved by the removal
+        live.Mut(0).SetWhole(Entry(L"added", L"1"));
+        TableArray second = live;
+        const std::wstring middle = Dump(live[0]);
+        live.Mut(0).RemoveEntryAt(live[0].entries.Count() - 1);
+        live.Mut(0).RemoveEntryAt(1);
+        live.Mut(0).SetWhole(Entry(L"k3", L"z"));
+        live.Mut(0).SetWhole(Entry(L"k3", L"w"));
+        live.Mut(0).SetWhole(Entry(L"k0", L"back"));
+        const std::wstring last = Dump(live[0]);
+        EXPECT_EQ(Dump(second[0]), middle);
+        EXPECT_EQ(Dump(first[0]), before);
+        EXPECT_EQ(Dump(live[0]), last);
+        EXPECT_EQ(live[0].entries.Find(L"k0"), live[0].entries.Count() - 1);
+    }
+}
+
 TEST(TableVersions, ACopyDroppedBeforeBeingReadCostsTheOriginalNothing) {
     TableArray live = OneTable(100);
     for (int round = 0; round < 3; ++round) {
@@ -541,6 +569,48 @@ TEST(EntryArrayTest, EntriesReadBackExactly) {
 }
 
 // Many entries: found by the index, in insertion order, after removals too.
+// Removals leave gaps that positions step over: every position, key and
+// write stays right through the gaps and after they are closed up.
+TEST(EntryArrayTest, RemovalsKeepPositionsAndKeys) {
+    EntryArray a;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 5000; ++i) {
+        const std::wstring n = i % 5 == 0 ? L"s" + std::to_wstring(i) : std::to_wstring(i);
+        a.Append(Field(n, Token(Kind::NUMBER, std::to_wstring(i))));
+        names.push_back(n);
+    }
+    unsigned seed = 7;
+    for (int round = 0; round < 4000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % names.size();
+        if (round % 3 == 2) {
+            const std::wstring n = L"n" + std::to_wstring(round);
+            a.Append(Field(n, Token(Kind::STRING, n)));
+            names.push_back(n);
+        } else {
+            ASSERT_EQ(a.Find(names[at]), static_cast<int>(at));
+            a.RemoveAt(static_cast<int>(at));
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (round % 500 == 0 || round > 3990) {
+            ASSERT_EQ(a.Count(), static_cast<int>(names.size()));
+            for (size_t k = 0; k < names.size(); ++k) {
+                ASSERT_EQ(a.NameAt(static_cast<int>(k)), names[k]);
+                ASSERT_EQ(a.Find(names[k]), static_cast<int>(k));
+            }
+        }
+    }
+    a.SetValueAt(3, Token(Kind::STRING, L"three"));
+    EXPECT_EQ(a.ValueAt(3).text, L"three");
+    EXPECT_EQ(a.Find(L"s0") >= 0, std::find(names.begin(), names.end(), L"s0") != names.end());
+    EntryArray copy = a;
+    a.Truncate(10);
+    EXPECT_EQ(a.Count(), 10);
+    EXPECT_EQ(a.NameAt(9), names[9]);
+    EXPECT_EQ(a.Find(names[10]), -1);
+    EXPECT_EQ(copy.Find(names.back()), static_cast<int>(names.size()) - 1);
+}
+
 TEST(EntryArrayTest, ManyEntriesKeepOrderAndIndex) {
     EntryArray a;
     for (int i = 1; i <= 3000; ++i) a.Append(Field(std::to_wstring(i), Token(Kind::NUMBER, std::to_wstring(i * 2))));
