@@ -84,6 +84,20 @@ std::wstring Trim(const std::wstring& s) {
     return s.substr(a, b - a);
 }
 
+// Variable names separated by commas, blanks around them dropped.
+std::vector<std::wstring> SplitNames(const std::wstring& list) {
+    std::vector<std::wstring> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(L',', start);
+        if (comma == std::wstring::npos) comma = list.size();
+        const std::wstring name = Trim(list.substr(start, comma - start));
+        if (!name.empty()) names.push_back(name);
+        start = comma + 1;
+    }
+    return names;
+}
+
 bool IsName(const std::wstring& s) {
     if (s.empty()) return false;
     for (wchar_t c : s)
@@ -535,16 +549,7 @@ void ScriptEditor::ReadDebugFile() {
             continue;
         }
         if (watch != std::wstring::npos && (brk == std::wstring::npos || watch > brk)) {
-            std::vector<std::wstring> names;
-            std::wstring rest = line.substr(watch + 1);
-            size_t start = 0;
-            while (start <= rest.size()) {
-                size_t comma = rest.find(L',', start);
-                if (comma == std::wstring::npos) comma = rest.size();
-                const std::wstring name = Trim(rest.substr(start, comma - start));
-                if (!name.empty()) names.push_back(name);
-                start = comma + 1;
-            }
+            const std::vector<std::wstring> names = SplitNames(line.substr(watch + 1));
             if (!names.empty()) watchNames_[text_->MarkerAdd(row - 1, kWatch)] = names;
         } else {
             text_->MarkerAdd(row - 1, kBreak);
@@ -881,16 +886,7 @@ void ScriptEditor::OnContextMenu(wxContextMenuEvent&) {
             wxTextEntryDialog dialog(frame_, wxString::Format(L"%d 行目で値を書き出す変数（カンマ区切り、空で解除）:", row),
                                      L"監視する変数", wxString(current.c_str()));
             if (dialog.ShowModal() != wxID_OK) break;
-            std::vector<std::wstring> names;
-            const std::wstring value = dialog.GetValue().ToStdWstring();
-            size_t start = 0;
-            while (start <= value.size()) {
-                size_t comma = value.find(L',', start);
-                if (comma == std::wstring::npos) comma = value.size();
-                const std::wstring name = Trim(value.substr(start, comma - start));
-                if (!name.empty()) names.push_back(name);
-                start = comma + 1;
-            }
+            const std::vector<std::wstring> names = SplitNames(dialog.GetValue().ToStdWstring());
             SetWatches(row, names);
             break;
         }
