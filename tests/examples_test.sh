@@ -47,6 +47,15 @@ window_of() {
   echo "$win"
 }
 
+# A -f window is at least W x H pixels (the cells its example writes).
+holds() {
+  local geo w h
+  geo=$(xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Geometry: //p')
+  w=${geo%x*}; h=${geo#*x}
+  if [ -n "$geo" ] && [ "$w" -ge "$2" ] && [ "$h" -ge "$3" ]; then echo "ok: $4 window $geo"
+  else echo "FAIL: $4 window is [$geo], needs at least ${2}x$3"; fail=1; fi
+}
+
 # keys_demo.txt: keys on the console's key button (which Window() focuses)
 # are listed; Q ends it, and "done" is printed.
 "$BIN" -f keys_demo.txt > keys.out 2> keys.err &
@@ -55,6 +64,7 @@ win=$(window_of $pid)
 [ -n "$win" ] || { echo "FAIL: no window for keys_demo.txt"; fail=1; }
 if [ -n "$win" ]; then
   sleep 0.7
+  holds "$win" 408 288 keys_demo.txt
   xdotool windowfocus --sync "$win"
   xdotool key a; sleep 0.2; xdotool key Left; sleep 0.2; xdotool key q
 fi
@@ -73,6 +83,7 @@ win=$(window_of $pid)
 [ -n "$win" ] || { echo "FAIL: no window for layout_demo.txt"; fail=1; }
 sleep 1
 if [ -n "$win" ]; then
+  holds "$win" 336 240 layout_demo.txt
   xdotool windowfocus --sync "$win"
   xdotool key Tab; xdotool type --delay 10 'typed'; sleep 0.5
   kill -0 $pid 2>/dev/null && echo "ok: layout_demo.txt still running" || { echo "FAIL: layout_demo.txt ended by itself"; fail=1; }

@@ -6,17 +6,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "../unit/TestSupport.h"
 #include "console/ConsoleState.h"
@@ -26,6 +29,7 @@
 #include "gui/KeybordButton.h"
 #include "gui/TextBox1.h"
 #include "gui/TextBox2.h"
+#include "support/Encoding.h"
 #include "support/Globals.h"
 #include "support/KeyQueue.h"
 #include "support/WindowBridge.h"
@@ -541,3 +545,162 @@ TEST_F(FormTest, ResumeAtThePromptFinishesAStoppedInspection) {
     EXPECT_TRUE(Output().EndsWith("6\n6\n"));
     EXPECT_EQ(readAll(), plain);
 }
+
+namespace {
+
+// The frame of a -f run, built as start-up builds it (console-only shape,
+// the window record all zeros) and running a script file on the worker.
+// The end of the run closes the frame, as it ends the program.
+class ConsoleOnlyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.Ok());
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldDir_ = buf;
+        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+        Console::Reset();
+        KeyQueue::Clear();
+        consoleOnly = true;
+        scriptRun = true;
+        ResetProgram();
+        frame_ = new Form0(true, wxPoint(0, 0), wxSize(1, 1), false);
+        frame_->Show();
+        InstallWindowBridge(frame_->Bridge().get());
+    }
+    void TearDown() override {
+        stopRequested = true;
+        LoopUntil([] { return !running.load(); });
+        LoopUntil([&] { return !frame_; }, 2000);
+        if (frame_) {
+            frame_->Close(true);
+            frame_->Destroy();
+        }
+        LoopFor(20);
+        InstallWindowBridge(nullptr);
+        consoleOnly = false;
+        scriptRun = false;
+        ResetProgram();
+        Console::Reset();
+        if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+    }
+
+    void RunFile(const std::wstring& path) {
+        mode = RunState::ComponentFile;
+        PushComponent(RunMode::Plain, path);
+        ContainerControl::AddContainer(currentComponent);
+        runFailed = false;
+        ControllerThreadHandle::StartDetached();
+    }
+    static void Key(wxWindow* w, int code) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetEventObject(w);
+        w->ProcessWindowEvent(key);
+    }
+    static bool Shows(const wchar_t* text) { return Console::TextoutText().find(text) != std::wstring::npos; }
+    static bool Covers(const wxSize& have, const wxSize& need) {
+        return have.x >= need.x && have.y >= need.y;
+    }
+    static std::string Text(const wxSize& s) { return std::to_string(s.x) + "x" + std::to_string(s.y); }
+
+    // The canvas area the console's two layers take: the 32-pixel band of
+    // the buttons, then 8 x 16 pixel cells (a full-width character two).
+    static wxSize TextArea() {
+        int columns = 0;
+        size_t rows = 0;
+        for (const std::wstring& layer : {Console::LayoutText(), Console::TextoutText()}) {
+            size_t n = 0;
+            for (size_t start = 0; start < layer.size();) {
+                size_t end = layer.find(L'\n', start);
+                if (end == std::wstring::npos) end = layer.size();
+                columns = std::max(columns, ByteLength(layer.substr(start, end - start)));
+                ++n;
+                start = end + 1;
+            }
+            rows = std::max(rows, n);
+        }
+        return wxSize(columns * 8, 32 + static_cast<int>(rows) * 16);
+    }
+
+    ScratchDir dir_;
+    std::string oldDir_;
+    wxWeakRef<Form0> frame_;
+};
+
+// Each window example run with -f shows its whole text: the window takes a
+// size that holds every cell the script writes, and the canvas fills it.
+TEST_F(ConsoleOnlyTest, KeysDemoWindowHoldsItsText) {
+    CopyExample("keys_demo.txt");
+    CapturedOutput out;
+    RunFile(L"keys_demo.txt");
+    ASSERT_TRUE(LoopUntil([] { return Shows(L"Keybord"); }));
+    KeybordButton* button = frame_->Canvas()->KeyButton();
+    Key(button, 'A');
+    ASSERT_TRUE(LoopUntil([] { return Shows(L"key 65"); }, 5000));
+    Key(button, WXK_LEFT);
+    ASSERT_TRUE(LoopUntil([] { return Shows(L"key 37"); }, 5000));
+    const wxSize need = TextArea();
+    EXPECT_EQ(Text(need), Text(wxSize(51 * 8, 32 + 3 * 16)));
+    EXPECT_TRUE(LoopUntil([&] { return Covers(frame_->GetClientSize(), need); }, 3000))
+        << "frame " << Text(frame_->GetClientSize()) << ", text " << Text(need);
+    EXPECT_TRUE(Covers(frame_->Canvas()->GetClientSize(), need)) << Text(frame_->Canvas()->GetClientSize());
+    EXPECT_TRUE(frame_->Canvas()->IsShownOnScreen());
+    Key(button, 'Q');
+    EXPECT_TRUE(LoopUntil([&] { return !frame_; }));
+    EXPECT_EQ(out.Text(), "\"done\"\n");
+}
+
+TEST_F(ConsoleOnlyTest, LayoutDemoWindowHoldsItsForm) {
+    CopyExample("layout_demo.txt");
+    CopyExample("layout_form.txt");
+    RunFile(L"layout_demo.txt");
+    wxWindow* box = nullptr;
+    ASSERT_TRUE(LoopUntil([&] {
+        box = frame_->Canvas()->FindTextBox(L"memo[0]");
+        return box != nullptr && Shows(L"入力: ここに入力");
+    }));
+    const wxSize need = TextArea();
+    EXPECT_EQ(Text(need), Text(wxSize(42 * 8, 32 + 13 * 16)));
+    EXPECT_TRUE(LoopUntil([&] { return Covers(frame_->Canvas()->GetClientSize(), need); }, 3000))
+        << "canvas " << Text(frame_->Canvas()->GetClientSize()) << ", text " << Text(need);
+    // The last box of the form lies inside the canvas.
+    const wxRect canvas(wxPoint(0, 0), frame_->Canvas()->GetClientSize());
+    EXPECT_TRUE(canvas.Contains(box->GetRect())) << box->GetRect().GetBottom();
+}
+
+// Script window operations on the console-only frame: WindowSize sets the
+// frame's size, Window() centres it as a 392 x 373 console would be, and
+// WindowMove moves it; each keeps what the others set.
+struct WindowCase {
+    const char* script;
+    bool centred;  // else at (10, 20)
+    wxSize size;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.script; }
+
+class ConsoleOnlyWindowTest : public ConsoleOnlyTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(ConsoleOnlyWindowTest, SizeAndPlace) {
+    const WindowCase& c = GetParam();
+    std::ofstream(dir_.Path() + "/w.txt") << c.script << "\nwhile (true) do\n  Sleep(20)\nend\n";
+    RunFile(L"w.txt");
+    const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();
+    const wxPoint at = c.centred ? wxPoint(screen.width / 2 - 196, screen.height / 2 - 186) : wxPoint(10, 20);
+    EXPECT_TRUE(LoopUntil([&] { return frame_->GetPosition() == at && frame_->GetSize() == c.size; }, 3000))
+        << c.script << ": at " << frame_->GetPosition().x << "," << frame_->GetPosition().y << " size "
+        << Text(frame_->GetSize());
+    // The canvas fills the frame inside the pane's border.
+    EXPECT_EQ(Text(frame_->Canvas()->GetClientSize()), Text(c.size - wxSize(2, 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleOnlyWindowTest,
+                         ::testing::Values(WindowCase{"WindowSize(300, 200)\nWindow()", true, wxSize(300, 200)},
+                                           WindowCase{"Window()\nWindowSize(300, 200)", true, wxSize(300, 200)},
+                                           WindowCase{"WindowSize(300, 200)\nWindow()\nWindowMove(10, 20)", false,
+                                                      wxSize(300, 200)},
+                                           WindowCase{"WindowMove(10, 20)\nWindowSize(420, 320)", false,
+                                                      wxSize(420, 320)}));
+
+}  // namespace
