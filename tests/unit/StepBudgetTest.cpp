@@ -8,7 +8,9 @@
 // group's variables.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -147,6 +149,51 @@ TEST_F(StepBudgetTest, CrossScriptCallsAndGroupsStopAlikeInBothReadings) {
               "    Acc::total = Acc::total + i\n  end\n  got = got + Acc::total\nend\n"
               "Print(got)\n");
     EXPECT_GT(CompareReadings(L"main.txt"), 40u);
+}
+
+// A stop request from another thread (as Escape sends it) ends a loop
+// between two statements in both readings: the pass's variables are then
+// exactly those of a whole number of statements (j and k follow i by at
+// most the one pass under way), whatever moment the request came.
+TEST_F(StepBudgetTest, StopRequestEndsALoopBetweenStatementsInBothReadings) {
+    WriteFile("stop.txt",
+              "local i = 0\nlocal j = 0\nlocal k = 0\nlocal t = { 0, }\n"
+              "local function three(v)\n  return v + 3\nend\n"
+              "while (true) do\n  i = i + 1\n  j = j + 2\n  k = three(k)\n  t[1] = t[1] + 1\n"
+              "  if (i == 2000000000) then\n    break\n  end\nend\n");
+    for (const bool shortcut : {true, false}) {
+        for (const int afterMs : {5, 20, 40}) {
+            Engine::AllowExpressionShortcut(shortcut);
+            ResetProgram();
+            PushComponent(0, L"stop.txt");
+            ContainerControl::AddContainer(currentComponent);
+            mode = 2;
+            stopRequested.store(false);
+            // A backstop, should the request be lost: the budget then ends the run.
+            Program::SetStepBudget(400000000);
+            std::thread stopper([afterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+                stopRequested.store(true);
+            });
+            {
+                CapturedOutput out;
+                Controller::RunLoop();
+            }
+            stopper.join();
+            EXPECT_FALSE(Program::StepBudgetExhausted()) << shortcut;
+            Program::SetStepBudget(-1);
+            stopRequested.store(false);
+            const int i = TextToInt(ContainerControl::ReadVariable(L"i").text);
+            const int j = TextToInt(ContainerControl::ReadVariable(L"j").text);
+            const int k = TextToInt(ContainerControl::ReadVariable(L"k").text);
+            EXPECT_GT(i, 0) << shortcut << " " << afterMs;
+            // After i's statement, after j's, after k's (or inside its call).
+            const bool whole = (j == 2 * i - 2 && k == 3 * i - 3) || (j == 2 * i && k == 3 * i - 3) ||
+                               (j == 2 * i && k == 3 * i);
+            EXPECT_TRUE(whole) << shortcut << " i=" << i << " j=" << j << " k=" << k;
+            ResetProgram();
+        }
+    }
 }
 
 }  // namespace
