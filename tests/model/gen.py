@@ -11,7 +11,9 @@ def make(seed):
         c = r.randrange(10)
         if c < 3: return str(r.choice([0, 1, 2, 3, 7, -5, 100, 2147483647, -2147483648, 65536]))
         if c < 6: return r.choice(VARS)
-        if c < 8: return r.choice(["T[k]", "T.a", "T.n.x", "T[1]", "T[k2]"])
+        if c < 8: return r.choice(["T[k]", "T.a", "T.n.x", "T[1]", "T[k2]", "G[k][k2]", "G[k2][k]", "G[1][k]"])
+        if fn_ok and depth < 2 and r.random() < 0.2: return "ft(T, %s)" % expr(depth + 1)
+        if fn_ok and depth < 2 and r.random() < 0.2: return "f3(rec(%s %% 5 + 5))" % atom(depth + 1, False)
         if fn_ok and depth < 2 and r.random() < 0.3: return "f3(fm(%s, %s))" % (expr(depth + 1), expr(depth + 1))
         if fn_ok and depth < 2: return "%s(%s, %s)" % (r.choice(fnames), expr(depth + 1), expr(depth + 1))
         return "(" + expr(depth + 1) + ")"
@@ -32,7 +34,7 @@ def make(seed):
                 L.append(("set", "k", "(%s) %% 5" % expr(1)))
                 L.append(("if", [("k < 1", [("set", "k", "k + 5")])]))
             elif c < 6: L.append(("tset", "k", expr()))
-            elif c < 7: L.append(("nset", expr()))
+            elif c < 7: L.append(("nset", expr()) if r.random() < 0.5 else ("gset", expr()))
             elif c < 8: L.append(("print", expr()))
             elif c < 9: L.append(("cat", expr()))
             elif c < 11 and loopd < 3:
@@ -83,6 +85,7 @@ def emit(prog, fdefs, main):
             elif k == "set": out.append(ind + "%s = %s" % (st[1], st[2]))
             elif k == "tset": out.append(ind + "T[k] = %s" % st[2])
             elif k == "nset": out.append(ind + "T.n.x = %s" % st[1])
+            elif k == "gset": out.append(ind + "G[k][k2] = %s" % st[1])
             elif k == "print": out.append(ind + "Print(%s)" % st[1])
             elif k == "cat": out.append(ind + "s = s .. ToString(%s) .. \",\"" % st[1])
             elif k == "if":
@@ -103,11 +106,16 @@ def emit(prog, fdefs, main):
     e(prog, 0)
     out.append('local s = ""')
     out.append("local T = { 5, 6, 7, 8, 9, a = 10, n = { x = 11, }, }")
+    out.append("local G = {}")
+    out += ["local gi", "for gi = 1, 5 do", "  G[gi] = { gi, gi * 2, gi * 3, gi * 4, gi * 5, }", "end"]
     out += ["global function f3(x, y)", "  return x - y * 2", "end", "local function fm(x, y)", "  return x + y, x - y", "end"]
+    out += ["local function ft(t, v)", "  t[1] = t[1] + v", "  t.n.x = v", "  return t[1] + t.n.x", "end"]
+    out += ["local function rec(n)", "  if (n < 1) then", "    return 0, 1", "  end", "  local function step(s, p)",
+            "    return s + n, p * n", "  end", "  return step(rec(n - 1))", "end"]
     for name, body in fdefs:
         out.append("local function %s(x, y)" % name); e(body, 1); out.append("end")
     e(main, 0)
-    out += ["Print(a)", "Print(b)", "Print(c)", "Print(d)", "Print(s)", "Print(T)"]
+    out += ["Print(a)", "Print(b)", "Print(c)", "Print(d)", "Print(s)", "Print(T)", "Print(G)"]
     return "\n".join(out) + "\n"
 def expected(prog, fdefs, main):
     m = M({})
@@ -115,11 +123,13 @@ def expected(prog, fdefs, main):
     m.g["s"] = ""
     m.T.update({"1": 5, "2": 6, "3": 7, "4": 8, "5": 9, "a": 10, "n": {"x": 11}})
     m.g["T"] = m.T
+    m.G = {str(i): {str(j): i * j for j in range(1, 6)} for i in range(1, 6)}
     for name, body in fdefs: m.funcs[name] = (None, body)
     m.run(main)
     for v in "abcd": m.out.append(str(m.g[v]))
     m.out.append('"' + m.g["s"] + '"')
     m.out.append(fmt_table(m.T))
+    m.out.append(fmt_table(m.G))
     return "\n".join(m.out) + "\n"
 if __name__ == "__main__":
     seed = int(sys.argv[1])

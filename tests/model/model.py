@@ -76,6 +76,22 @@ class M:
         if t == "(":
             v = s.expr(0); assert s.nxt() == ")"; return v
         if re.fullmatch(r"-?\d+", t): return w(int(t))
+        if t == "G":
+            s.nxt(); k1 = s.nxt(); s.nxt(); s.nxt(); k2 = s.nxt(); s.nxt()
+            key = lambda k: k if re.fullmatch(r"\d+", k) else str(s.var(k)[k])
+            return s.G[key(k1)][key(k2)]
+        if t == "ft":
+            s.nxt(); assert s.nxt() == "T"; assert s.nxt() == ","
+            v = s.expr(0); assert s.nxt() == ")"
+            one = w(s.T["1"] + v)
+            return w(one + v)
+        if t == "rec":
+            a = s.args()
+            def rec(n):
+                if n < 1: return (0, 1)
+                sm, p = rec(n - 1)
+                return (w(sm + n), w(p * n))
+            return rec(a[0])
         if t == "T":
             if s.peek() == "[":
                 s.nxt(); k = s.nxt(); assert s.nxt() == "]"
@@ -126,6 +142,8 @@ class M:
         elif k == "tset":
             key = str(s.var("k")["k"]); v = s.ev(st[2]); s.T[key] = v
         elif k == "nset": s.T["n"]["x"] = s.ev(st[1])
+        elif k == "gset":
+            k1 = str(s.var("k")["k"]); k2 = str(s.var("k2")["k2"]); v = s.ev(st[1]); s.G[k1][k2] = v
         elif k == "print": s.out.append(str(s.ev(st[1])))
         elif k == "cat":
             before = s.var("s")["s"]; v = s.ev(st[1]); s.assign("s", before + str(v) + ",")
@@ -165,6 +183,11 @@ class M:
         elif k == "rawprint": s.out.append(st[1](s))
 def fmt_table(T):
     L = ["{"]
+    if T and all(isinstance(v, dict) for v in T.values()):
+        for k, v in T.items():
+            L += ["\t%s = {" % k] + ["\t\t%s = %s," % (a, b) for a, b in v.items()] + ["\t},"]
+        L.append("}")
+        return "\n".join(L)
     for k, v in T.items():
         if isinstance(v, dict): L += ["\t%s = {" % k] + ["\t\t%s = %s," % (a, b) for a, b in v.items()] + ["\t},"]
         else: L.append("\t%s = %s," % (k, v))
