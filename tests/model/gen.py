@@ -13,6 +13,8 @@ def make(seed):
         if c < 6: return r.choice(VARS)
         if c < 8: return r.choice(["T[k]", "T.a", "T.n.x", "T[1]", "T[k2]", "G[k][k2]", "G[k2][k]", "G[1][k]"])
         if fn_ok and depth < 2 and r.random() < 0.2: return "ft(T, %s)" % expr(depth + 1)
+        if r.random() < 0.15: return "Acc::total"
+        if fn_ok and depth < 2 and r.random() < 0.2: return r.choice(["lf(%s, %s)", "(Acc::add(%s) + 0 * %s)"]) % (expr(depth + 1), atom(depth + 1, False))
         if fn_ok and depth < 2 and r.random() < 0.2: return "f3(rec(%s %% 5 + 5))" % atom(depth + 1, False)
         if fn_ok and depth < 2 and r.random() < 0.3: return "f3(fm(%s, %s))" % (expr(depth + 1), expr(depth + 1))
         if fn_ok and depth < 2: return "%s(%s, %s)" % (r.choice(fnames), expr(depth + 1), expr(depth + 1))
@@ -34,7 +36,7 @@ def make(seed):
                 L.append(("set", "k", "(%s) %% 5" % expr(1)))
                 L.append(("if", [("k < 1", [("set", "k", "k + 5")])]))
             elif c < 6: L.append(("tset", "k", expr()))
-            elif c < 7: L.append(("nset", expr()) if r.random() < 0.5 else ("gset", expr()))
+            elif c < 7: L.append(r.choice([("nset", expr()), ("gset", expr()), ("aset", expr())]))
             elif c < 8: L.append(("print", expr()))
             elif c < 9: L.append(("cat", expr()))
             elif c < 11 and loopd < 3:
@@ -86,6 +88,7 @@ def emit(prog, fdefs, main):
             elif k == "tset": out.append(ind + "T[k] = %s" % st[2])
             elif k == "nset": out.append(ind + "T.n.x = %s" % st[1])
             elif k == "gset": out.append(ind + "G[k][k2] = %s" % st[1])
+            elif k == "aset": out.append(ind + "Acc::total = %s" % st[1])
             elif k == "print": out.append(ind + "Print(%s)" % st[1])
             elif k == "cat": out.append(ind + "s = s .. ToString(%s) .. \",\"" % st[1])
             elif k == "if":
@@ -103,6 +106,7 @@ def emit(prog, fdefs, main):
                 out.append(ind + "foreach %s, %s in T do" % (st[1], st[2])); e(st[3], d + 1); out.append(ind + "end")
             elif k in ("break", "continue"): out.append(ind + k)
             elif k == "return": out.append(ind + "return %s" % st[1])
+    out.append('Require("lib.txt")')
     e(prog, 0)
     out.append('local s = ""')
     out.append("local T = { 5, 6, 7, 8, 9, a = 10, n = { x = 11, }, }")
@@ -115,7 +119,7 @@ def emit(prog, fdefs, main):
     for name, body in fdefs:
         out.append("local function %s(x, y)" % name); e(body, 1); out.append("end")
     e(main, 0)
-    out += ["Print(a)", "Print(b)", "Print(c)", "Print(d)", "Print(s)", "Print(T)", "Print(G)"]
+    out += ["Print(a)", "Print(b)", "Print(c)", "Print(d)", "Print(s)", "Print(T)", "Print(G)", "Print(Acc::total)"]
     return "\n".join(out) + "\n"
 def expected(prog, fdefs, main):
     m = M({})
@@ -123,6 +127,7 @@ def expected(prog, fdefs, main):
     m.g["s"] = ""
     m.T.update({"1": 5, "2": 6, "3": 7, "4": 8, "5": 9, "a": 10, "n": {"x": 11}})
     m.g["T"] = m.T
+    m.acc = 0
     m.G = {str(i): {str(j): i * j for j in range(1, 6)} for i in range(1, 6)}
     for name, body in fdefs: m.funcs[name] = (None, body)
     m.run(main)
@@ -130,9 +135,13 @@ def expected(prog, fdefs, main):
     m.out.append('"' + m.g["s"] + '"')
     m.out.append(fmt_table(m.T))
     m.out.append(fmt_table(m.G))
+    m.out.append(str(m.acc))
     return "\n".join(m.out) + "\n"
 if __name__ == "__main__":
     seed = int(sys.argv[1])
     p = make(seed)
     open(sys.argv[2], "w").write(emit(*p))
+    # The other script: a global function and a group with its own state.
+    open("lib.txt", "w").write("global function lf(x, y)\n  return x * 3 - y\nend\n[Acc]\nlocal total = 0\n"
+                               "local function add(v)\n  total = total + v\n  return total\nend\n[Acc]-\n")
     open(sys.argv[3], "w").write(expected(*p))

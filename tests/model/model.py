@@ -5,7 +5,7 @@ def w(x):
     x &= 0xffffffff
     return x - (1 << 32) if x >= 1 << 31 else x
 PRI = {"and": 5, "or": 5, "xor": 5, "==": 6, "~=": 6, "<": 6, ">": 6, "<=": 6, ">=": 6, "+": 7, "-": 7, "*": 8, "/": 8, "%": 8}
-TOK = re.compile(r"\s*(-?\d+|[A-Za-z_][A-Za-z_0-9]*|==|~=|<=|>=|[-+*/%<>(),\[\].])")
+TOK = re.compile(r"\s*(-?\d+|[A-Za-z_][A-Za-z_0-9]*|==|~=|<=|>=|::|[-+*/%<>(),\[\].])")
 def tokens(s):
     out = []; pos = 0
     while pos < len(s):
@@ -76,6 +76,12 @@ class M:
         if t == "(":
             v = s.expr(0); assert s.nxt() == ")"; return v
         if re.fullmatch(r"-?\d+", t): return w(int(t))
+        if t == "Acc":
+            s.nxt(); name = s.nxt()
+            if name == "total": return s.acc
+            a = s.args(); s.acc = w(s.acc + a[0]); return s.acc
+        if t == "lf":
+            a = s.args(); return w(w(a[0] * 3) - a[1])
         if t == "G":
             s.nxt(); k1 = s.nxt(); s.nxt(); s.nxt(); k2 = s.nxt(); s.nxt()
             key = lambda k: k if re.fullmatch(r"\d+", k) else str(s.var(k)[k])
@@ -142,6 +148,7 @@ class M:
         elif k == "tset":
             key = str(s.var("k")["k"]); v = s.ev(st[2]); s.T[key] = v
         elif k == "nset": s.T["n"]["x"] = s.ev(st[1])
+        elif k == "aset": s.acc = s.ev(st[1])
         elif k == "gset":
             k1 = str(s.var("k")["k"]); k2 = str(s.var("k2")["k2"]); v = s.ev(st[1]); s.G[k1][k2] = v
         elif k == "print": s.out.append(str(s.ev(st[1])))
