@@ -3,7 +3,7 @@
 # nested up to three loops deep; each program is written out as script text
 # (emit) and run by the model (expected) for the output it must print.
 import random, sys
-from model import M, fmt_table  # the independent model
+from model import M, ZeroDiv, fmt_table  # the independent model
 def make(seed):
     r = random.Random(seed)
     VARS = ["a", "b", "c", "d"]
@@ -23,6 +23,7 @@ def make(seed):
         if depth > 2 or r.random() < 0.3: return atom(depth)
         op = r.choice(["+", "-", "*", "/", "%", "==", "~=", "<", ">", "<=", ">=", "and", "or", "xor", "not"])
         if op == "not": return "not " + atom(depth)
+        if op in ("/", "%") and r.random() < 0.06: return "%s %s %s" % (atom(depth), op, atom(depth, False))
         if op in ("/", "%"): return "%s %s (%s %% 7 + 8)" % (atom(depth), op, atom(depth))
         return "%s %s %s" % (expr(depth + 1), op, atom(depth))
     def stmts(loopd, n, infunc):
@@ -77,11 +78,14 @@ def make(seed):
         fnames.append(name)
     main = stmts(0, r.randrange(6, 16), False)
     return prog, fdefs, main
+LINES = {}
 def emit(prog, fdefs, main):
     out = []
+    LINES.clear()
     def e(L, d):
         ind = "  " * d
         for st in L:
+            LINES[id(st)] = len(out) + 1
             k = st[0]
             if k == "local": out.append(ind + ("local %s = %s" % (st[1], st[2]) if st[2] is not None else "local %s" % st[1]))
             elif k == "set": out.append(ind + "%s = %s" % (st[1], st[2]))
@@ -93,6 +97,7 @@ def emit(prog, fdefs, main):
             elif k == "cat": out.append(ind + "s = s .. ToString(%s) .. \",\"" % st[1])
             elif k == "if":
                 for i, (c, body) in enumerate(st[1]):
+                    LINES[id(st[1][i])] = len(out) + 1
                     if i == 0: out.append(ind + "if (%s) then" % c)
                     elif c is None: out.append(ind + "else")
                     else: out.append(ind + "elseif (%s) then" % c)
@@ -123,6 +128,7 @@ def emit(prog, fdefs, main):
     return "\n".join(out) + "\n"
 def expected(prog, fdefs, main):
     m = M({})
+    m.lines = LINES
     m.run(prog)
     m.g["s"] = ""
     m.T.update({"1": 5, "2": 6, "3": 7, "4": 8, "5": 9, "a": 10, "n": {"x": 11}})
@@ -130,7 +136,11 @@ def expected(prog, fdefs, main):
     m.acc = 0
     m.G = {str(i): {str(j): i * j for j in range(1, 6)} for i in range(1, 6)}
     for name, body in fdefs: m.funcs[name] = (None, body)
-    m.run(main)
+    try:
+        m.run(main)
+    except ZeroDiv:
+        m.out.append("エラー [%d] ゼロで除算しました。" % m.line)
+        return "\n".join(m.out) + "\n"
     for v in "abcd": m.out.append(str(m.g[v]))
     m.out.append('"' + m.g["s"] + '"')
     m.out.append(fmt_table(m.T))

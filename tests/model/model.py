@@ -20,11 +20,14 @@ class Stop(Exception): pass
 class Ret(Exception):
     def __init__(s, v): s.v = v
 class Brk(Exception): pass
+class ZeroDiv(Exception): pass
 class Cont(Exception): pass
 def div(a, b):
+    if b == 0: raise ZeroDiv()
     q = abs(a) // abs(b)
     return w(q if (a >= 0) == (b >= 0) else -q)
 def rem(a, b):
+    if b == 0: raise ZeroDiv()
     return w(a - div(a, b) * b)
 def binop(op, a, b):
     if op == "+": return w(a + b)
@@ -128,6 +131,7 @@ class M:
         if name == "f3": return w(x - w(y * 2))
         params, body = s.funcs[name]
         fr = {"x": x, "y": y}
+        caller_line = s.line
         s.frames.append(fr)
         try:
             s.run(body)
@@ -135,11 +139,15 @@ class M:
         except Ret as r:
             v = r.v
         s.frames.pop()
+        s.line = caller_line
         return v
     def assign(s, n, v): s.var(n)[n] = v
     def run(s, L):
         for st in L: s.st(st)
+    line = 0
+    lines = {}
     def st(s, st):
+        s.line = s.lines.get(id(st), s.line)
         s.steps = getattr(s, "steps", 0) + 1
         if s.steps > 300000: raise Stop()
         k = st[0]
@@ -155,7 +163,9 @@ class M:
         elif k == "cat":
             before = s.var("s")["s"]; v = s.ev(st[1]); s.assign("s", before + str(v) + ",")
         elif k == "if":
-            for cond, body in st[1]:
+            for br in st[1]:
+                cond, body = br
+                s.line = s.lines.get(id(br), s.line)
                 if cond is None or s.ev(cond) != 0:
                     s.run(body); return
         elif k == "for":
