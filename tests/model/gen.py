@@ -3,7 +3,7 @@
 # nested up to three loops deep; each program is written out as script text
 # (emit) and run by the model (expected) for the output it must print.
 import random, sys
-from model import M, ZeroDiv, fmt_table  # the independent model
+from model import M, Stop, ZeroDiv, fmt_table  # the independent model
 def make(seed):
     r = random.Random(seed)
     VARS = ["a", "b", "c", "d"]
@@ -154,4 +154,8 @@ if __name__ == "__main__":
     # The other script: a global function and a group with its own state.
     open("lib.txt", "w").write("global function lf(x, y)\n  return x * 3 - y\nend\n[Acc]\nlocal total = 0\n"
                                "local function add(v)\n  total = total + v\n  return total\nend\n[Acc]-\n")
-    open(sys.argv[3], "w").write(expected(*p))
+    try:
+        want = expected(*p)
+    except Stop:
+        sys.exit(3)  # a program that does not end (the model's step limit): skipped
+    open(sys.argv[3], "w").write(want)

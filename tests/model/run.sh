@@ -12,9 +12,13 @@ LAST="${3:-200}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 WORK="$(mktemp -d)"
 fail=0
+skipped=0
 cd "$WORK"
 for seed in $(seq "$FIRST" "$LAST"); do
-  if ! python3 "$HERE/gen.py" "$seed" p.txt p.exp 2> p.err; then
+  python3 "$HERE/gen.py" "$seed" p.txt p.exp 2> p.err
+  made=$?
+  if [ $made = 3 ]; then skipped=$((skipped + 1)); continue; fi
+  if [ $made != 0 ]; then
     echo "seed $seed: the model failed: $(tail -1 p.err)"; fail=1; continue
   fi
   QUENLOFT_TRACE=-1 QUENLOFT_SHORTCUT=0 timeout 10 "$BIN" -s p.txt > p.frames 2>&1
@@ -25,5 +29,5 @@ for seed in $(seq "$FIRST" "$LAST"); do
   fi
 done
 [ $fail = 0 ] && rm -rf "$WORK"
-echo "model runs: seeds $FIRST to $LAST"
+echo "model runs: seeds $FIRST to $LAST ($skipped endless programs skipped)"
 exit $fail
