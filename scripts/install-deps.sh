@@ -3,7 +3,8 @@
 # (unit, golden scripts, GUI under Xvfb, sanitizer builds, the libFuzzer target
 # built with clang), its benchmarks' basic tooling, and the Debian package
 # with the checks of the installed program (lintian, desktop-file-validate,
-# appstreamcli, groff and man, gio to start the desktop entry).
+# appstreamcli, groff and man, gio to start the desktop entry), and python3
+# for the model checker of the language.
 # Does nothing when everything is already present.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ PACKAGES=(
   libc6 locales
   clang-14 libclang-rt-14-dev
   dpkg-dev file fakeroot lintian desktop-file-utils appstream groff man-db libglib2.0-bin procps
+  python3
 )
 
 missing=()
