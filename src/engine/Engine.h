@@ -30,6 +30,9 @@ bool StepBudgetExhausted();
 bool TakeStep();
 // A step taken but not made after all, counted back.
 void ReturnStep();
+// With QUENLOFT_COUNT_STEPS set: the steps the frames read, by record, to
+// standard error (for a process that ends without running destructors).
+void ReportStepCounts();
 }  // namespace Program
 
 // The position "do" appends carries this mark, so that a loop frame filled

@@ -18,6 +18,7 @@
 #include "engine/HeldNumbers.h"
 #include "engine/Code.h"
 #include "frontend/Components.h"
+#include "runtime/TableStore.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
@@ -47,6 +48,18 @@ struct Item {
     bool canonical = false;          // a NUMBER literal written as its value is
 
     mutable VarSlot slot;            // where a name was found last
+    // A table read NAME[KEY]... / NAME.FIELD...: its steps in Decoded::steps
+    // (from path, count steps), NAME being record; -1 for anything else.
+    int path = -1;
+    int steps = 0;
+};
+
+// One key of a table read: a literal or a field name (its text is the key),
+// or a name whose value is the key.
+struct PathStep {
+    const Token* key = nullptr;
+    bool variable = false;
+    mutable VarSlot slot;
 };
 
 // An operand during evaluation: a token as read, or a computed number.
@@ -158,6 +171,8 @@ struct Decoded {
     // without the operand array.
     bool pair = false;
     std::vector<Item> program;
+    std::vector<PathStep> steps;  // the keys of the program's table reads
+    int reads = 0;                // table reads in the program
     VarSlot slot;                 // a lone name or an assignment's target at start
     // For an assignment's name at start: whether its value up to the line's
     // end is a decoded program with operators (PLAN_PROGRAM, the program at
@@ -178,6 +193,69 @@ struct DecodeCache {
     std::vector<Decoded> pool;
 } cache;
 
+bool Qualified(const Token& t) {
+    const std::wstring& w = t.text;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w[i] == L':' && w[i - 1] == L':') return true;
+    return false;
+}
+
+// A table read starting at the name record pos (followed by "[" or "."), as
+// the frames read it: each key a literal or a name in "[ ]", or a field name
+// after "."; the read complete before the next record, which must not make
+// it a write, a call or a longer path. Appends the operand and returns the
+// index of the record after the read; -1 for any other shape.
+int DecodeTableRead(const std::vector<Token>& records, int pos, Decoded& d) {
+    const int n = static_cast<int>(records.size());
+    const Token& base = records[static_cast<size_t>(pos)];
+    if (Qualified(base)) return -1;
+    Item item{OP_NONE, &base, false, 0, false, {}};
+    item.path = static_cast<int>(d.steps.size());
+    int i = pos + 1;
+    for (;;) {
+        if (i >= n) return -1;
+        const Token& w = records[static_cast<size_t>(i)];
+        if (IsKeyword(w, L"[")) {
+            if (i + 2 >= n || !IsKeyword(records[static_cast<size_t>(i + 2)], L"]")) return -1;
+            const Token& key = records[static_cast<size_t>(i + 1)];
+            PathStep step;
+            step.key = &key;
+            if (key.kind == Kind::TOKEN) {
+                if (Qualified(key)) return -1;
+                step.variable = true;
+            } else if (key.kind != Kind::NUMBER && key.kind != Kind::STRING) {
+                return -1;
+            }
+            d.steps.push_back(step);
+            i += 3;
+        } else if (IsKeyword(w, L".")) {
+            if (i + 1 >= n) return -1;
+            const Token& field = records[static_cast<size_t>(i + 1)];
+            if (field.kind != Kind::TOKEN || Qualified(field)) return -1;
+            PathStep step;
+            step.key = &field;
+            d.steps.push_back(step);
+            i += 2;
+            // A field name before "(" is a call, before "in" a loop's name.
+            if (i < n) {
+                const Token& after = records[static_cast<size_t>(i)];
+                if (IsKeyword(after, L"(") || IsKeyword(after, L"::") ||
+                    (after.kind == Kind::STATEMENT && Eq(after.text, L"in")))
+                    return -1;
+            }
+        } else {
+            break;
+        }
+    }
+    const Token& after = i < n ? records[static_cast<size_t>(i)] : ComponentsDetail::nilRecord;
+    // "=" makes it a write.
+    if (after.kind == Kind::OPERATOR && Eq(after.text, L"=")) return -1;
+    item.steps = static_cast<int>(d.steps.size()) - item.path;
+    d.program.push_back(item);
+    ++d.reads;
+    return i;
+}
+
 void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     const int n = static_cast<int>(records.size());
     const Token& nil = ComponentsDetail::nilRecord;
@@ -188,6 +266,8 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.ok = false;
     d.start = start;
     d.program.clear();
+    d.steps.clear();
+    d.reads = 0;
     bool expectOperand = true;
     bool previousNot = false;
     int depth = 0;
@@ -209,6 +289,12 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
                     break;
                 case Kind::TOKEN: {
                     const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+                    if (IsKeyword(next, L"[") || IsKeyword(next, L".")) {
+                        const int after = DecodeTableRead(records, pos, d);
+                        if (after < 0) return;
+                        pos = after - 1;
+                        break;
+                    }
                     if (!NameIsPlainRead(next)) return;
                     d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
@@ -268,11 +354,13 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.ok = true;
     d.numeric = d.operators > 0;
     for (const Item& it : d.program) {
+        if (it.path >= 0) continue;  // read as a number where it holds one
         const bool fits = it.op == OP_NONE ? it.number || it.record->kind == Kind::TOKEN
                                            : IsNumericOperator(it.op);
         if (!fits) d.numeric = false;
     }
     d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
+             d.program[0].path < 0 && d.program[1].path < 0 &&
              (d.program[2].op == OP_EQ || d.program[2].op == OP_NE);
 }
 
@@ -321,6 +409,83 @@ inline Decoded& DecodedAt(int start) {
     return DecodeAt(start);
 }
 
+// The key of a table read's step as the frames take it: the literal's or
+// field name's text, or the value of the name (nil's empty text for an
+// undefined one). False for a file or a text box, read only by the frames.
+bool StepKey(const PathStep& s, const std::wstring*& key, std::wstring& spare) {
+    if (!s.variable) {
+        key = &s.key->text;
+        return true;
+    }
+    const Field* f = FindVariableCached(s.key->text, s.slot);
+    if (!f) {
+        spare.clear();
+        key = &spare;
+        return true;
+    }
+    if (Held::count) {
+        if (const Held::Number* h = Held::Find(f)) {
+            IntTextInto(h->value, spare);
+            key = &spare;
+            return true;
+        }
+    }
+    if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+    key = &f->value.text;
+    return true;
+}
+
+// Runs the table read of operand it: its value as an integer (number true)
+// where the entry holds a number as one, otherwise as a token in spare. False
+// where the frames would report an error (no table, a missing key on the
+// way) or read more than a value (a file or a text box).
+bool ReadTable(const Decoded& d, const Item& it, bool asToken, bool& number, int32_t& value, Token& spare) {
+    const Field* base = FindVariableCached(it.record->text, it.slot);
+    if (!base || base->value.kind != Kind::TABLE) return false;
+    if (Held::count && Held::Find(base)) return false;
+    int current = TextToInt(base->value.text);
+    static thread_local std::wstring keyText;
+    const PathStep* step = d.steps.data() + it.path;
+    for (int k = 0; k < it.steps; ++k, ++step) {
+        const std::wstring* key;
+        if (!StepKey(*step, key, keyText)) return false;
+        TableLoc loc = Tables::FindTable(current);
+        if (!loc) return false;
+        const EntryArray& entries = loc.Get().entries;
+        const int i = entries.Find(*key);
+        if (k + 1 < it.steps) {
+            // Entering a key needs a table there.
+            if (i < 0 || entries.KindAt(i) != Kind::TABLE) return false;
+            int32_t id;
+            if (entries.IntegerValueAt(i, id)) current = id;
+            else current = TextToInt(entries.ValueAt(i).text);
+            continue;
+        }
+        if (i < 0) {
+            number = false;
+            spare = Token();
+            return true;
+        }
+        const int kind = entries.KindAt(i);
+        if (kind == Kind::FILE || kind == Kind::TEXTBOX) return false;
+        if (!asToken && kind == Kind::NUMBER && entries.IntegerValueAt(i, value)) {
+            number = true;
+            return true;
+        }
+        number = false;
+        spare = entries.ValueAt(i);
+        return true;
+    }
+    return false;
+}
+
+// Spare tokens for the values of table reads, one per read of a program.
+Token* ReadSpares(int reads) {
+    static thread_local std::vector<Token> spares;
+    if (static_cast<int>(spares.size()) < reads) spares.resize(static_cast<size_t>(reads));
+    return spares.data();
+}
+
 // A program whose operators all take two numbers (d.numeric): each operand
 // the program reads must be a number, or some operator of the program would
 // decline, so it runs on integers alone. The same answer as Run's general
@@ -340,6 +505,18 @@ bool RunNumber(const Decoded& d, long long& out) {
         if (op == OP_NONE) {
             if (it->number) {
                 st[top++] = it->value;
+                continue;
+            }
+            if (it->path >= 0) {
+                bool isNumber;
+                int32_t v;
+                Token spare;
+                if (!ReadTable(d, *it, false, isNumber, v, spare)) return false;
+                if (!isNumber) {
+                    if (spare.kind != Kind::NUMBER) return false;
+                    v = TextToInt(spare.text);
+                }
+                st[top++] = v;
                 continue;
             }
             // A name that does not hold a number (nil, a text, a file or a
@@ -435,10 +612,21 @@ bool Run(const Decoded& d, Val& out) {
     }
     size_t top = 0;
     const Token& nil = ComponentsDetail::nilRecord;
+    Token* spares = d.reads ? ReadSpares(d.reads) : nullptr;
     for (const Item* it = d.program.data(), *last = it + count; it != last; ++it) {
         const int op = it->op;
         if (op == OP_NONE) {
             const Token* record = it->record;
+            if (it->path >= 0) {
+                bool isNumber;
+                int32_t v;
+                Token& spare = *spares++;
+                // A lone read gives the entry's token as the frames push it.
+                if (!ReadTable(d, *it, count == 1, isNumber, v, spare)) return false;
+                if (isNumber) st[top++] = Val{nullptr, v, false};
+                else st[top++] = Val{&spare, 0, false};
+                continue;
+            }
             if (record->kind != Kind::TOKEN) {
                 st[top++] = Val{record, it->value, it->number};
                 continue;
@@ -606,6 +794,8 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
                 computed = false;
                 return true;
             case Kind::TOKEN:
+                // A table read is a decoded program below.
+                if (IsKeyword(next, L"[") || IsKeyword(next, L".")) break;
                 if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
                 // Read from the variable: the numbers held aside are written first.
                 if (Held::count) Held::FlushAll();
