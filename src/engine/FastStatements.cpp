@@ -486,6 +486,50 @@ void PassQuietLineEnd() {
     return true;
 }
 
+// "else" or "elseif" reached at the end of a branch that ran: the branch's
+// scope closes and the position goes to the block's "end", whose block is
+// then closed (LeaveBranch).
+bool LeaveBranch() {
+    if (CurrentContainer().scopes.size() <= 1) return false;
+    if (Held::count) Held::FlushAll();
+    DelScope();
+    Code::SkipToEnd();
+    PassQuietLineEnd();
+    return true;
+}
+
+// while condition do, the condition a lone operand or wholly in
+// parentheses: the frame "while" and "do" make (the condition's value and
+// the position of "do") and its first test (WhileTest): the body's scope
+// opened after "do", or the frame gone and the position on the loop's "end".
+bool WhileHeader(const Token& t, int pos) {
+    const Code::Decoded& code = Code::Current();
+    const int from = pos + 1;
+    if (from >= code.Count()) return false;
+    int close = from;
+    if (code.word[static_cast<size_t>(from)] == Code::K_OPEN) {
+        close = code.partner[static_cast<size_t>(from)];
+        if (close < 0) return false;
+    }
+    if (WordAt(code, close + 1) != Code::W_DO) return false;
+    int end;
+    Token value;
+    if (!Engine::ValueOfExpression(from, end, value) || end != close + 1) return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"while", t.row));
+    stack.RegistStack(STK_VALUE, std::move(value));
+    Token doPosition(Kind::NUMBER, IntText(end));
+    doPosition.aux = kDoMark;
+    stack.RegistStack(STK_VALUE, std::move(doPosition));
+    SetPosition(end);
+    if (Engine::WhileTest(stack.Top()) == 0) {
+        CurrentScope().stack.DeleteLastStacks();
+        Code::SkipToEnd();
+    }
+    PassQuietLineEnd();
+    return true;
+}
+
 // A while frame the reduction would test now: complete, its last entry the
 // position "do" appended.
 bool CompleteWhile(const StackComponent& stack) {
@@ -761,7 +805,19 @@ bool TryStatementFastPath(const Token& t) {
         else return false;
     } else {
         switch (WordAt(code, pos)) {
-            case Code::W_LOCAL: return Peek(1).kind == Kind::TOKEN && LocalDefinition(pos);
+            case Code::W_LOCAL:
+                if (Peek(1).kind != Kind::TOKEN) return false;
+                if (WordAt(code, pos + 2) == Code::W_NONE && Peek(2).kind == Kind::EOL) {
+                    // local NAME: declared without a value at the line's end.
+                    const Token& name = Peek(1);
+                    DeclareLocal(Field(name.text, Token()), name.row);
+                    SetPosition(pos + 2);
+                    return true;
+                }
+                return LocalDefinition(pos);
+            case Code::W_ELSE:
+            case Code::W_ELSEIF: taken = LeaveBranch(); break;
+            case Code::W_WHILE: taken = WhileHeader(t, pos); break;
             case Code::W_RETURN:
                 if (!Return(t, pos)) return false;
                 ChainCallSteps();
