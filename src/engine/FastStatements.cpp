@@ -530,6 +530,64 @@ bool WhileHeader(const Token& t, int pos) {
     return true;
 }
 
+// for NAME = first, limit [, step] do, each bound an expression the
+// decoded programs evaluate: the assignment of first to NAME that "," makes,
+// the frame "for" and "do" make (NAME, the limit, the step or 1, the
+// position of "do") and its first test (ForTest). The bounds after first
+// are read after the assignment by the frames: taken only where they do not
+// read NAME, so all of them are evaluated before anything changes.
+bool ForHeader(const Token& t, int pos) {
+    const std::vector<Token>& records = Records();
+    const Code::Decoded& code = Code::Current();
+    const Token& name = RecordAt(records, pos + 1);
+    if (name.kind != Kind::TOKEN || WordAt(code, pos + 2) != Code::O_ASSIGN) return false;
+    if (NameHasQualifier(name.text)) return false;
+    if (Held::count) Held::FlushAll();
+    Token bounds[3];
+    int count = 0;
+    int at = pos + 3;
+    for (;;) {
+        int end;
+        if (count == 3 || !Engine::ValueOfExpression(at, end, bounds[count])) return false;
+        if (count > 0) {
+            for (int k = at; k < end; ++k)
+                if (records[static_cast<size_t>(k)].kind == Kind::TOKEN && records[static_cast<size_t>(k)].text == name.text)
+                    return false;
+        }
+        ++count;
+        const uint8_t w = WordAt(code, end);
+        if (w == Code::W_DO) {
+            at = end;
+            break;
+        }
+        if (w != Code::K_COMMA) return false;
+        at = end + 1;
+    }
+    if (count < 2) return false;
+    // The first value is assigned as a number; anything else is left to the
+    // frames (a table moves, a text fails the loop's first test).
+    if (bounds[0].kind != Kind::NUMBER) return false;
+    const Code::Decoded& again = Code::Current();
+    (void)again;
+    Field field(name.text, std::move(bounds[0]));
+    AssignVariableCached(std::move(field), name.row, Engine::SlotAt(pos + 1));
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"for", t.row));
+    stack.RegistStack(STK_VALUE, name);
+    stack.RegistStack(STK_VALUE, std::move(bounds[1]));
+    stack.RegistStack(STK_VALUE, count == 3 ? std::move(bounds[2]) : Token(Kind::NUMBER, L"1"));
+    Token doPosition(Kind::NUMBER, IntText(at));
+    doPosition.aux = kDoMark;
+    stack.RegistStack(STK_VALUE, std::move(doPosition));
+    SetPosition(at);
+    if (Engine::ForTest(stack.Top()) == 0) {
+        CurrentScope().stack.DeleteLastStacks();
+        Code::SkipToEnd();
+    }
+    PassQuietLineEnd();
+    return true;
+}
+
 // A while frame the reduction would test now: complete, its last entry the
 // position "do" appended.
 bool CompleteWhile(const StackComponent& stack) {
@@ -818,6 +876,7 @@ bool TryStatementFastPath(const Token& t) {
             case Code::W_ELSE:
             case Code::W_ELSEIF: taken = LeaveBranch(); break;
             case Code::W_WHILE: taken = WhileHeader(t, pos); break;
+            case Code::W_FOR: taken = ForHeader(t, pos); break;
             case Code::W_RETURN:
                 if (!Return(t, pos)) return false;
                 ChainCallSteps();

@@ -132,10 +132,28 @@ TableLoc FindTable(int id) {
         loc.index = i;
         return loc;
     }
-    if (HasContainer() || CurrentGroup() >= 0) {
+    if (CurrentGroup() >= 0) {
         for (int level = CurrentDepth(); level >= 0; --level) {
             Scope& s = ScopeAt(level);
             i = s.tables.get().IndexOf(id);
+            if (i >= 0) {
+                loc.cow = &s.tables;
+                loc.index = i;
+                loc.level = level;
+                return loc;
+            }
+        }
+    } else if (HasContainer()) {
+        // The same walk over the running container's scopes, with the
+        // container looked up once (a deep recursion has many scopes).
+        Container& c = CurrentContainer();
+        const int depth = c.depth;
+        if (depth < 0 || depth >= static_cast<int>(c.scopes.size())) Assert(55);
+        for (int level = depth; level >= 0; --level) {
+            Scope& s = *c.scopes[static_cast<size_t>(level)];
+            const TableArray& tables = s.tables.get();
+            if (tables.Count() == 0) continue;
+            i = tables.IndexOf(id);
             if (i >= 0) {
                 loc.cow = &s.tables;
                 loc.index = i;
