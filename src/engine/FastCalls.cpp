@@ -28,6 +28,7 @@
 #include "engine/Code.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
+#include "runtime/TableStore.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "engine/Observer.h"
@@ -70,8 +71,6 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     } else if (!Engine::ValueOfExpression(start, end, value)) {
         return false;
     }
-    // Tables passed are copied for the callee: left to the ordinary reading.
-    if (value.kind == Kind::TABLE) return false;
     const Token& after = RecordAt(records, end);
     if (IsKeyword(after, L")")) return true;
     return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
@@ -209,7 +208,6 @@ bool ReadArguments(const std::vector<Token>& records, int pos, int close, CallSi
                 int end;
                 if (!Engine::ValueOfExpression(a.start, end, value) || end != a.end) return false;
             }
-            if (value.kind == Kind::TABLE) return false;
         }
         return true;
     }
@@ -377,9 +375,25 @@ bool TryCallFastPath(const Token& t) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
+    bool tables = false;
+    for (int k = 0; k < count; ++k)
+        if (arguments[static_cast<size_t>(k)].kind == Kind::TABLE) tables = true;
+    const int callerLevel = CurrentDepth();
     // Committed. The callee's name as the call-name stack holds it.
     KeptCallFrame kept;
-    Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
+    const bool bindHere = site.distinct && !tables;
+    Scope& callee = bindHere ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
+    if (tables) {
+        // Tables passed are copied for the callee, lazily, in the order of
+        // the arguments (as the call's completion copies them).
+        std::shared_ptr<CopyMap> map;
+        for (int k = 0; k < count; ++k) {
+            Token& value = arguments[static_cast<size_t>(k)];
+            if (value.kind != Kind::TABLE) continue;
+            const int id = Tables::CopyForCall(TextToInt(value.text), callee.tables.mut(), callerLevel, map);
+            value.text = IntText(id);
+        }
+    }
     StackComponent& stack = callee.stack;
     if (kept.component >= 0) {
         // The base frame of the scope's last call, left as a return taken
@@ -397,7 +411,7 @@ bool TryCallFastPath(const Token& t) {
     // Parameters that differ are in the new scope already (appended in
     // order, as storing each by name into the empty scope would); others
     // are stored by name, the last of a name winning.
-    if (!site.distinct) {
+    if (!bindHere) {
         static Field bound;
         const std::vector<const Token*>& parameters = site.parameters;
         for (size_t k = 0; k < parameters.size(); ++k) {
