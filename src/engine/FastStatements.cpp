@@ -588,6 +588,42 @@ bool ForHeader(const Token& t, int pos) {
     return true;
 }
 
+// break or continue with nothing pending in the current scope: what the
+// frames' reduction of its frame does (the scopes closed down to the
+// innermost loop frame of the running call, the position on the loop's
+// "end"; break removes the loop frame, continue goes on with the loop's
+// step). Where no loop frame is found the frames report the error.
+bool BreakContinue(bool isContinue) {
+    if (CurrentScope().stack.HasFrame() || CurrentGroup() != -1) return false;
+    Container& c = CurrentContainer();
+    const std::vector<int>& bases = CallBaseDepths();
+    const int base = bases.empty() ? 0 : bases.back();
+    int found = -1;
+    int posIndex = -1;
+    for (int level = c.depth - 1; level >= base && found < 0; --level) {
+        const StackComponent& stack = c.scopes[static_cast<size_t>(level)]->stack;
+        if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_STATEMENT) continue;
+        const std::wstring& word = stack.Top().Head().token.text;
+        int k = -1;
+        if (Eq(word, L"for") || Eq(word, L"foreach")) k = 4;
+        else if (Eq(word, L"while")) k = 2;
+        if (k >= 0 && stack.Top().Count() > k) {
+            found = level;
+            posIndex = k;
+        }
+    }
+    if (found < 0) return false;
+    if (Held::count) Held::FlushAll();
+    while (CurrentContainer().depth > found) DelScope();
+    Scope& scope = CurrentScope();
+    SetPosition(TextToInt(scope.stack.Top()[posIndex].token.text));
+    Code::SkipToEnd();
+    if (isContinue) Expire::ExpireSwitch(&scope, 0);
+    else scope.stack.DeleteLastStacks();
+    PassQuietLineEnd();
+    return true;
+}
+
 // A while frame the reduction would test now: complete, its last entry the
 // position "do" appended.
 bool CompleteWhile(const StackComponent& stack) {
@@ -877,6 +913,8 @@ bool TryStatementFastPath(const Token& t) {
             case Code::W_ELSEIF: taken = LeaveBranch(); break;
             case Code::W_WHILE: taken = WhileHeader(t, pos); break;
             case Code::W_FOR: taken = ForHeader(t, pos); break;
+            case Code::W_BREAK: taken = BreakContinue(false); break;
+            case Code::W_CONTINUE: taken = BreakContinue(true); break;
             case Code::W_RETURN:
                 if (!Return(t, pos)) return false;
                 ChainCallSteps();
