@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/BuiltinCall.h"
 #include "engine/HeldNumbers.h"
 #include "engine/Code.h"
 #include "frontend/Components.h"
@@ -34,6 +35,19 @@ bool debugObserving = false;
 namespace {
 
 constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
+constexpr int OP_CALL_PAREN = OP_NONE + 2;  // the "(" of a built-in's arguments there
+constexpr int OP_CALL = OP_NONE + 3;  // a program item: a built-in called with its arguments
+
+// Built-ins that compute a value from their arguments and do nothing else
+// (no output, no file, no table or variable changed, no waiting): a program
+// may call them and still give way to the frames afterwards.
+bool ComputingBuiltin(const std::wstring& name) {
+    static const wchar_t* const names[] = {L"GetType", L"ToNumber", L"ToString", L"Cat", L"Len",
+                                           L"Cut", L"CutFront", L"CutEnd", L"Find", L"TableSize"};
+    for (const wchar_t* n : names)
+        if (name == n) return true;
+    return false;
+}
 
 int TokenOperator(const Token& t) { return t.kind == Kind::OPERATOR ? OperatorCodeOf(t.text) : OP_NONE; }
 
@@ -52,6 +66,9 @@ struct Item {
     // (from path, count steps), NAME being record; -1 for anything else.
     int path = -1;
     int steps = 0;
+    // OP_CALL: the built-in's record is record, its argument count value,
+    // and close the index of its ")" (where the frames call it).
+    int close = -1;
 };
 
 // One key of a table read: a literal or a field name (its text is the key),
@@ -173,6 +190,7 @@ struct Decoded {
     std::vector<Item> program;
     std::vector<PathStep> steps;  // the keys of the program's table reads
     int reads = 0;                // table reads in the program
+    int calls = 0;                // built-in calls in the program
     VarSlot slot;                 // a lone name or an assignment's target at start
     // For an assignment's name at start: whether its value up to the line's
     // end is a decoded program with operators (PLAN_PROGRAM, the program at
@@ -263,11 +281,13 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     // operator first reduces every pending operator of equal or higher
     // priority, a parenthesis reduces up to its opener.
     std::vector<int> ops;
+    std::vector<Item> calls;  // the built-in calls whose arguments are being read
     d.ok = false;
     d.start = start;
     d.program.clear();
     d.steps.clear();
     d.reads = 0;
+    d.calls = 0;
     bool expectOperand = true;
     bool previousNot = false;
     int depth = 0;
@@ -299,6 +319,29 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
                     d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
                 }
+                case Kind::INTERNALS: {
+                    // A built-in that only computes, with its arguments in "( )".
+                    if (!ComputingBuiltin(t.text) || pos + 1 >= n ||
+                        !IsKeyword(records[static_cast<size_t>(pos + 1)], L"("))
+                        return;
+                    ops.push_back(OP_CALL_PAREN);
+                    calls.push_back(Item{OP_CALL, &t, false, 0, false, {}});
+                    ++depth;
+                    ++pos;
+                    previousNot = false;
+                    if (pos + 1 < n && IsKeyword(records[static_cast<size_t>(pos + 1)], L")")) {
+                        // No arguments.
+                        ++pos;
+                        ops.pop_back();
+                        --depth;
+                        calls.back().close = pos;
+                        d.program.push_back(calls.back());
+                        calls.pop_back();
+                        ++d.calls;
+                        break;
+                    }
+                    continue;
+                }
                 case Kind::KEYWORD:
                     if (!Eq(t.text, L"(")) return;
                     ops.push_back(OP_PAREN);
@@ -324,7 +367,8 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         const int op = TokenOperator(t);
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OperatorClassOf(op);
-            while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
+            while (!ops.empty() && ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN &&
+                   OperatorClassOf(ops.back()) >= p) {
                 d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
@@ -334,13 +378,29 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
             expectOperand = true;
             continue;
         }
-        if (depth > 0 && IsKeyword(t, L")")) {
-            while (ops.back() != OP_PAREN) {
+        if (depth > 0 && (IsKeyword(t, L")") || IsKeyword(t, L","))) {
+            while (ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN) {
                 d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
+            const bool call = ops.back() == OP_CALL_PAREN;
+            if (IsKeyword(t, L",")) {
+                // Another argument follows (a "," before ")" is the frames' own case).
+                if (!call || pos + 1 >= n || IsKeyword(records[static_cast<size_t>(pos + 1)], L")")) return;
+                ++calls.back().value;
+                expectOperand = true;
+                continue;
+            }
             ops.pop_back();
             --depth;
+            if (call) {
+                Item c = calls.back();
+                calls.pop_back();
+                ++c.value;
+                c.close = pos;
+                d.program.push_back(c);
+                ++d.calls;
+            }
             continue;
         }
         if (depth > 0) return;
@@ -355,6 +415,10 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.numeric = d.operators > 0;
     for (const Item& it : d.program) {
         if (it.path >= 0) continue;  // read as a number where it holds one
+        if (it.op == OP_CALL) {
+            d.numeric = false;
+            continue;
+        }
         const bool fits = it.op == OP_NONE ? it.number || it.record->kind == Kind::TOKEN
                                            : IsNumericOperator(it.op);
         if (!fits) d.numeric = false;
@@ -477,6 +541,31 @@ bool ReadTable(const Decoded& d, const Item& it, bool asToken, bool& number, int
         return true;
     }
     return false;
+}
+
+// Calls the built-in of item it with the argc operands at args, as the
+// frames call it at its ")" (the position there while it runs, for the row
+// of an error it reports); its value into result. False where the frames
+// must call it: a trace is written (the dispatcher's lines), or an argument
+// is a file or a text box.
+bool CallBuiltin(const Item& it, const Val* args, int argc, Token& result) {
+    if (TraceOn(0)) return false;
+    StackArray frame;
+    frame.Append(STK_BUILTIN, *it.record);
+    for (int k = 0; k < argc; ++k) {
+        const Val& v = args[k];
+        if (v.token) {
+            if (v.token->kind == Kind::FILE || v.token->kind == Kind::TEXTBOX) return false;
+            frame.Append(STK_VALUE, *v.token);
+        } else {
+            frame.Append(STK_VALUE, Token(Kind::NUMBER, IntText(v.number)));
+        }
+    }
+    const int position = GetPosition();
+    SetPosition(it.close);
+    result = Engine::RunBuiltin(frame);
+    SetPosition(position);
+    return true;
 }
 
 // Spare tokens for the values of table reads, one per read of a program.
@@ -612,7 +701,7 @@ bool Run(const Decoded& d, Val& out) {
     }
     size_t top = 0;
     const Token& nil = ComponentsDetail::nilRecord;
-    Token* spares = d.reads ? ReadSpares(d.reads) : nullptr;
+    Token* spares = d.reads + d.calls ? ReadSpares(d.reads + d.calls) : nullptr;
     for (const Item* it = d.program.data(), *last = it + count; it != last; ++it) {
         const int op = it->op;
         if (op == OP_NONE) {
@@ -647,6 +736,15 @@ bool Run(const Decoded& d, Val& out) {
                 v = &f->value;
             }
             st[top++] = Val{v, 0, false};
+            continue;
+        }
+        if (op == OP_CALL) {
+            const int argc = it->value;
+            if (top < static_cast<size_t>(argc)) return false;
+            Token& spare = *spares++;
+            if (!CallBuiltin(*it, st + (top - static_cast<size_t>(argc)), argc, spare)) return false;
+            top -= static_cast<size_t>(argc);
+            st[top++] = Val{&spare, 0, false};
             continue;
         }
         long long r;

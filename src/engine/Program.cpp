@@ -290,6 +290,8 @@ bool TakenByFastPath(const Token& t) {
             return Engine::TryExpressionShortcut();
         case Kind::KEYWORD:
             return Eq(t.text, L"(") && Engine::TryExpressionShortcut();
+        case Kind::INTERNALS:
+            return Engine::TryExpressionShortcut();
         case Kind::OPERATOR:
             return Eq(t.text, L"not") && Engine::TryExpressionShortcut();
         default:
