@@ -274,7 +274,10 @@ int DecodeTableRead(const std::vector<Token>& records, int pos, Decoded& d) {
     return i;
 }
 
-void Decode(const std::vector<Token>& records, int start, Decoded& d) {
+// continuation: the program starts at the binary operator at start, its
+// first operand the value already in the receiving frame (the placeholder
+// item, path -2, given to Run as seed).
+void Decode(const std::vector<Token>& records, int start, Decoded& d, bool continuation = false) {
     const int n = static_cast<int>(records.size());
     const Token& nil = ComponentsDetail::nilRecord;
     // Shunting-yard over the records, with the frames' priorities: an
@@ -292,6 +295,12 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     bool previousNot = false;
     int depth = 0;
     int pos = start;
+    if (continuation) {
+        Item seed{OP_NONE, nullptr, false, 0, false, {}};
+        seed.path = -2;
+        d.program.push_back(seed);
+        expectOperand = false;
+    }
     for (;; ++pos) {
         if (pos >= n) return;
         const Token& t = records[static_cast<size_t>(pos)];
@@ -414,6 +423,10 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
     d.ok = true;
     d.numeric = d.operators > 0;
     for (const Item& it : d.program) {
+        if (it.path == -2) {
+            d.numeric = false;
+            continue;
+        }
         if (it.path >= 0) continue;  // read as a number where it holds one
         if (it.op == OP_CALL) {
             d.numeric = false;
@@ -424,7 +437,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         if (!fits) d.numeric = false;
     }
     d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
-             d.program[0].path < 0 && d.program[1].path < 0 &&
+             d.program[0].path == -1 && d.program[1].path == -1 &&
              (d.program[2].op == OP_EQ || d.program[2].op == OP_NE);
 }
 
@@ -663,7 +676,7 @@ inline bool HeldPairOperand(const Item& it, int32_t& out) {
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
 // left operand, so a step is a few loads and stores.
-bool Run(const Decoded& d, Val& out) {
+bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
     if (d.numeric) {
         out.token = nullptr;
         out.known = false;
@@ -706,6 +719,11 @@ bool Run(const Decoded& d, Val& out) {
         const int op = it->op;
         if (op == OP_NONE) {
             const Token* record = it->record;
+            if (it->path == -2) {
+                if (!seed) return false;
+                st[top++] = Val{seed, 0, false};
+                continue;
+            }
             if (it->path >= 0) {
                 bool isNumber;
                 int32_t v;
@@ -818,9 +836,74 @@ void NumberToken(long long number, Token& result) {
     IntTextInto(number, result.text);
 }
 
+// Continuation programs, by component and operator position (apart from the
+// expressions: the same record may start both kinds).
+DecodeCache continuations;
+
+Decoded& ContinuationAt(int start) {
+    if (continuations.epoch != recordsEpoch) {
+        continuations.slots.clear();
+        continuations.pool.clear();
+        continuations.epoch = recordsEpoch;
+    }
+    const int comp = currentComponent;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (static_cast<int>(continuations.slots.size()) <= comp) continuations.slots.resize(static_cast<size_t>(comp) + 1);
+    std::vector<int>& slots = continuations.slots[static_cast<size_t>(comp)];
+    if (slots.size() < records.size()) slots.resize(records.size(), 0);
+    int& slot = slots[static_cast<size_t>(start)];
+    if (slot == 0) {
+        continuations.pool.emplace_back();
+        Decode(records, start, continuations.pool.back(), true);
+        slot = static_cast<int>(continuations.pool.size());
+    }
+    return continuations.pool[static_cast<size_t>(slot - 1)];
+}
+
 }  // namespace
 
 namespace Engine {
+
+bool TryContinuationShortcut() {
+    if (!FastPathsAllowed()) return false;
+    StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame()) return false;
+    StackArray& frame = stack.Top();
+    if (frame.Count() != 2 || frame[1].kind != STK_VALUE) return false;
+    const Receiver receiver = ReceiverOf(frame.Head());
+    if (receiver != R_ASSIGN && receiver != R_RETURN) return false;
+    const Token& seed = frame[1].token;
+    if (seed.kind == Kind::FILE || seed.kind == Kind::TEXTBOX) return false;
+    const int start = GetPosition();
+    const Decoded& d = ContinuationAt(start);
+    if (!d.ok) return false;
+    const int pos = d.end;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (records[static_cast<size_t>(pos)].kind != Kind::EOL) return false;
+    Val v;
+    if (!Run(d, v, &seed)) return false;
+    Token result;
+    if (v.token) result = *v.token;
+    else NumberToken(v.number, result);
+    // Committed: the rows read are recorded as the token-by-token reading would.
+    Scope& scope = CurrentScope();
+    if (!scope.groups->activeGroups.empty()) {
+        for (int k = start; k < pos; ++k) {
+            const int row = records[static_cast<size_t>(k)].row;
+            if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+        }
+    }
+    frame.At(1).token = std::move(result);
+    ++stackEpoch;
+    if (receiver == R_ASSIGN) {
+        // The line end meets the pending operator: the line is reduced at once.
+        SetPosition(pos);
+        Reduce(0);
+        return true;
+    }
+    SetPosition(pos - 1);
+    return true;
+}
 
 void AllowExpressionShortcut(bool allowed) { Detail::shortcutAllowed = allowed; }
 

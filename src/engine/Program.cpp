@@ -293,7 +293,8 @@ bool TakenByFastPath(const Token& t) {
         case Kind::INTERNALS:
             return Engine::TryExpressionShortcut();
         case Kind::OPERATOR:
-            return Eq(t.text, L"not") && Engine::TryExpressionShortcut();
+            if (Eq(t.text, L"not")) return Engine::TryExpressionShortcut();
+            return !Eq(t.text, L"=") && Engine::TryContinuationShortcut();
         default:
             return false;
     }
