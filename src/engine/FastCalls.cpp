@@ -429,7 +429,7 @@ bool TryCallFastPath(const Token& t) {
 
 bool TryReturnFastPath(Token& value, int pending) {
     Container* running = RunningContainer();
-    if (value.kind == Kind::TABLE || !running) return false;
+    if (!running) return false;
     Container& c = *running;
     // The scope whose top frame is the function's base frame: the scopes
     // above it hold no frame (but the pending ones of the return's own line
@@ -463,11 +463,17 @@ bool TryReturnFastPath(Token& value, int pending) {
     const bool reusable = BaseFrameKept(frame);
     if (!reusable) KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
+        // A returned table made in the block being left goes down with it.
+        if (value.kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value.text));
         DelScope();
         StackComponent& stack = CurrentScope().stack;
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
     }
     SetPosition(back);
+    // A returned table reaches the caller with its tree (as the call's
+    // finish keeps it), where the caller takes the value.
+    if (value.kind == Kind::TABLE && level > 0 && c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
+        Tables::KeepForCaller(level - 1, TextToInt(value.text));
     KeptCallFrame described;
     described.component = currentComponent;
     described.epoch = recordsEpoch;

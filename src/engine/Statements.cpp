@@ -531,6 +531,12 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
 
 static bool IsLoopWord(const std::wstring& w) { return Eq(w, L"while") || Eq(w, L"for") || Eq(w, L"foreach"); }
 
+static void KeepReturnedTables(const StackArray& values) {
+    const int below = CurrentDepth() - 1;
+    for (int i = 1; i < values.Count(); ++i)
+        if (values[i].token.kind == Kind::TABLE) Tables::KeepForCaller(below, TextToInt(values[i].token.text));
+}
+
 static int ExecuteReturn(Scope*& scope) {
     // The return frame is deleted below: its entries move out first.
     StackArray values = scope->stack.TakeTopEntries();
@@ -549,6 +555,9 @@ static int ExecuteReturn(Scope*& scope) {
             Program::EndOfRunHook();
             throw InterpreterException{Ending::Finished};
         }
+        // Returned tables made in the block being left go down with the
+        // values, so that the call's finish hands them to the caller.
+        KeepReturnedTables(values);
         DelScope();
         scope = &CurrentScope();
         stack = &scope->stack;
