@@ -868,20 +868,43 @@ bool TryContinuationShortcut() {
     if (!FastPathsAllowed()) return false;
     StackComponent& stack = CurrentScope().stack;
     if (!stack.HasFrame()) return false;
-    StackArray& frame = stack.Top();
-    if (frame.Count() != 2 || frame[1].kind != STK_VALUE) return false;
-    const Receiver receiver = ReceiverOf(frame.Head());
-    if (receiver != R_ASSIGN && receiver != R_RETURN) return false;
-    const Token& seed = frame[1].token;
-    if (seed.kind == Kind::FILE || seed.kind == Kind::TEXTBOX) return false;
+    // The receiving frame holds the value, or a complete operator frame on
+    // it holds "a op b" that the operator here would compute first (its
+    // priority not below this one's): its result is the value.
+    StackArray* receiving = &stack.Top();
+    bool computeFirst = false;
+    Token seed;
+    const Token* seedRef = nullptr;
     const int start = GetPosition();
+    if (receiving->Count() == 3 && receiving->Head().kind == STK_OPERATOR && stack.FrameCount() >= 2) {
+        const StackArray& f = *receiving;
+        if (f[1].kind != STK_VALUE || f[2].kind != STK_VALUE) return false;
+        const int pending = OperatorCodeOf(f.Head().token.text);
+        const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+        const int next = TokenOperator(records[static_cast<size_t>(start)]);
+        if (pending == OP_NONE || pending == OP_NOT || next == OP_NONE || next == OP_NOT) return false;
+        if (OperatorClassOf(pending) < OperatorClassOf(next)) return false;
+        long long r;
+        if (BinaryResult(pending, f[1].token, f[2].token, r) != 0) return false;
+        NumberToken(r, seed);
+        seedRef = &seed;
+        receiving = &stack.FrameAt(stack.FrameCount() - 2);
+        if (receiving->Count() != 1) return false;
+        computeFirst = true;
+    } else {
+        if (receiving->Count() != 2 || (*receiving)[1].kind != STK_VALUE) return false;
+        seedRef = &(*receiving)[1].token;
+    }
+    const Receiver receiver = ReceiverOf(receiving->Head());
+    if (receiver != R_ASSIGN && receiver != R_RETURN) return false;
+    if (seedRef->kind == Kind::FILE || seedRef->kind == Kind::TEXTBOX) return false;
     const Decoded& d = ContinuationAt(start);
     if (!d.ok) return false;
     const int pos = d.end;
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
     if (records[static_cast<size_t>(pos)].kind != Kind::EOL) return false;
     Val v;
-    if (!Run(d, v, &seed)) return false;
+    if (!Run(d, v, seedRef)) return false;
     Token result;
     if (v.token) result = *v.token;
     else NumberToken(v.number, result);
@@ -893,7 +916,12 @@ bool TryContinuationShortcut() {
             if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
         }
     }
-    frame.At(1).token = std::move(result);
+    if (computeFirst) {
+        stack.DeleteLastStacks();
+        stack.RegistStack(STK_VALUE, std::move(result));
+    } else {
+        stack.Top().At(1).token = std::move(result);
+    }
     ++stackEpoch;
     if (receiver == R_ASSIGN) {
         // The line end meets the pending operator: the line is reduced at once.
