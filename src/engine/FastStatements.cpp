@@ -503,6 +503,7 @@ bool LeaveBranch() {
 // the position of "do") and its first test (WhileTest): the body's scope
 // opened after "do", or the frame gone and the position on the loop's "end".
 bool WhileHeader(const Token& t, int pos) {
+    if (Held::count) Held::FlushAll();
     const Code::Decoded& code = Code::Current();
     const int from = pos + 1;
     if (from >= code.Count()) return false;
@@ -685,14 +686,22 @@ bool BlockEnd() {
 
 // What ChainedStatement does with a statement whose kind ChainStatements
 // has told already from its records.
-enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END };
+enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END, CHAIN_WHILE, CHAIN_FOR, CHAIN_LEAVE, CHAIN_BREAK, CHAIN_CONTINUE };
 [[gnu::always_inline]] inline bool ChainedStatementOf(ChainKind kind, const Token& t) {
     if (!Engine::FastPathsAllowed()) return false;
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     if (kind == CHAIN_ASSIGNMENT) return Assignment(t, GetPosition());
-    if (kind == CHAIN_IF) return IfHeader(GetPosition());
-    return BlockEnd();
+    switch (kind) {
+        case CHAIN_IF: return IfHeader(GetPosition());
+        case CHAIN_END: return BlockEnd();
+        case CHAIN_WHILE: return WhileHeader(t, GetPosition());
+        case CHAIN_FOR: return ForHeader(t, GetPosition());
+        case CHAIN_LEAVE: return LeaveBranch();
+        case CHAIN_BREAK: return BreakContinue(false);
+        case CHAIN_CONTINUE: return BreakContinue(true);
+        default: return false;
+    }
 }
 
 // The chains' step at record at (t, the next record of component): made as
@@ -747,12 +756,18 @@ void ChainStatements() {
             kind = CHAIN_ASSIGNMENT;
         } else if (t.kind != Kind::STATEMENT) {
             return;
-        } else if (code.word[static_cast<size_t>(at)] == Code::W_END) {
-            kind = CHAIN_END;
-        } else if (code.word[static_cast<size_t>(at)] == Code::W_IF) {
-            kind = CHAIN_IF;
         } else {
-            return;
+            switch (code.word[static_cast<size_t>(at)]) {
+                case Code::W_END: kind = CHAIN_END; break;
+                case Code::W_IF: kind = CHAIN_IF; break;
+                case Code::W_WHILE: kind = CHAIN_WHILE; break;
+                case Code::W_FOR: kind = CHAIN_FOR; break;
+                case Code::W_ELSE:
+                case Code::W_ELSEIF: kind = CHAIN_LEAVE; break;
+                case Code::W_BREAK: kind = CHAIN_BREAK; break;
+                case Code::W_CONTINUE: kind = CHAIN_CONTINUE; break;
+                default: return;
+            }
         }
         if (!ChainedStep(component, at, t, [kind](const Token& r) { return ChainedStatementOf(kind, r); }))
             return;
