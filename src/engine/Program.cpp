@@ -430,11 +430,13 @@ bool TakeStep() {
     // The check the interpreter makes before a step, where it lets the step run.
     if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && stepsLeft <= 0)) return false;
     if (stepLimited) --stepsLeft;
+    if (stepCounts.on) ++stepCounts.fast;
     return true;
 }
 
 void ReturnStep() {
     if (stepLimited) ++stepsLeft;
+    if (stepCounts.on) --stepCounts.fast;
 }
 
 void Interpreter(bool resume) {
