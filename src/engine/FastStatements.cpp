@@ -377,47 +377,87 @@ bool LocalDefinition(int pos) {
 // applied by the same reduction.
 bool TableWrite(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
-    const Token& keyRecord = RecordAt(records, pos + 2);
     const Code::Decoded& code = Code::Current();
-    if (WordAt(code, pos + 3) != Code::K_BRACKET_CLOSE || WordAt(code, pos + 4) != Code::O_ASSIGN) return false;
-    Token key;
-    if (keyRecord.kind == Kind::TOKEN) {
-        if (NameHasQualifier(keyRecord.text)) return false;
-        const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(pos + 2));
-        if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
-        key = ResolveValue(*f);
-    } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
-        key = keyRecord;
-    } else {
-        return false;
+    // The keys up to "=": "[ KEY ]" (a literal or a name) or ". NAME", as
+    // the recognisers read them, in order.
+    Token keys[8];
+    int count = 0;
+    int at = pos + 1;
+    for (;;) {
+        const uint8_t w = WordAt(code, at);
+        if (w == Code::O_ASSIGN) break;
+        if (count == 8) return false;
+        Token& key = keys[count++];
+        if (w == Code::K_BRACKET_OPEN) {
+            const Token& keyRecord = RecordAt(records, at + 1);
+            if (WordAt(code, at + 2) != Code::K_BRACKET_CLOSE) return false;
+            if (keyRecord.kind == Kind::TOKEN) {
+                if (NameHasQualifier(keyRecord.text)) return false;
+                const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(at + 1));
+                if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+                key = ResolveValue(*f);
+            } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
+                key = keyRecord;
+            } else {
+                return false;
+            }
+            at += 3;
+        } else if (w == Code::K_DOT) {
+            const Token& field = RecordAt(records, at + 1);
+            if (field.kind != Kind::TOKEN || NameHasQualifier(field.text)) return false;
+            key = field;
+            at += 2;
+        } else {
+            return false;
+        }
     }
-    const int start = pos + 5;
+    if (count == 0) return false;
+    const int start = at + 1;
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL || IsKeyword(RecordAt(records, start + 1), L"..")) return false;
     int end;
     Token value;
     if (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)
         return false;
-    // The reduction of that frame looks the table up by name, stores the
-    // entry, and deletes the frame. Done here directly where the lookup
-    // finds a bare name holding a table that exists and the value is not a
-    // table (which would have to move next to its new holder): otherwise the
-    // frames run, and raise any error themselves.
+    // The reduction of that frame looks the table up by name, enters each
+    // key but the last (a table there), stores the entry, and deletes the
+    // frame. Done here directly where the lookup finds a bare name holding
+    // a table that exists, every key entered holds a table, and the value is
+    // not a table (which would have to move next to its new holder):
+    // otherwise the frames run, and raise any error themselves.
     const Field* holder = !NameHasQualifier(name.text)
                               ? FindVariableCached(name.text, Engine::SlotAt(pos))
                               : nullptr;
     if (holder && holder->value.kind == Kind::TABLE && value.kind != Kind::TABLE) {
-        const int id = TextToInt(holder->value.text);
-        if (Tables::FindTable(id)) {
+        int id = TextToInt(holder->value.text);
+        bool found = true;
+        for (int k = 0; k + 1 < count && found; ++k) {
+            TableLoc loc = Tables::FindTable(id);
+            if (!loc) {
+                found = false;
+                break;
+            }
+            const EntryArray& entries = loc.Get().entries;
+            const int i = entries.Find(keys[k].text);
+            if (i < 0 || entries.KindAt(i) != Kind::TABLE) {
+                found = false;
+                break;
+            }
+            int32_t child;
+            if (entries.IntegerValueAt(i, child)) id = child;
+            else id = TextToInt(entries.ValueAt(i).text);
+        }
+        if (found && Tables::FindTable(id)) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
-            Tables::SetEntry(id, Field(std::move(key.text), std::move(value)), std::wstring());
+            Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
             return true;
         }
     }
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
-    stack.RegistStack(STK_ASSIGN, std::move(key));
+    for (int k = 0; k + 1 < count; ++k) stack.RegistStack(STK_TABLE_KEY, std::move(keys[k]));
+    stack.RegistStack(STK_ASSIGN, std::move(keys[count - 1]));
     stack.RegistStack(STK_VALUE, std::move(value));
     SetPosition(end);
     Engine::Reduce(0);
@@ -910,7 +950,7 @@ bool TryStatementFastPath(const Token& t) {
     bool taken = false;
     if (t.kind == Kind::TOKEN) {
         if (next == Code::O_ASSIGN) taken = Assignment(t, pos);
-        else if (next == Code::K_BRACKET_OPEN) return TableWrite(t, pos);
+        else if (next == Code::K_BRACKET_OPEN || next == Code::K_DOT) return TableWrite(t, pos);
         else return false;
     } else {
         switch (WordAt(code, pos)) {
