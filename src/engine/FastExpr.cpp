@@ -37,6 +37,7 @@ namespace {
 constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
 constexpr int OP_CALL_PAREN = OP_NONE + 2;  // the "(" of a built-in's arguments there
 constexpr int OP_CALL = OP_NONE + 3;  // a program item: a built-in called with its arguments
+constexpr int OP_CONCAT = OP_NONE + 4;  // a ".." on the operator stack
 
 // Built-ins that compute a value from their arguments and do nothing else
 // (no output, no file, no table or variable changed, no waiting): a program
@@ -285,6 +286,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
     // priority, a parenthesis reduces up to its opener.
     std::vector<int> ops;
     std::vector<Item> calls;  // the built-in calls whose arguments are being read
+    std::vector<const Token*> concats;  // the ".." records on the operator stack
     d.ok = false;
     d.start = start;
     d.program.clear();
@@ -377,13 +379,25 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OperatorClassOf(op);
             while (!ops.empty() && ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN &&
-                   OperatorClassOf(ops.back()) >= p) {
+                   ops.back() != OP_CONCAT && OperatorClassOf(ops.back()) >= p) {
                 d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
             ops.push_back(op);
             ++d.operators;
             if (depth == 0) d.topLevelOperator = true;
+            expectOperand = true;
+            continue;
+        }
+        if (depth == 0 && IsKeyword(t, L"..")) {
+            // ".." takes the operand just read (the frames raise the last
+            // value into its frame) and everything up to the line's end, a
+            // further ".." included, as its second: it waits on the operator
+            // stack until the end. Only outside parentheses, and only where
+            // the expression ends the line (checked below).
+            ops.push_back(OP_CONCAT);
+            concats.push_back(&t);
+            ++d.operators;
             expectOperand = true;
             continue;
         }
@@ -415,8 +429,18 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
         if (depth > 0) return;
         break;
     }
+    if (!concats.empty() && records[static_cast<size_t>(pos)].kind != Kind::EOL) return;
     while (!ops.empty()) {
-        d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
+        if (ops.back() == OP_CONCAT) {
+            // Called at the line's end, where the frames reduce it.
+            Item c{OP_CALL, concats.back(), false, 2, false, {}};
+            c.close = pos;
+            concats.pop_back();
+            d.program.push_back(c);
+            ++d.calls;
+        } else {
+            d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
+        }
         ops.pop_back();
     }
     d.end = pos;
@@ -563,8 +587,20 @@ bool ReadTable(const Decoded& d, const Item& it, bool asToken, bool& number, int
 // is a file or a text box.
 bool CallBuiltin(const Item& it, const Val* args, int argc, Token& result) {
     if (TraceOn(0)) return false;
+    const bool concat = it.record->kind == Kind::KEYWORD;
+    if (concat && argc == 2 && args[0].token && args[1].token && args[0].token->kind == Kind::STRING &&
+        args[1].token->kind == Kind::STRING) {
+        // Two texts: the concatenation built-in's value, without its dispatch.
+        result.row = 0;
+        result.aux = 0;
+        result.kind = Kind::STRING;
+        result.text.assign(args[0].token->text);
+        result.text += args[1].token->text;
+        return true;
+    }
     StackArray frame;
-    frame.Append(STK_BUILTIN, *it.record);
+    if (concat) frame.Append(STK_BUILTIN, Token(Kind::KEYWORD, L"..", it.record->row));
+    else frame.Append(STK_BUILTIN, *it.record);
     for (int k = 0; k < argc; ++k) {
         const Val& v = args[k];
         if (v.token) {

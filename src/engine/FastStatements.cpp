@@ -257,10 +257,12 @@ bool LineValueOrNumber(const std::vector<Token>& records, int start, int& end, T
     if (first.kind == Kind::EOL) return false;
     if (IsKeyword(RecordAt(records, start + 1), L"..")) {
         computed = false;
-        if (first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
-            first.kind == Kind::NIL || first.kind == Kind::BOOL)
-            return Concatenation(records, start, end, value);
-        return false;
+        if ((first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
+             first.kind == Kind::NIL || first.kind == Kind::BOOL) &&
+            Concatenation(records, start, end, value))
+            return true;
+        // Longer chains: a decoded program (which declines before anything
+        // changes where it cannot run them).
     }
     if (!Engine::ValueOrNumberOfExpression(start, end, value, number, computed)) return false;
     return RecordAt(records, end).kind == Kind::EOL;
