@@ -278,7 +278,9 @@ int DecodeTableRead(const std::vector<Token>& records, int pos, Decoded& d) {
 // continuation: the program starts at the binary operator at start, its
 // first operand the value already in the receiving frame (the placeholder
 // item, path -2, given to Run as seed).
-void Decode(const std::vector<Token>& records, int start, Decoded& d, bool continuation = false) {
+// inParen: the seed stands inside an open parenthesis.
+void Decode(const std::vector<Token>& records, int start, Decoded& d, bool continuation = false,
+            bool inParen = false) {
     const int n = static_cast<int>(records.size());
     const Token& nil = ComponentsDetail::nilRecord;
     // Shunting-yard over the records, with the frames' priorities: an
@@ -302,6 +304,10 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
         seed.path = -2;
         d.program.push_back(seed);
         expectOperand = false;
+        if (inParen) {
+            ops.push_back(OP_PAREN);
+            depth = 1;
+        }
     }
     for (;; ++pos) {
         if (pos >= n) return;
@@ -874,9 +880,11 @@ void NumberToken(long long number, Token& result) {
 
 // Continuation programs, by component and operator position (apart from the
 // expressions: the same record may start both kinds).
-DecodeCache continuations;
+DecodeCache plainContinuations;
+DecodeCache parenContinuations;  // the seed inside an open parenthesis
 
-Decoded& ContinuationAt(int start) {
+Decoded& ContinuationAt(int start, bool inParen) {
+    DecodeCache& continuations = inParen ? parenContinuations : plainContinuations;
     if (continuations.epoch != recordsEpoch) {
         continuations.slots.clear();
         continuations.pool.clear();
@@ -890,7 +898,7 @@ Decoded& ContinuationAt(int start) {
     int& slot = slots[static_cast<size_t>(start)];
     if (slot == 0) {
         continuations.pool.emplace_back();
-        Decode(records, start, continuations.pool.back(), true);
+        Decode(records, start, continuations.pool.back(), true, inParen);
         slot = static_cast<int>(continuations.pool.size());
     }
     return continuations.pool[static_cast<size_t>(slot - 1)];
@@ -909,6 +917,7 @@ bool TryContinuationShortcut() {
     // priority not below this one's): its result is the value.
     StackArray* receiving = &stack.Top();
     bool computeFirst = false;
+    bool inParen = false;
     Token seed;
     const Token* seedRef = nullptr;
     const int start = GetPosition();
@@ -927,18 +936,28 @@ bool TryContinuationShortcut() {
         receiving = &stack.FrameAt(stack.FrameCount() - 2);
         if (receiving->Count() != 1) return false;
         computeFirst = true;
+    } else if (receiving->Count() == 2 && receiving->Head().kind == STK_PAREN && stack.FrameCount() >= 2) {
+        // The value inside a parenthesis opened right in the receiving frame.
+        if ((*receiving)[1].kind != STK_VALUE) return false;
+        seedRef = &(*receiving)[1].token;
+        receiving = &stack.FrameAt(stack.FrameCount() - 2);
+        if (receiving->Count() != 1) return false;
+        inParen = true;
     } else {
         if (receiving->Count() != 2 || (*receiving)[1].kind != STK_VALUE) return false;
         seedRef = &(*receiving)[1].token;
     }
     const Receiver receiver = ReceiverOf(receiving->Head());
-    if (receiver != R_ASSIGN && receiver != R_RETURN) return false;
+    if (receiver != R_ASSIGN && receiver != R_RETURN && !(inParen && (receiver == R_IF || receiver == R_WHILE)))
+        return false;
     if (seedRef->kind == Kind::FILE || seedRef->kind == Kind::TEXTBOX) return false;
-    const Decoded& d = ContinuationAt(start);
+    const Decoded& d = ContinuationAt(start, inParen);
     if (!d.ok) return false;
     const int pos = d.end;
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-    if (records[static_cast<size_t>(pos)].kind != Kind::EOL) return false;
+    const int n = static_cast<int>(records.size());
+    const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
+    if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;
     Val v;
     if (!Run(d, v, seedRef)) return false;
     Token result;
@@ -952,14 +971,14 @@ bool TryContinuationShortcut() {
             if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
         }
     }
-    if (computeFirst) {
+    if (computeFirst || inParen) {
         stack.DeleteLastStacks();
         stack.RegistStack(STK_VALUE, std::move(result));
     } else {
         stack.Top().At(1).token = std::move(result);
     }
     ++stackEpoch;
-    if (receiver == R_ASSIGN) {
+    if (receiver == R_ASSIGN && d.topLevelOperator) {
         // The line end meets the pending operator: the line is reduced at once.
         SetPosition(pos);
         Reduce(0);
