@@ -248,6 +248,21 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
     return true;
 }
 
+// "{ }" ending the line: the empty table its constructor makes (a new
+// table in tempTables, as "{" makes it), its value the TABLE the closing
+// "}" leaves. Callers carry out their statement once this is made.
+bool EmptyConstructor(const std::vector<Token>& records, int start, int& end, Token& value) {
+    const Token& open = RecordAt(records, start);
+    if (!IsKeyword(open, L"{") || !IsKeyword(RecordAt(records, start + 1), L"}") ||
+        RecordAt(records, start + 2).kind != Kind::EOL)
+        return false;
+    const int id = Tables::NewTableId();
+    Tables::CreateTempTable(id);
+    value = Token(Kind::TABLE, IntText(id), open.row);
+    end = start + 2;
+    return true;
+}
+
 // The value of what follows "=" up to the line's end; a computed number is
 // given as its integer (computed true) for a caller that writes its text
 // where it goes.
@@ -255,6 +270,10 @@ bool LineValueOrNumber(const std::vector<Token>& records, int start, int& end, T
                        long long& number, bool& computed) {
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL) return false;
+    if (EmptyConstructor(records, start, end, value)) {
+        computed = false;
+        return true;
+    }
     if (IsKeyword(RecordAt(records, start + 1), L"..")) {
         computed = false;
         if ((first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
@@ -419,7 +438,8 @@ bool TableWrite(const Token& name, int pos) {
     if (first.kind == Kind::EOL || IsKeyword(RecordAt(records, start + 1), L"..")) return false;
     int end;
     Token value;
-    if (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)
+    if (!EmptyConstructor(records, start, end, value) &&
+        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
         return false;
     // The reduction of that frame looks the table up by name, enters each
     // key but the last (a table there), stores the entry, and deletes the
