@@ -73,6 +73,7 @@ int RunFileHeadless(const std::wstring& path, bool exists) {
     // tearing down the interpreter's structures one block at a time (for a
     // big script that took longer than loading it). Sanitizer builds go the
     // long way so that their leak check still runs.
+    Program::ReportStepCounts();
     std::fflush(nullptr);
     std::_Exit(code);
 #endif

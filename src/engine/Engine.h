@@ -30,6 +30,9 @@ bool StepBudgetExhausted();
 bool TakeStep();
 // A step taken but not made after all, counted back.
 void ReturnStep();
+// With QUENLOFT_COUNT_STEPS set: the steps the frames read, by record, to
+// standard error (for a process that ends without running destructors).
+void ReportStepCounts();
 }  // namespace Program
 
 // The position "do" appends carries this mark, so that a loop frame filled
@@ -119,6 +122,10 @@ int WhileTest(StackArray& frame);
 // starts at the current record in one step when that is exactly what reading
 // it token by token would do; returns false (changing nothing) otherwise.
 bool TryExpressionShortcut();
+// At a binary operator whose left operand is the value a call has just
+// handed to an assignment or a return frame: the rest of the expression up
+// to the line's end as one decoded program, with the same rule.
+bool TryContinuationShortcut();
 // The value of the expression at record start as the frames would compute it
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.

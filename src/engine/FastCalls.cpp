@@ -28,6 +28,7 @@
 #include "engine/Code.h"
 #include "engine/Engine.h"
 #include "frontend/Components.h"
+#include "runtime/TableStore.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "engine/Observer.h"
@@ -70,8 +71,6 @@ bool Argument(const std::vector<Token>& records, int start, int& end, Token& val
     } else if (!Engine::ValueOfExpression(start, end, value)) {
         return false;
     }
-    // Tables passed are copied for the callee: left to the ordinary reading.
-    if (value.kind == Kind::TABLE) return false;
     const Token& after = RecordAt(records, end);
     if (IsKeyword(after, L")")) return true;
     return IsKeyword(after, L",") && !IsKeyword(RecordAt(records, end + 1), L")");
@@ -209,7 +208,6 @@ bool ReadArguments(const std::vector<Token>& records, int pos, int close, CallSi
                 int end;
                 if (!Engine::ValueOfExpression(a.start, end, value) || end != a.end) return false;
             }
-            if (value.kind == Kind::TABLE) return false;
         }
         return true;
     }
@@ -377,9 +375,25 @@ bool TryCallFastPath(const Token& t) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
+    bool tables = false;
+    for (int k = 0; k < count; ++k)
+        if (arguments[static_cast<size_t>(k)].kind == Kind::TABLE) tables = true;
+    const int callerLevel = CurrentDepth();
     // Committed. The callee's name as the call-name stack holds it.
     KeptCallFrame kept;
-    Scope& callee = site.distinct ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
+    const bool bindHere = site.distinct && !tables;
+    Scope& callee = bindHere ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
+    if (tables) {
+        // Tables passed are copied for the callee, lazily, in the order of
+        // the arguments (as the call's completion copies them).
+        std::shared_ptr<CopyMap> map;
+        for (int k = 0; k < count; ++k) {
+            Token& value = arguments[static_cast<size_t>(k)];
+            if (value.kind != Kind::TABLE) continue;
+            const int id = Tables::CopyForCall(TextToInt(value.text), callee.tables.mut(), callerLevel, map);
+            value.text = IntText(id);
+        }
+    }
     StackComponent& stack = callee.stack;
     if (kept.component >= 0) {
         // The base frame of the scope's last call, left as a return taken
@@ -397,7 +411,7 @@ bool TryCallFastPath(const Token& t) {
     // Parameters that differ are in the new scope already (appended in
     // order, as storing each by name into the empty scope would); others
     // are stored by name, the last of a name winning.
-    if (!site.distinct) {
+    if (!bindHere) {
         static Field bound;
         const std::vector<const Token*>& parameters = site.parameters;
         for (size_t k = 0; k < parameters.size(); ++k) {
@@ -415,7 +429,7 @@ bool TryCallFastPath(const Token& t) {
 
 bool TryReturnFastPath(Token& value, int pending) {
     Container* running = RunningContainer();
-    if (value.kind == Kind::TABLE || !running) return false;
+    if (!running) return false;
     Container& c = *running;
     // The scope whose top frame is the function's base frame: the scopes
     // above it hold no frame (but the pending ones of the return's own line
@@ -449,11 +463,17 @@ bool TryReturnFastPath(Token& value, int pending) {
     const bool reusable = BaseFrameKept(frame);
     if (!reusable) KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
+        // A returned table made in the block being left goes down with it.
+        if (value.kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value.text));
         DelScope();
         StackComponent& stack = CurrentScope().stack;
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
     }
     SetPosition(back);
+    // A returned table reaches the caller with its tree (as the call's
+    // finish keeps it), where the caller takes the value.
+    if (value.kind == Kind::TABLE && level > 0 && c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
+        Tables::KeepForCaller(level - 1, TextToInt(value.text));
     KeptCallFrame described;
     described.component = currentComponent;
     described.epoch = recordsEpoch;

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/BuiltinCall.h"
 #include "engine/HeldNumbers.h"
 #include "engine/Code.h"
 #include "frontend/Components.h"
+#include "runtime/TableStore.h"
 #include "runtime/Value.h"
 #include "support/Errors.h"
 #include "support/Trace.h"
@@ -33,6 +35,20 @@ bool debugObserving = false;
 namespace {
 
 constexpr int OP_PAREN = OP_NONE + 1;  // an open parenthesis on the operator stack
+constexpr int OP_CALL_PAREN = OP_NONE + 2;  // the "(" of a built-in's arguments there
+constexpr int OP_CALL = OP_NONE + 3;  // a program item: a built-in called with its arguments
+constexpr int OP_CONCAT = OP_NONE + 4;  // a ".." on the operator stack
+
+// Built-ins that compute a value from their arguments and do nothing else
+// (no output, no file, no table or variable changed, no waiting): a program
+// may call them and still give way to the frames afterwards.
+bool ComputingBuiltin(const std::wstring& name) {
+    static const wchar_t* const names[] = {L"GetType", L"ToNumber", L"ToString", L"Cat", L"Len",
+                                           L"Cut", L"CutFront", L"CutEnd", L"Find", L"TableSize"};
+    for (const wchar_t* n : names)
+        if (name == n) return true;
+    return false;
+}
 
 int TokenOperator(const Token& t) { return t.kind == Kind::OPERATOR ? OperatorCodeOf(t.text) : OP_NONE; }
 
@@ -47,6 +63,21 @@ struct Item {
     bool canonical = false;          // a NUMBER literal written as its value is
 
     mutable VarSlot slot;            // where a name was found last
+    // A table read NAME[KEY]... / NAME.FIELD...: its steps in Decoded::steps
+    // (from path, count steps), NAME being record; -1 for anything else.
+    int path = -1;
+    int steps = 0;
+    // OP_CALL: the built-in's record is record, its argument count value,
+    // and close the index of its ")" (where the frames call it).
+    int close = -1;
+};
+
+// One key of a table read: a literal or a field name (its text is the key),
+// or a name whose value is the key.
+struct PathStep {
+    const Token* key = nullptr;
+    bool variable = false;
+    mutable VarSlot slot;
 };
 
 // An operand during evaluation: a token as read, or a computed number.
@@ -158,6 +189,9 @@ struct Decoded {
     // without the operand array.
     bool pair = false;
     std::vector<Item> program;
+    std::vector<PathStep> steps;  // the keys of the program's table reads
+    int reads = 0;                // table reads in the program
+    int calls = 0;                // built-in calls in the program
     VarSlot slot;                 // a lone name or an assignment's target at start
     // For an assignment's name at start: whether its value up to the line's
     // end is a decoded program with operators (PLAN_PROGRAM, the program at
@@ -178,20 +212,103 @@ struct DecodeCache {
     std::vector<Decoded> pool;
 } cache;
 
-void Decode(const std::vector<Token>& records, int start, Decoded& d) {
+bool Qualified(const Token& t) {
+    const std::wstring& w = t.text;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w[i] == L':' && w[i - 1] == L':') return true;
+    return false;
+}
+
+// A table read starting at the name record pos (followed by "[" or "."), as
+// the frames read it: each key a literal or a name in "[ ]", or a field name
+// after "."; the read complete before the next record, which must not make
+// it a write, a call or a longer path. Appends the operand and returns the
+// index of the record after the read; -1 for any other shape.
+int DecodeTableRead(const std::vector<Token>& records, int pos, Decoded& d) {
+    const int n = static_cast<int>(records.size());
+    const Token& base = records[static_cast<size_t>(pos)];
+    if (Qualified(base)) return -1;
+    Item item{OP_NONE, &base, false, 0, false, {}};
+    item.path = static_cast<int>(d.steps.size());
+    int i = pos + 1;
+    for (;;) {
+        if (i >= n) return -1;
+        const Token& w = records[static_cast<size_t>(i)];
+        if (IsKeyword(w, L"[")) {
+            if (i + 2 >= n || !IsKeyword(records[static_cast<size_t>(i + 2)], L"]")) return -1;
+            const Token& key = records[static_cast<size_t>(i + 1)];
+            PathStep step;
+            step.key = &key;
+            if (key.kind == Kind::TOKEN) {
+                if (Qualified(key)) return -1;
+                step.variable = true;
+            } else if (key.kind != Kind::NUMBER && key.kind != Kind::STRING) {
+                return -1;
+            }
+            d.steps.push_back(step);
+            i += 3;
+        } else if (IsKeyword(w, L".")) {
+            if (i + 1 >= n) return -1;
+            const Token& field = records[static_cast<size_t>(i + 1)];
+            if (field.kind != Kind::TOKEN || Qualified(field)) return -1;
+            PathStep step;
+            step.key = &field;
+            d.steps.push_back(step);
+            i += 2;
+            // A field name before "(" is a call, before "in" a loop's name.
+            if (i < n) {
+                const Token& after = records[static_cast<size_t>(i)];
+                if (IsKeyword(after, L"(") || IsKeyword(after, L"::") ||
+                    (after.kind == Kind::STATEMENT && Eq(after.text, L"in")))
+                    return -1;
+            }
+        } else {
+            break;
+        }
+    }
+    const Token& after = i < n ? records[static_cast<size_t>(i)] : ComponentsDetail::nilRecord;
+    // "=" makes it a write.
+    if (after.kind == Kind::OPERATOR && Eq(after.text, L"=")) return -1;
+    item.steps = static_cast<int>(d.steps.size()) - item.path;
+    d.program.push_back(item);
+    ++d.reads;
+    return i;
+}
+
+// continuation: the program starts at the binary operator at start, its
+// first operand the value already in the receiving frame (the placeholder
+// item, path -2, given to Run as seed).
+// inParen: the seed stands inside an open parenthesis.
+void Decode(const std::vector<Token>& records, int start, Decoded& d, bool continuation = false,
+            bool inParen = false) {
     const int n = static_cast<int>(records.size());
     const Token& nil = ComponentsDetail::nilRecord;
     // Shunting-yard over the records, with the frames' priorities: an
     // operator first reduces every pending operator of equal or higher
     // priority, a parenthesis reduces up to its opener.
     std::vector<int> ops;
+    std::vector<Item> calls;  // the built-in calls whose arguments are being read
+    std::vector<const Token*> concats;  // the ".." records on the operator stack
     d.ok = false;
     d.start = start;
     d.program.clear();
+    d.steps.clear();
+    d.reads = 0;
+    d.calls = 0;
     bool expectOperand = true;
     bool previousNot = false;
     int depth = 0;
     int pos = start;
+    if (continuation) {
+        Item seed{OP_NONE, nullptr, false, 0, false, {}};
+        seed.path = -2;
+        d.program.push_back(seed);
+        expectOperand = false;
+        if (inParen) {
+            ops.push_back(OP_PAREN);
+            depth = 1;
+        }
+    }
     for (;; ++pos) {
         if (pos >= n) return;
         const Token& t = records[static_cast<size_t>(pos)];
@@ -209,9 +326,38 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
                     break;
                 case Kind::TOKEN: {
                     const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+                    if (IsKeyword(next, L"[") || IsKeyword(next, L".")) {
+                        const int after = DecodeTableRead(records, pos, d);
+                        if (after < 0) return;
+                        pos = after - 1;
+                        break;
+                    }
                     if (!NameIsPlainRead(next)) return;
                     d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
+                }
+                case Kind::INTERNALS: {
+                    // A built-in that only computes, with its arguments in "( )".
+                    if (!ComputingBuiltin(t.text) || pos + 1 >= n ||
+                        !IsKeyword(records[static_cast<size_t>(pos + 1)], L"("))
+                        return;
+                    ops.push_back(OP_CALL_PAREN);
+                    calls.push_back(Item{OP_CALL, &t, false, 0, false, {}});
+                    ++depth;
+                    ++pos;
+                    previousNot = false;
+                    if (pos + 1 < n && IsKeyword(records[static_cast<size_t>(pos + 1)], L")")) {
+                        // No arguments.
+                        ++pos;
+                        ops.pop_back();
+                        --depth;
+                        calls.back().close = pos;
+                        d.program.push_back(calls.back());
+                        calls.pop_back();
+                        ++d.calls;
+                        break;
+                    }
+                    continue;
                 }
                 case Kind::KEYWORD:
                     if (!Eq(t.text, L"(")) return;
@@ -238,7 +384,8 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
         const int op = TokenOperator(t);
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OperatorClassOf(op);
-            while (!ops.empty() && ops.back() != OP_PAREN && OperatorClassOf(ops.back()) >= p) {
+            while (!ops.empty() && ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN &&
+                   ops.back() != OP_CONCAT && OperatorClassOf(ops.back()) >= p) {
                 d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
@@ -248,31 +395,79 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d) {
             expectOperand = true;
             continue;
         }
-        if (depth > 0 && IsKeyword(t, L")")) {
-            while (ops.back() != OP_PAREN) {
+        if (depth == 0 && IsKeyword(t, L"..")) {
+            // ".." takes the operand just read (the frames raise the last
+            // value into its frame) and everything up to the line's end, a
+            // further ".." included, as its second: it waits on the operator
+            // stack until the end. Only outside parentheses, and only where
+            // the expression ends the line (checked below).
+            ops.push_back(OP_CONCAT);
+            concats.push_back(&t);
+            ++d.operators;
+            expectOperand = true;
+            continue;
+        }
+        if (depth > 0 && (IsKeyword(t, L")") || IsKeyword(t, L","))) {
+            while (ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN) {
                 d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
                 ops.pop_back();
             }
+            const bool call = ops.back() == OP_CALL_PAREN;
+            if (IsKeyword(t, L",")) {
+                // Another argument follows (a "," before ")" is the frames' own case).
+                if (!call || pos + 1 >= n || IsKeyword(records[static_cast<size_t>(pos + 1)], L")")) return;
+                ++calls.back().value;
+                expectOperand = true;
+                continue;
+            }
             ops.pop_back();
             --depth;
+            if (call) {
+                Item c = calls.back();
+                calls.pop_back();
+                ++c.value;
+                c.close = pos;
+                d.program.push_back(c);
+                ++d.calls;
+            }
             continue;
         }
         if (depth > 0) return;
         break;
     }
+    if (!concats.empty() && records[static_cast<size_t>(pos)].kind != Kind::EOL) return;
     while (!ops.empty()) {
-        d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
+        if (ops.back() == OP_CONCAT) {
+            // Called at the line's end, where the frames reduce it.
+            Item c{OP_CALL, concats.back(), false, 2, false, {}};
+            c.close = pos;
+            concats.pop_back();
+            d.program.push_back(c);
+            ++d.calls;
+        } else {
+            d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
+        }
         ops.pop_back();
     }
     d.end = pos;
     d.ok = true;
     d.numeric = d.operators > 0;
     for (const Item& it : d.program) {
+        if (it.path == -2) {
+            d.numeric = false;
+            continue;
+        }
+        if (it.path >= 0) continue;  // read as a number where it holds one
+        if (it.op == OP_CALL) {
+            d.numeric = false;
+            continue;
+        }
         const bool fits = it.op == OP_NONE ? it.number || it.record->kind == Kind::TOKEN
                                            : IsNumericOperator(it.op);
         if (!fits) d.numeric = false;
     }
     d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
+             d.program[0].path == -1 && d.program[1].path == -1 &&
              (d.program[2].op == OP_EQ || d.program[2].op == OP_NE);
 }
 
@@ -321,6 +516,120 @@ inline Decoded& DecodedAt(int start) {
     return DecodeAt(start);
 }
 
+// The key of a table read's step as the frames take it: the literal's or
+// field name's text, or the value of the name (nil's empty text for an
+// undefined one). False for a file or a text box, read only by the frames.
+bool StepKey(const PathStep& s, const std::wstring*& key, std::wstring& spare) {
+    if (!s.variable) {
+        key = &s.key->text;
+        return true;
+    }
+    const Field* f = FindVariableCached(s.key->text, s.slot);
+    if (!f) {
+        spare.clear();
+        key = &spare;
+        return true;
+    }
+    if (Held::count) {
+        if (const Held::Number* h = Held::Find(f)) {
+            IntTextInto(h->value, spare);
+            key = &spare;
+            return true;
+        }
+    }
+    if (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+    key = &f->value.text;
+    return true;
+}
+
+// Runs the table read of operand it: its value as an integer (number true)
+// where the entry holds a number as one, otherwise as a token in spare. False
+// where the frames would report an error (no table, a missing key on the
+// way) or read more than a value (a file or a text box).
+bool ReadTable(const Decoded& d, const Item& it, bool asToken, bool& number, int32_t& value, Token& spare) {
+    const Field* base = FindVariableCached(it.record->text, it.slot);
+    if (!base || base->value.kind != Kind::TABLE) return false;
+    if (Held::count && Held::Find(base)) return false;
+    int current = TextToInt(base->value.text);
+    static thread_local std::wstring keyText;
+    const PathStep* step = d.steps.data() + it.path;
+    for (int k = 0; k < it.steps; ++k, ++step) {
+        const std::wstring* key;
+        if (!StepKey(*step, key, keyText)) return false;
+        TableLoc loc = Tables::FindTable(current);
+        if (!loc) return false;
+        const EntryArray& entries = loc.Get().entries;
+        const int i = entries.Find(*key);
+        if (k + 1 < it.steps) {
+            // Entering a key needs a table there.
+            if (i < 0 || entries.KindAt(i) != Kind::TABLE) return false;
+            int32_t id;
+            if (entries.IntegerValueAt(i, id)) current = id;
+            else current = TextToInt(entries.ValueAt(i).text);
+            continue;
+        }
+        if (i < 0) {
+            number = false;
+            spare = Token();
+            return true;
+        }
+        const int kind = entries.KindAt(i);
+        if (kind == Kind::FILE || kind == Kind::TEXTBOX) return false;
+        if (!asToken && kind == Kind::NUMBER && entries.IntegerValueAt(i, value)) {
+            number = true;
+            return true;
+        }
+        number = false;
+        spare = entries.ValueAt(i);
+        return true;
+    }
+    return false;
+}
+
+// Calls the built-in of item it with the argc operands at args, as the
+// frames call it at its ")" (the position there while it runs, for the row
+// of an error it reports); its value into result. False where the frames
+// must call it: a trace is written (the dispatcher's lines), or an argument
+// is a file or a text box.
+bool CallBuiltin(const Item& it, const Val* args, int argc, Token& result) {
+    if (TraceOn(0)) return false;
+    const bool concat = it.record->kind == Kind::KEYWORD;
+    if (concat && argc == 2 && args[0].token && args[1].token && args[0].token->kind == Kind::STRING &&
+        args[1].token->kind == Kind::STRING) {
+        // Two texts: the concatenation built-in's value, without its dispatch.
+        result.row = 0;
+        result.aux = 0;
+        result.kind = Kind::STRING;
+        result.text.assign(args[0].token->text);
+        result.text += args[1].token->text;
+        return true;
+    }
+    StackArray frame;
+    if (concat) frame.Append(STK_BUILTIN, Token(Kind::KEYWORD, L"..", it.record->row));
+    else frame.Append(STK_BUILTIN, *it.record);
+    for (int k = 0; k < argc; ++k) {
+        const Val& v = args[k];
+        if (v.token) {
+            if (v.token->kind == Kind::FILE || v.token->kind == Kind::TEXTBOX) return false;
+            frame.Append(STK_VALUE, *v.token);
+        } else {
+            frame.Append(STK_VALUE, Token(Kind::NUMBER, IntText(v.number)));
+        }
+    }
+    const int position = GetPosition();
+    SetPosition(it.close);
+    result = Engine::RunBuiltin(frame);
+    SetPosition(position);
+    return true;
+}
+
+// Spare tokens for the values of table reads, one per read of a program.
+Token* ReadSpares(int reads) {
+    static thread_local std::vector<Token> spares;
+    if (static_cast<int>(spares.size()) < reads) spares.resize(static_cast<size_t>(reads));
+    return spares.data();
+}
+
 // A program whose operators all take two numbers (d.numeric): each operand
 // the program reads must be a number, or some operator of the program would
 // decline, so it runs on integers alone. The same answer as Run's general
@@ -340,6 +649,18 @@ bool RunNumber(const Decoded& d, long long& out) {
         if (op == OP_NONE) {
             if (it->number) {
                 st[top++] = it->value;
+                continue;
+            }
+            if (it->path >= 0) {
+                bool isNumber;
+                int32_t v;
+                Token spare;
+                if (!ReadTable(d, *it, false, isNumber, v, spare)) return false;
+                if (!isNumber) {
+                    if (spare.kind != Kind::NUMBER) return false;
+                    v = TextToInt(spare.text);
+                }
+                st[top++] = v;
                 continue;
             }
             // A name that does not hold a number (nil, a text, a file or a
@@ -397,7 +718,7 @@ inline bool HeldPairOperand(const Item& it, int32_t& out) {
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
 // left operand, so a step is a few loads and stores.
-bool Run(const Decoded& d, Val& out) {
+bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
     if (d.numeric) {
         out.token = nullptr;
         out.known = false;
@@ -435,10 +756,26 @@ bool Run(const Decoded& d, Val& out) {
     }
     size_t top = 0;
     const Token& nil = ComponentsDetail::nilRecord;
+    Token* spares = d.reads + d.calls ? ReadSpares(d.reads + d.calls) : nullptr;
     for (const Item* it = d.program.data(), *last = it + count; it != last; ++it) {
         const int op = it->op;
         if (op == OP_NONE) {
             const Token* record = it->record;
+            if (it->path == -2) {
+                if (!seed) return false;
+                st[top++] = Val{seed, 0, false};
+                continue;
+            }
+            if (it->path >= 0) {
+                bool isNumber;
+                int32_t v;
+                Token& spare = *spares++;
+                // A lone read gives the entry's token as the frames push it.
+                if (!ReadTable(d, *it, count == 1, isNumber, v, spare)) return false;
+                if (isNumber) st[top++] = Val{nullptr, v, false};
+                else st[top++] = Val{&spare, 0, false};
+                continue;
+            }
             if (record->kind != Kind::TOKEN) {
                 st[top++] = Val{record, it->value, it->number};
                 continue;
@@ -459,6 +796,15 @@ bool Run(const Decoded& d, Val& out) {
                 v = &f->value;
             }
             st[top++] = Val{v, 0, false};
+            continue;
+        }
+        if (op == OP_CALL) {
+            const int argc = it->value;
+            if (top < static_cast<size_t>(argc)) return false;
+            Token& spare = *spares++;
+            if (!CallBuiltin(*it, st + (top - static_cast<size_t>(argc)), argc, spare)) return false;
+            top -= static_cast<size_t>(argc);
+            st[top++] = Val{&spare, 0, false};
             continue;
         }
         long long r;
@@ -532,9 +878,115 @@ void NumberToken(long long number, Token& result) {
     IntTextInto(number, result.text);
 }
 
+// Continuation programs, by component and operator position (apart from the
+// expressions: the same record may start both kinds).
+DecodeCache plainContinuations;
+DecodeCache parenContinuations;  // the seed inside an open parenthesis
+
+Decoded& ContinuationAt(int start, bool inParen) {
+    DecodeCache& continuations = inParen ? parenContinuations : plainContinuations;
+    if (continuations.epoch != recordsEpoch) {
+        continuations.slots.clear();
+        continuations.pool.clear();
+        continuations.epoch = recordsEpoch;
+    }
+    const int comp = currentComponent;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (static_cast<int>(continuations.slots.size()) <= comp) continuations.slots.resize(static_cast<size_t>(comp) + 1);
+    std::vector<int>& slots = continuations.slots[static_cast<size_t>(comp)];
+    if (slots.size() < records.size()) slots.resize(records.size(), 0);
+    int& slot = slots[static_cast<size_t>(start)];
+    if (slot == 0) {
+        continuations.pool.emplace_back();
+        Decode(records, start, continuations.pool.back(), true, inParen);
+        slot = static_cast<int>(continuations.pool.size());
+    }
+    return continuations.pool[static_cast<size_t>(slot - 1)];
+}
+
 }  // namespace
 
 namespace Engine {
+
+bool TryContinuationShortcut() {
+    if (!FastPathsAllowed()) return false;
+    StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame()) return false;
+    // The receiving frame holds the value, or a complete operator frame on
+    // it holds "a op b" that the operator here would compute first (its
+    // priority not below this one's): its result is the value.
+    StackArray* receiving = &stack.Top();
+    bool computeFirst = false;
+    bool inParen = false;
+    Token seed;
+    const Token* seedRef = nullptr;
+    const int start = GetPosition();
+    if (receiving->Count() == 3 && receiving->Head().kind == STK_OPERATOR && stack.FrameCount() >= 2) {
+        const StackArray& f = *receiving;
+        if (f[1].kind != STK_VALUE || f[2].kind != STK_VALUE) return false;
+        const int pending = OperatorCodeOf(f.Head().token.text);
+        const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+        const int next = TokenOperator(records[static_cast<size_t>(start)]);
+        if (pending == OP_NONE || pending == OP_NOT || next == OP_NONE || next == OP_NOT) return false;
+        if (OperatorClassOf(pending) < OperatorClassOf(next)) return false;
+        long long r;
+        if (BinaryResult(pending, f[1].token, f[2].token, r) != 0) return false;
+        NumberToken(r, seed);
+        seedRef = &seed;
+        receiving = &stack.FrameAt(stack.FrameCount() - 2);
+        if (receiving->Count() != 1) return false;
+        computeFirst = true;
+    } else if (receiving->Count() == 2 && receiving->Head().kind == STK_PAREN && stack.FrameCount() >= 2) {
+        // The value inside a parenthesis opened right in the receiving frame.
+        if ((*receiving)[1].kind != STK_VALUE) return false;
+        seedRef = &(*receiving)[1].token;
+        receiving = &stack.FrameAt(stack.FrameCount() - 2);
+        if (receiving->Count() != 1) return false;
+        inParen = true;
+    } else {
+        if (receiving->Count() != 2 || (*receiving)[1].kind != STK_VALUE) return false;
+        seedRef = &(*receiving)[1].token;
+    }
+    const Receiver receiver = ReceiverOf(receiving->Head());
+    if (receiver != R_ASSIGN && receiver != R_RETURN && !(inParen && (receiver == R_IF || receiver == R_WHILE)))
+        return false;
+    if (seedRef->kind == Kind::FILE || seedRef->kind == Kind::TEXTBOX) return false;
+    const Decoded& d = ContinuationAt(start, inParen);
+    if (!d.ok) return false;
+    const int pos = d.end;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
+    if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;
+    Val v;
+    if (!Run(d, v, seedRef)) return false;
+    Token result;
+    if (v.token) result = *v.token;
+    else NumberToken(v.number, result);
+    // Committed: the rows read are recorded as the token-by-token reading would.
+    Scope& scope = CurrentScope();
+    if (!scope.groups->activeGroups.empty()) {
+        for (int k = start; k < pos; ++k) {
+            const int row = records[static_cast<size_t>(k)].row;
+            if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+        }
+    }
+    if (computeFirst || inParen) {
+        stack.DeleteLastStacks();
+        stack.RegistStack(STK_VALUE, std::move(result));
+    } else {
+        stack.Top().At(1).token = std::move(result);
+    }
+    ++stackEpoch;
+    if (receiver == R_ASSIGN && d.topLevelOperator) {
+        // The line end meets the pending operator: the line is reduced at once.
+        SetPosition(pos);
+        Reduce(0);
+        return true;
+    }
+    SetPosition(pos - 1);
+    return true;
+}
 
 void AllowExpressionShortcut(bool allowed) { Detail::shortcutAllowed = allowed; }
 
@@ -606,6 +1058,8 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
                 computed = false;
                 return true;
             case Kind::TOKEN:
+                // A table read is a decoded program below.
+                if (IsKeyword(next, L"[") || IsKeyword(next, L".")) break;
                 if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
                 // Read from the variable: the numbers held aside are written first.
                 if (Held::count) Held::FlushAll();

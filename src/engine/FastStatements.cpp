@@ -248,6 +248,21 @@ bool Concatenation(const std::vector<Token>& records, int start, int& end, Token
     return true;
 }
 
+// "{ }" ending the line: the empty table its constructor makes (a new
+// table in tempTables, as "{" makes it), its value the TABLE the closing
+// "}" leaves. Callers carry out their statement once this is made.
+bool EmptyConstructor(const std::vector<Token>& records, int start, int& end, Token& value) {
+    const Token& open = RecordAt(records, start);
+    if (!IsKeyword(open, L"{") || !IsKeyword(RecordAt(records, start + 1), L"}") ||
+        RecordAt(records, start + 2).kind != Kind::EOL)
+        return false;
+    const int id = Tables::NewTableId();
+    Tables::CreateTempTable(id);
+    value = Token(Kind::TABLE, IntText(id), open.row);
+    end = start + 2;
+    return true;
+}
+
 // The value of what follows "=" up to the line's end; a computed number is
 // given as its integer (computed true) for a caller that writes its text
 // where it goes.
@@ -255,12 +270,18 @@ bool LineValueOrNumber(const std::vector<Token>& records, int start, int& end, T
                        long long& number, bool& computed) {
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL) return false;
+    if (EmptyConstructor(records, start, end, value)) {
+        computed = false;
+        return true;
+    }
     if (IsKeyword(RecordAt(records, start + 1), L"..")) {
         computed = false;
-        if (first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
-            first.kind == Kind::NIL || first.kind == Kind::BOOL)
-            return Concatenation(records, start, end, value);
-        return false;
+        if ((first.kind == Kind::TOKEN || first.kind == Kind::STRING || first.kind == Kind::NUMBER ||
+             first.kind == Kind::NIL || first.kind == Kind::BOOL) &&
+            Concatenation(records, start, end, value))
+            return true;
+        // Longer chains: a decoded program (which declines before anything
+        // changes where it cannot run them).
     }
     if (!Engine::ValueOrNumberOfExpression(start, end, value, number, computed)) return false;
     return RecordAt(records, end).kind == Kind::EOL;
@@ -377,47 +398,88 @@ bool LocalDefinition(int pos) {
 // applied by the same reduction.
 bool TableWrite(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
-    const Token& keyRecord = RecordAt(records, pos + 2);
     const Code::Decoded& code = Code::Current();
-    if (WordAt(code, pos + 3) != Code::K_BRACKET_CLOSE || WordAt(code, pos + 4) != Code::O_ASSIGN) return false;
-    Token key;
-    if (keyRecord.kind == Kind::TOKEN) {
-        if (NameHasQualifier(keyRecord.text)) return false;
-        const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(pos + 2));
-        if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
-        key = ResolveValue(*f);
-    } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
-        key = keyRecord;
-    } else {
-        return false;
+    // The keys up to "=": "[ KEY ]" (a literal or a name) or ". NAME", as
+    // the recognisers read them, in order.
+    Token keys[8];
+    int count = 0;
+    int at = pos + 1;
+    for (;;) {
+        const uint8_t w = WordAt(code, at);
+        if (w == Code::O_ASSIGN) break;
+        if (count == 8) return false;
+        Token& key = keys[count++];
+        if (w == Code::K_BRACKET_OPEN) {
+            const Token& keyRecord = RecordAt(records, at + 1);
+            if (WordAt(code, at + 2) != Code::K_BRACKET_CLOSE) return false;
+            if (keyRecord.kind == Kind::TOKEN) {
+                if (NameHasQualifier(keyRecord.text)) return false;
+                const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(at + 1));
+                if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
+                key = ResolveValue(*f);
+            } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
+                key = keyRecord;
+            } else {
+                return false;
+            }
+            at += 3;
+        } else if (w == Code::K_DOT) {
+            const Token& field = RecordAt(records, at + 1);
+            if (field.kind != Kind::TOKEN || NameHasQualifier(field.text)) return false;
+            key = field;
+            at += 2;
+        } else {
+            return false;
+        }
     }
-    const int start = pos + 5;
+    if (count == 0) return false;
+    const int start = at + 1;
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL || IsKeyword(RecordAt(records, start + 1), L"..")) return false;
     int end;
     Token value;
-    if (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)
+    if (!EmptyConstructor(records, start, end, value) &&
+        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
         return false;
-    // The reduction of that frame looks the table up by name, stores the
-    // entry, and deletes the frame. Done here directly where the lookup
-    // finds a bare name holding a table that exists and the value is not a
-    // table (which would have to move next to its new holder): otherwise the
-    // frames run, and raise any error themselves.
+    // The reduction of that frame looks the table up by name, enters each
+    // key but the last (a table there), stores the entry, and deletes the
+    // frame. Done here directly where the lookup finds a bare name holding
+    // a table that exists, every key entered holds a table, and the value is
+    // not a table (which would have to move next to its new holder):
+    // otherwise the frames run, and raise any error themselves.
     const Field* holder = !NameHasQualifier(name.text)
                               ? FindVariableCached(name.text, Engine::SlotAt(pos))
                               : nullptr;
     if (holder && holder->value.kind == Kind::TABLE && value.kind != Kind::TABLE) {
-        const int id = TextToInt(holder->value.text);
-        if (Tables::FindTable(id)) {
+        int id = TextToInt(holder->value.text);
+        bool found = true;
+        for (int k = 0; k + 1 < count && found; ++k) {
+            TableLoc loc = Tables::FindTable(id);
+            if (!loc) {
+                found = false;
+                break;
+            }
+            const EntryArray& entries = loc.Get().entries;
+            const int i = entries.Find(keys[k].text);
+            if (i < 0 || entries.KindAt(i) != Kind::TABLE) {
+                found = false;
+                break;
+            }
+            int32_t child;
+            if (entries.IntegerValueAt(i, child)) id = child;
+            else id = TextToInt(entries.ValueAt(i).text);
+        }
+        if (found && Tables::FindTable(id)) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
-            Tables::SetEntry(id, Field(std::move(key.text), std::move(value)), std::wstring());
+            Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
             return true;
         }
     }
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
-    stack.RegistStack(STK_ASSIGN, std::move(key));
+    for (int k = 0; k + 1 < count; ++k) stack.RegistStack(STK_TABLE_KEY, std::move(keys[k]));
+    stack.RegistStack(STK_ASSIGN, std::move(keys[count - 1]));
     stack.RegistStack(STK_VALUE, std::move(value));
     SetPosition(end);
     Engine::Reduce(0);
@@ -486,6 +548,145 @@ void PassQuietLineEnd() {
     return true;
 }
 
+// "else" or "elseif" reached at the end of a branch that ran: the branch's
+// scope closes and the position goes to the block's "end", whose block is
+// then closed (LeaveBranch).
+bool LeaveBranch() {
+    if (CurrentContainer().scopes.size() <= 1) return false;
+    if (Held::count) Held::FlushAll();
+    DelScope();
+    Code::SkipToEnd();
+    PassQuietLineEnd();
+    return true;
+}
+
+// while condition do, the condition a lone operand or wholly in
+// parentheses: the frame "while" and "do" make (the condition's value and
+// the position of "do") and its first test (WhileTest): the body's scope
+// opened after "do", or the frame gone and the position on the loop's "end".
+bool WhileHeader(const Token& t, int pos) {
+    if (Held::count) Held::FlushAll();
+    const Code::Decoded& code = Code::Current();
+    const int from = pos + 1;
+    if (from >= code.Count()) return false;
+    int close = from;
+    if (code.word[static_cast<size_t>(from)] == Code::K_OPEN) {
+        close = code.partner[static_cast<size_t>(from)];
+        if (close < 0) return false;
+    }
+    if (WordAt(code, close + 1) != Code::W_DO) return false;
+    int end;
+    Token value;
+    if (!Engine::ValueOfExpression(from, end, value) || end != close + 1) return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"while", t.row));
+    stack.RegistStack(STK_VALUE, std::move(value));
+    Token doPosition(Kind::NUMBER, IntText(end));
+    doPosition.aux = kDoMark;
+    stack.RegistStack(STK_VALUE, std::move(doPosition));
+    SetPosition(end);
+    if (Engine::WhileTest(stack.Top()) == 0) {
+        CurrentScope().stack.DeleteLastStacks();
+        Code::SkipToEnd();
+    }
+    PassQuietLineEnd();
+    return true;
+}
+
+// for NAME = first, limit [, step] do, each bound an expression the
+// decoded programs evaluate: the assignment of first to NAME that "," makes,
+// the frame "for" and "do" make (NAME, the limit, the step or 1, the
+// position of "do") and its first test (ForTest). The bounds after first
+// are read after the assignment by the frames: taken only where they do not
+// read NAME, so all of them are evaluated before anything changes.
+bool ForHeader(const Token& t, int pos) {
+    const std::vector<Token>& records = Records();
+    const Code::Decoded& code = Code::Current();
+    const Token& name = RecordAt(records, pos + 1);
+    if (name.kind != Kind::TOKEN || WordAt(code, pos + 2) != Code::O_ASSIGN) return false;
+    if (NameHasQualifier(name.text)) return false;
+    if (Held::count) Held::FlushAll();
+    Token bounds[3];
+    int count = 0;
+    int at = pos + 3;
+    for (;;) {
+        int end;
+        if (count == 3 || !Engine::ValueOfExpression(at, end, bounds[count])) return false;
+        if (count > 0) {
+            for (int k = at; k < end; ++k)
+                if (records[static_cast<size_t>(k)].kind == Kind::TOKEN && records[static_cast<size_t>(k)].text == name.text)
+                    return false;
+        }
+        ++count;
+        const uint8_t w = WordAt(code, end);
+        if (w == Code::W_DO) {
+            at = end;
+            break;
+        }
+        if (w != Code::K_COMMA) return false;
+        at = end + 1;
+    }
+    if (count < 2) return false;
+    // The first value is assigned as a number; anything else is left to the
+    // frames (a table moves, a text fails the loop's first test).
+    if (bounds[0].kind != Kind::NUMBER) return false;
+    const Code::Decoded& again = Code::Current();
+    (void)again;
+    Field field(name.text, std::move(bounds[0]));
+    AssignVariableCached(std::move(field), name.row, Engine::SlotAt(pos + 1));
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"for", t.row));
+    stack.RegistStack(STK_VALUE, name);
+    stack.RegistStack(STK_VALUE, std::move(bounds[1]));
+    stack.RegistStack(STK_VALUE, count == 3 ? std::move(bounds[2]) : Token(Kind::NUMBER, L"1"));
+    Token doPosition(Kind::NUMBER, IntText(at));
+    doPosition.aux = kDoMark;
+    stack.RegistStack(STK_VALUE, std::move(doPosition));
+    SetPosition(at);
+    if (Engine::ForTest(stack.Top()) == 0) {
+        CurrentScope().stack.DeleteLastStacks();
+        Code::SkipToEnd();
+    }
+    PassQuietLineEnd();
+    return true;
+}
+
+// break or continue with nothing pending in the current scope: what the
+// frames' reduction of its frame does (the scopes closed down to the
+// innermost loop frame of the running call, the position on the loop's
+// "end"; break removes the loop frame, continue goes on with the loop's
+// step). Where no loop frame is found the frames report the error.
+bool BreakContinue(bool isContinue) {
+    if (CurrentScope().stack.HasFrame() || CurrentGroup() != -1) return false;
+    Container& c = CurrentContainer();
+    const std::vector<int>& bases = CallBaseDepths();
+    const int base = bases.empty() ? 0 : bases.back();
+    int found = -1;
+    int posIndex = -1;
+    for (int level = c.depth - 1; level >= base && found < 0; --level) {
+        const StackComponent& stack = c.scopes[static_cast<size_t>(level)]->stack;
+        if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_STATEMENT) continue;
+        const std::wstring& word = stack.Top().Head().token.text;
+        int k = -1;
+        if (Eq(word, L"for") || Eq(word, L"foreach")) k = 4;
+        else if (Eq(word, L"while")) k = 2;
+        if (k >= 0 && stack.Top().Count() > k) {
+            found = level;
+            posIndex = k;
+        }
+    }
+    if (found < 0) return false;
+    if (Held::count) Held::FlushAll();
+    while (CurrentContainer().depth > found) DelScope();
+    Scope& scope = CurrentScope();
+    SetPosition(TextToInt(scope.stack.Top()[posIndex].token.text));
+    Code::SkipToEnd();
+    if (isContinue) Expire::ExpireSwitch(&scope, 0);
+    else scope.stack.DeleteLastStacks();
+    PassQuietLineEnd();
+    return true;
+}
+
 // A while frame the reduction would test now: complete, its last entry the
 // position "do" appended.
 bool CompleteWhile(const StackComponent& stack) {
@@ -547,14 +748,22 @@ bool BlockEnd() {
 
 // What ChainedStatement does with a statement whose kind ChainStatements
 // has told already from its records.
-enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END };
+enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END, CHAIN_WHILE, CHAIN_FOR, CHAIN_LEAVE, CHAIN_BREAK, CHAIN_CONTINUE };
 [[gnu::always_inline]] inline bool ChainedStatementOf(ChainKind kind, const Token& t) {
     if (!Engine::FastPathsAllowed()) return false;
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     if (kind == CHAIN_ASSIGNMENT) return Assignment(t, GetPosition());
-    if (kind == CHAIN_IF) return IfHeader(GetPosition());
-    return BlockEnd();
+    switch (kind) {
+        case CHAIN_IF: return IfHeader(GetPosition());
+        case CHAIN_END: return BlockEnd();
+        case CHAIN_WHILE: return WhileHeader(t, GetPosition());
+        case CHAIN_FOR: return ForHeader(t, GetPosition());
+        case CHAIN_LEAVE: return LeaveBranch();
+        case CHAIN_BREAK: return BreakContinue(false);
+        case CHAIN_CONTINUE: return BreakContinue(true);
+        default: return false;
+    }
 }
 
 // The chains' step at record at (t, the next record of component): made as
@@ -609,12 +818,18 @@ void ChainStatements() {
             kind = CHAIN_ASSIGNMENT;
         } else if (t.kind != Kind::STATEMENT) {
             return;
-        } else if (code.word[static_cast<size_t>(at)] == Code::W_END) {
-            kind = CHAIN_END;
-        } else if (code.word[static_cast<size_t>(at)] == Code::W_IF) {
-            kind = CHAIN_IF;
         } else {
-            return;
+            switch (code.word[static_cast<size_t>(at)]) {
+                case Code::W_END: kind = CHAIN_END; break;
+                case Code::W_IF: kind = CHAIN_IF; break;
+                case Code::W_WHILE: kind = CHAIN_WHILE; break;
+                case Code::W_FOR: kind = CHAIN_FOR; break;
+                case Code::W_ELSE:
+                case Code::W_ELSEIF: kind = CHAIN_LEAVE; break;
+                case Code::W_BREAK: kind = CHAIN_BREAK; break;
+                case Code::W_CONTINUE: kind = CHAIN_CONTINUE; break;
+                default: return;
+            }
         }
         if (!ChainedStep(component, at, t, [kind](const Token& r) { return ChainedStatementOf(kind, r); }))
             return;
@@ -757,11 +972,26 @@ bool TryStatementFastPath(const Token& t) {
     bool taken = false;
     if (t.kind == Kind::TOKEN) {
         if (next == Code::O_ASSIGN) taken = Assignment(t, pos);
-        else if (next == Code::K_BRACKET_OPEN) return TableWrite(t, pos);
+        else if (next == Code::K_BRACKET_OPEN || next == Code::K_DOT) return TableWrite(t, pos);
         else return false;
     } else {
         switch (WordAt(code, pos)) {
-            case Code::W_LOCAL: return Peek(1).kind == Kind::TOKEN && LocalDefinition(pos);
+            case Code::W_LOCAL:
+                if (Peek(1).kind != Kind::TOKEN) return false;
+                if (WordAt(code, pos + 2) == Code::W_NONE && Peek(2).kind == Kind::EOL) {
+                    // local NAME: declared without a value at the line's end.
+                    const Token& name = Peek(1);
+                    DeclareLocal(Field(name.text, Token()), name.row);
+                    SetPosition(pos + 2);
+                    return true;
+                }
+                return LocalDefinition(pos);
+            case Code::W_ELSE:
+            case Code::W_ELSEIF: taken = LeaveBranch(); break;
+            case Code::W_WHILE: taken = WhileHeader(t, pos); break;
+            case Code::W_FOR: taken = ForHeader(t, pos); break;
+            case Code::W_BREAK: taken = BreakContinue(false); break;
+            case Code::W_CONTINUE: taken = BreakContinue(true); break;
             case Code::W_RETURN:
                 if (!Return(t, pos)) return false;
                 ChainCallSteps();

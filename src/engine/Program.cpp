@@ -3,6 +3,12 @@
 // evaluation stack and may ask for a reduction (Expire::ExpireSwitch).
 #include "engine/Engine.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
 #include "frontend/Components.h"
 #include "frontend/WordTables.h"
 #include "runtime/Field.h"
@@ -284,11 +290,56 @@ bool TakenByFastPath(const Token& t) {
             return Engine::TryExpressionShortcut();
         case Kind::KEYWORD:
             return Eq(t.text, L"(") && Engine::TryExpressionShortcut();
+        case Kind::INTERNALS:
+            return Engine::TryExpressionShortcut();
         case Kind::OPERATOR:
-            return Eq(t.text, L"not") && Engine::TryExpressionShortcut();
+            if (Eq(t.text, L"not")) return Engine::TryExpressionShortcut();
+            return !Eq(t.text, L"=") && Engine::TryContinuationShortcut();
         default:
             return false;
     }
+}
+
+// QUENLOFT_COUNT_STEPS=1: at exit, standard error gets how many steps of
+// unobserved runs the frames read, by record, beside the steps a fast path
+// took (a measuring aid; nothing else changes).
+struct StepCounts {
+    bool on = false;
+    long long fast = 0, frames = 0;
+    std::map<std::wstring, long long> byRecord;
+    StepCounts() {
+        const char* e = std::getenv("QUENLOFT_COUNT_STEPS");
+        on = e && *e && std::strcmp(e, "0") != 0;
+    }
+    void Report() {
+        if (!on) return;
+        on = false;
+        std::fprintf(stderr, "steps: %lld by fast paths, %lld by the frames\n", fast, frames);
+        std::vector<std::pair<long long, std::wstring>> sorted;
+        for (const auto& [k, v] : byRecord) sorted.emplace_back(v, k);
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (size_t i = 0; i < sorted.size() && i < 40; ++i)
+            std::fprintf(stderr, "%12lld  %ls\n", sorted[i].first, sorted[i].second.c_str());
+    }
+    ~StepCounts() { Report(); }
+} stepCounts;
+
+void CountFramesStep(const Token& t) {
+    ++stepCounts.frames;
+    std::wstring key;
+    switch (t.kind) {
+        case Kind::TOKEN: key = L"name"; break;
+        case Kind::NUMBER: key = L"number"; break;
+        case Kind::STRING: key = L"string"; break;
+        case Kind::EOL: key = L"line end"; break;
+        case Kind::INTERNALS: key = L"built-in " + t.text; break;
+        default: key = t.text; break;
+    }
+    if (Components::HasCurrent()) {
+        const Component& c = Components::CurrentComponent();
+        key += L"  (row " + std::to_wstring(t.row) + L" of " + c.filePath + L")";
+    }
+    ++stepCounts.byRecord[key];
 }
 
 // scope: the working scope, taken once for the step (a fast path that
@@ -296,7 +347,13 @@ bool TakenByFastPath(const Token& t) {
 void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
     // fast false: the gate is closed (an observed or traced run reads every
     // token), and the fast paths are not even asked.
-    if (fast && TakenByFastPath(t)) return;
+    if (fast) {
+        if (TakenByFastPath(t)) {
+            if (stepCounts.on) ++stepCounts.fast;
+            return;
+        }
+        if (stepCounts.on) CountFramesStep(t);
+    }
     switch (t.kind) {
         case Kind::OPERATOR: {
             const int op = Engine::OperatorCodeOf(t.text);
@@ -360,6 +417,8 @@ bool stepLimited = false;
 long long stepsLeft = 0;
 }  // namespace
 
+void ReportStepCounts() { stepCounts.Report(); }
+
 void SetStepBudget(long long steps) {
     stepLimited = steps >= 0;
     stepsLeft = steps;
@@ -371,11 +430,13 @@ bool TakeStep() {
     // The check the interpreter makes before a step, where it lets the step run.
     if (stopRequested.load(std::memory_order_relaxed) || (stepLimited && stepsLeft <= 0)) return false;
     if (stepLimited) --stepsLeft;
+    if (stepCounts.on) ++stepCounts.fast;
     return true;
 }
 
 void ReturnStep() {
     if (stepLimited) ++stepsLeft;
+    if (stepCounts.on) --stepCounts.fast;
 }
 
 void Interpreter(bool resume) {

@@ -370,34 +370,6 @@ int WhileTest(StackArray& frame) {
     return 0;
 }
 
-int ForTest(StackArray& frame) {
-    const int32_t limit = TextToInt(frame[2].token.text);
-    const int32_t stepv = TextToInt(frame[3].token.text);
-    const Token doPos = frame[4].token;
-    Field v = GetVariable(frame[1].token.text);
-    if (v.value.kind != Kind::NUMBER) Assert(2);
-    const int32_t value = TextToInt(v.value.text);
-    if ((stepv > 0 && limit >= value) || (stepv < 0 && value >= limit)) {
-        SetPosition(TextToInt(doPos.text));
-        AddScope();
-        return 2;
-    }
-    return 0;
-}
-
-static int ForStep(StackArray& frame) {
-    const std::wstring name = frame[1].token.text;
-    Field v = GetVariable(name);
-    if (v.value.kind != Kind::NUMBER) Assert(24);
-    const long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
-    // A step past the 32-bit range would wrap the counter back inside the
-    // limit and loop forever: the loop ends there, as at its normal end,
-    // and the counter keeps the value it had in the body.
-    if (next > INT32_MAX || next < INT32_MIN) return 0;
-    if (Observe::Armed()) Observe::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
-    AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), frame[1].token.row);
-    return ForTest(frame);
-}
 
 // The field a name reads: a bare name's found in place (no copy), a
 // qualified or undefined one as GetVariable gives it, kept in held. With a
@@ -410,6 +382,54 @@ static const Field& VariableField(const std::wstring& name, Field& held, VarSlot
     }
     held = GetVariable(name);
     return held;
+}
+
+namespace {
+// Where a for loop's counter was found last, per component and position of
+// the loop's "do" (the statement's identity while the records stay the same).
+PerRecord<VarSlot> forSlots;
+
+VarSlot* SlotOfFor(const StackArray& frame) {
+    const int doPos = TextToInt(frame[4].token.text);
+    if (!Components::HasCurrent() || doPos < 0) return nullptr;
+    if (doPos > Components::CurrentComponent().records.Count()) return nullptr;
+    return &forSlots.At(static_cast<size_t>(doPos));
+}
+}  // namespace
+
+int ForTest(StackArray& frame) {
+    const int32_t limit = TextToInt(frame[2].token.text);
+    const int32_t stepv = TextToInt(frame[3].token.text);
+    Field held;
+    const Field& v = VariableField(frame[1].token.text, held, SlotOfFor(frame));
+    if (v.value.kind != Kind::NUMBER) Assert(2);
+    const int32_t value = TextToInt(v.value.text);
+    if ((stepv > 0 && limit >= value) || (stepv < 0 && value >= limit)) {
+        SetPosition(TextToInt(frame[4].token.text));
+        AddScope();
+        return 2;
+    }
+    return 0;
+}
+
+static int ForStep(StackArray& frame) {
+    const std::wstring& name = frame[1].token.text;
+    VarSlot* slot = SlotOfFor(frame);
+    Field held;
+    const Field& v = VariableField(name, held, slot);
+    if (v.value.kind != Kind::NUMBER) Assert(24);
+    const long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
+    // A step past the 32-bit range would wrap the counter back inside the
+    // limit and loop forever: the loop ends there, as at its normal end,
+    // and the counter keeps the value it had in the body.
+    if (next > INT32_MAX || next < INT32_MIN) return 0;
+    if (Observe::Armed()) Observe::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
+    const int row = frame[1].token.row;
+    if (!slot || NameHasQualifier(name) || !StoreNumberCached(name, next, row, *slot)) {
+        if (slot && !NameHasQualifier(name)) AssignVariableCached(Field(name, Token(Kind::NUMBER, IntText(next))), row, *slot);
+        else AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), row);
+    }
+    return ForTest(frame);
 }
 
 namespace {
@@ -511,6 +531,12 @@ static int ExecuteBreakContinue(Scope*& scope, bool isContinue) {
 
 static bool IsLoopWord(const std::wstring& w) { return Eq(w, L"while") || Eq(w, L"for") || Eq(w, L"foreach"); }
 
+static void KeepReturnedTables(const StackArray& values) {
+    const int below = CurrentDepth() - 1;
+    for (int i = 1; i < values.Count(); ++i)
+        if (values[i].token.kind == Kind::TABLE) Tables::KeepForCaller(below, TextToInt(values[i].token.text));
+}
+
 static int ExecuteReturn(Scope*& scope) {
     // The return frame is deleted below: its entries move out first.
     StackArray values = scope->stack.TakeTopEntries();
@@ -529,6 +555,9 @@ static int ExecuteReturn(Scope*& scope) {
             Program::EndOfRunHook();
             throw InterpreterException{Ending::Finished};
         }
+        // Returned tables made in the block being left go down with the
+        // values, so that the call's finish hands them to the caller.
+        KeepReturnedTables(values);
         DelScope();
         scope = &CurrentScope();
         stack = &scope->stack;

@@ -34,6 +34,14 @@ public:
     std::wstring NameAt(int i) const;
     Token ValueAt(int i) const;
     int KindAt(int i) const { return Slot(i).kind; }
+    // The value at i as its integer, where it is held as one (its text is
+    // then that integer's canonical text); false otherwise.
+    bool IntegerValueAt(int i, int32_t& value) const {
+        const Entry& e = Slot(i);
+        if (e.full) return false;
+        value = e.value;
+        return true;
+    }
     // The integer reading of the key (TextToInt), without building its text.
     int32_t KeyNumberAt(int i) const;
     // The entry at i for writing in place (its name must not change); valid
@@ -150,6 +158,7 @@ public:
     std::wstring NameAt(int i) const { return p_->NameAt(i); }
     Token ValueAt(int i) const { return p_->ValueAt(i); }
     int KindAt(int i) const { return p_->KindAt(i); }
+    bool IntegerValueAt(int i, int32_t& value) const { return p_->IntegerValueAt(i, value); }
     int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
     Field& At(int i) { return Mut().At(i); }
     EntryStore::Range Items() const { return Get().Items(); }

@@ -132,10 +132,28 @@ TableLoc FindTable(int id) {
         loc.index = i;
         return loc;
     }
-    if (HasContainer() || CurrentGroup() >= 0) {
+    if (CurrentGroup() >= 0) {
         for (int level = CurrentDepth(); level >= 0; --level) {
             Scope& s = ScopeAt(level);
             i = s.tables.get().IndexOf(id);
+            if (i >= 0) {
+                loc.cow = &s.tables;
+                loc.index = i;
+                loc.level = level;
+                return loc;
+            }
+        }
+    } else if (HasContainer()) {
+        // The same walk over the running container's scopes, with the
+        // container looked up once (a deep recursion has many scopes).
+        Container& c = CurrentContainer();
+        const int depth = c.depth;
+        if (depth < 0 || depth >= static_cast<int>(c.scopes.size())) Assert(55);
+        for (int level = depth; level >= 0; --level) {
+            Scope& s = *c.scopes[static_cast<size_t>(level)];
+            const TableArray& tables = s.tables.get();
+            if (tables.Count() == 0) continue;
+            i = tables.IndexOf(id);
             if (i >= 0) {
                 loc.cow = &s.tables;
                 loc.index = i;
@@ -308,6 +326,60 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
 
 }  // namespace
 
+namespace {
+// The identifiers of the tables of tempTables reachable from root.
+void TempTree(int root, std::unordered_set<int>& ids) {
+    std::vector<int> queue{root};
+    TableArray& temp = TempTables();
+    while (!queue.empty()) {
+        const int id = queue.back();
+        queue.pop_back();
+        const int i = temp.IndexOf(id);
+        if (i < 0 || !ids.insert(id).second) continue;
+        const Table& t = temp[i];
+        for (int k = 0; k < t.entries.Count(); ++k)
+            if (t.entries.KindAt(k) == Kind::TABLE) queue.push_back(TextToInt(t.entries.ValueAt(k).text));
+    }
+}
+
+// tempTables emptied once a variable took the tree of root from there, but
+// for the tables of constructors still being read (a call in an element
+// whose callee stores a table of its own): those stay, with the tables
+// already stored into them.
+void EmptyTempTables(int root) {
+    TableArray& temp = TempTables();
+    if (temp.Count() <= 1) {
+        temp.Clear();
+        return;
+    }
+    std::unordered_set<int> moved;
+    TempTree(root, moved);
+    if (static_cast<int>(moved.size()) == temp.Count()) {
+        temp.Clear();
+        return;
+    }
+    std::unordered_set<int> keep;
+    for (const auto& c : Containers()) {
+        for (const auto& scope : c->scopes) {
+            StackComponent& stack = scope->stack;
+            for (int f = 0; f < stack.FrameCount(); ++f) {
+                const StackArray& frame = stack.FrameAt(f);
+                if (frame.Empty()) continue;
+                const int kind = frame.Head().kind;
+                if ((kind == STK_TABLE_NEW || kind == STK_TABLE_NEW_READY) && frame.Head().token.kind == Kind::TABLE)
+                    TempTree(TextToInt(frame.Head().token.text), keep);
+            }
+        }
+    }
+    if (keep.empty()) {
+        temp.Clear();
+        return;
+    }
+    for (int i = temp.Count() - 1; i >= 0; --i)
+        if (!keep.count(temp[i].id) || moved.count(temp[i].id)) temp.RemoveAt(i);
+}
+}  // namespace
+
 void MoveTableTree(TableArray& destination, int rootId) {
     const bool fromTemp = TempTables().IndexOf(rootId) >= 0;
     int level;
@@ -317,7 +389,7 @@ void MoveTableTree(TableArray& destination, int rootId) {
         TableArray tree = CollectTableTree(rootId, Source::Temp);
         for (int i = 0; i < tree.Count(); ++i) destination.AppendShared(tree, i);
     }
-    if (fromTemp) TempTables().Clear();
+    if (fromTemp) EmptyTempTables(rootId);
 }
 
 void KeepWithHolder(int holderId, const Token& value) {
