@@ -478,30 +478,41 @@ struct LastComponent {
     size_t count = 0;
 } last;
 
-// The decoded expression at record start, decoded now if it was not yet.
-[[gnu::noinline]] Decoded& DecodeAt(int start) {
-    if (cache.epoch != recordsEpoch) {
-        cache.slots.clear();
-        cache.pool.clear();
-        cache.epoch = recordsEpoch;
+// The program of kind (continuation, inParen) decoded at record start of
+// the current component, kept in c (decoded now if it was not yet); slots
+// gets that component's slots in c.
+Decoded& DecodedIn(DecodeCache& c, int start, bool continuation, bool inParen, std::vector<int>*& slots) {
+    if (c.epoch != recordsEpoch) {
+        c.slots.clear();
+        c.pool.clear();
+        c.epoch = recordsEpoch;
     }
     const int comp = currentComponent;
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-    if (static_cast<int>(cache.slots.size()) <= comp) cache.slots.resize(static_cast<size_t>(comp) + 1);
-    std::vector<int>& slots = cache.slots[static_cast<size_t>(comp)];
-    if (slots.size() < records.size()) slots.resize(records.size(), 0);
-    int& slot = slots[static_cast<size_t>(start)];
+    if (static_cast<int>(c.slots.size()) <= comp) c.slots.resize(static_cast<size_t>(comp) + 1);
+    slots = &c.slots[static_cast<size_t>(comp)];
+    if (slots->size() < records.size()) slots->resize(records.size(), 0);
+    int& slot = (*slots)[static_cast<size_t>(start)];
     if (slot == 0) {
-        cache.pool.emplace_back();
-        Decode(records, start, cache.pool.back());
-        slot = static_cast<int>(cache.pool.size());
+        c.pool.emplace_back();
+        Decode(records, start, c.pool.back(), continuation, inParen);
+        slot = static_cast<int>(c.pool.size());
     }
+    return c.pool[static_cast<size_t>(slot - 1)];
+}
+
+// The decoded expression at record start, decoded now if it was not yet.
+[[gnu::noinline]] Decoded& DecodeAt(int start) {
+    std::vector<int>* kept;
+    Decoded& d = DecodedIn(cache, start, false, false, kept);
+    std::vector<int>& slots = *kept;
+    const int comp = currentComponent;
     // The next lookups in this component take the short way below.
     last.epoch = recordsEpoch;
     last.component = comp;
     last.slots = slots.data();
     last.count = slots.size();
-    return cache.pool[static_cast<size_t>(slot - 1)];
+    return d;
 }
 
 // The decoded expression starting at record start of the current component.
@@ -878,30 +889,38 @@ void NumberToken(long long number, Token& result) {
     IntTextInto(number, result.text);
 }
 
+// The rows of records start..pos-1, recorded where a group section of the
+// current scope records the rows read.
+void RecordRows(const std::vector<Token>& records, int start, int pos) {
+    Scope& scope = CurrentScope();
+    if (scope.groups->activeGroups.empty()) return;
+    for (int k = start; k < pos; ++k) {
+        const int row = records[static_cast<size_t>(k)].row;
+        if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
+    }
+}
+
+// After an expression's value went to its receiving frame, the expression
+// ending at record pos: an assignment whose line end meets a pending
+// operator is reduced at once (the line end not read again); everywhere
+// else the word that ends the expression is read next.
+void GoOnAfter(Receiver receiver, bool topLevelOperator, int pos) {
+    if (receiver == R_ASSIGN && topLevelOperator) {
+        SetPosition(pos);
+        Reduce(0);
+        return;
+    }
+    SetPosition(pos - 1);
+}
+
 // Continuation programs, by component and operator position (apart from the
 // expressions: the same record may start both kinds).
 DecodeCache plainContinuations;
 DecodeCache parenContinuations;  // the seed inside an open parenthesis
 
 Decoded& ContinuationAt(int start, bool inParen) {
-    DecodeCache& continuations = inParen ? parenContinuations : plainContinuations;
-    if (continuations.epoch != recordsEpoch) {
-        continuations.slots.clear();
-        continuations.pool.clear();
-        continuations.epoch = recordsEpoch;
-    }
-    const int comp = currentComponent;
-    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-    if (static_cast<int>(continuations.slots.size()) <= comp) continuations.slots.resize(static_cast<size_t>(comp) + 1);
-    std::vector<int>& slots = continuations.slots[static_cast<size_t>(comp)];
-    if (slots.size() < records.size()) slots.resize(records.size(), 0);
-    int& slot = slots[static_cast<size_t>(start)];
-    if (slot == 0) {
-        continuations.pool.emplace_back();
-        Decode(records, start, continuations.pool.back(), true, inParen);
-        slot = static_cast<int>(continuations.pool.size());
-    }
-    return continuations.pool[static_cast<size_t>(slot - 1)];
+    std::vector<int>* slots;
+    return DecodedIn(inParen ? parenContinuations : plainContinuations, start, true, inParen, slots);
 }
 
 }  // namespace
@@ -964,13 +983,7 @@ bool TryContinuationShortcut() {
     if (v.token) result = *v.token;
     else NumberToken(v.number, result);
     // Committed: the rows read are recorded as the token-by-token reading would.
-    Scope& scope = CurrentScope();
-    if (!scope.groups->activeGroups.empty()) {
-        for (int k = start; k < pos; ++k) {
-            const int row = records[static_cast<size_t>(k)].row;
-            if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
-        }
-    }
+    RecordRows(records, start, pos);
     if (computeFirst || inParen) {
         stack.DeleteLastStacks();
         stack.RegistStack(STK_VALUE, std::move(result));
@@ -978,13 +991,7 @@ bool TryContinuationShortcut() {
         stack.Top().At(1).token = std::move(result);
     }
     ++stackEpoch;
-    if (receiver == R_ASSIGN && d.topLevelOperator) {
-        // The line end meets the pending operator: the line is reduced at once.
-        SetPosition(pos);
-        Reduce(0);
-        return true;
-    }
-    SetPosition(pos - 1);
+    GoOnAfter(receiver, d.topLevelOperator, pos);
     return true;
 }
 
@@ -1017,23 +1024,9 @@ bool TryExpressionShortcut() {
     if (computed) NumberToken(number, result);
 
     // Committed: the rows read are recorded as the token-by-token reading would.
-    Scope& scope = CurrentScope();
-    if (!scope.groups->activeGroups.empty()) {
-        for (int k = start; k < pos; ++k) {
-            const int row = records[static_cast<size_t>(k)].row;
-            if (scope.groups->NeedsRow(row)) scope.groups.mut().RecordRow(row);
-        }
-    }
+    RecordRows(records, start, pos);
     stack.RegistStack(STK_VALUE, std::move(result));
-    if (receiver == R_ASSIGN && d.topLevelOperator) {
-        // The line end meets a pending operator there: it reduces the whole
-        // line at once and is not read again.
-        SetPosition(pos);
-        Reduce(0);
-        return true;
-    }
-    // Everywhere else the word that ends the expression is read next.
-    SetPosition(pos - 1);
+    GoOnAfter(receiver, d.topLevelOperator, pos);
     return true;
 }
 

@@ -560,6 +560,22 @@ bool LeaveBranch() {
     return true;
 }
 
+// What "do" at record doAt does with the loop frame on top of stack: its
+// position appended (marked as "do" marks it) and the frame's first test
+// there: the body's scope opened after "do", or the frame gone and the
+// position on the loop's "end".
+void StartLoop(StackComponent& stack, int doAt, int (*test)(StackArray&)) {
+    Token doPosition(Kind::NUMBER, IntText(doAt));
+    doPosition.aux = kDoMark;
+    stack.RegistStack(STK_VALUE, std::move(doPosition));
+    SetPosition(doAt);
+    if (test(stack.Top()) == 0) {
+        CurrentScope().stack.DeleteLastStacks();
+        Code::SkipToEnd();
+    }
+    PassQuietLineEnd();
+}
+
 // while condition do, the condition a lone operand or wholly in
 // parentheses: the frame "while" and "do" make (the condition's value and
 // the position of "do") and its first test (WhileTest): the body's scope
@@ -581,15 +597,7 @@ bool WhileHeader(const Token& t, int pos) {
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"while", t.row));
     stack.RegistStack(STK_VALUE, std::move(value));
-    Token doPosition(Kind::NUMBER, IntText(end));
-    doPosition.aux = kDoMark;
-    stack.RegistStack(STK_VALUE, std::move(doPosition));
-    SetPosition(end);
-    if (Engine::WhileTest(stack.Top()) == 0) {
-        CurrentScope().stack.DeleteLastStacks();
-        Code::SkipToEnd();
-    }
-    PassQuietLineEnd();
+    StartLoop(stack, end, Engine::WhileTest);
     return true;
 }
 
@@ -639,15 +647,7 @@ bool ForHeader(const Token& t, int pos) {
     stack.RegistStack(STK_VALUE, name);
     stack.RegistStack(STK_VALUE, std::move(bounds[1]));
     stack.RegistStack(STK_VALUE, count == 3 ? std::move(bounds[2]) : Token(Kind::NUMBER, L"1"));
-    Token doPosition(Kind::NUMBER, IntText(at));
-    doPosition.aux = kDoMark;
-    stack.RegistStack(STK_VALUE, std::move(doPosition));
-    SetPosition(at);
-    if (Engine::ForTest(stack.Top()) == 0) {
-        CurrentScope().stack.DeleteLastStacks();
-        Code::SkipToEnd();
-    }
-    PassQuietLineEnd();
+    StartLoop(stack, at, Engine::ForTest);
     return true;
 }
 
