@@ -149,12 +149,12 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 void Table::Record(int i) {
     for (Table* o : olders_) {
         if (o->logging_) {
-            if (o->recorded_.insert(i).second) o->log_.push_back(Step{Change::Set, i, entries[i]});
+            if (o->recorded_.Mark(i)) o->log_.Keep(entries, i, i, Change::Set);
             continue;
         }
         if (static_cast<size_t>(i) >= o->baseCount_) continue;
-        if (!o->recorded_.insert(i).second) continue;
-        o->undo_.emplace_back(i, entries[i]);
+        if (!o->recorded_.Mark(i)) continue;
+        o->undo_.Keep(entries, i, i, 0);
     }
 }
 
@@ -166,7 +166,7 @@ int Table::SetWhole(Field&& field) {
         return i;
     }
     for (Table* o : olders_)
-        if (o->logging_) o->log_.push_back(Step{Change::Added, 0, Field()});
+        if (o->logging_) o->log_.KeepNone(0, Change::Added);
     entries.Append(std::move(field));
     return entries.Count() - 1;
 }
@@ -183,9 +183,15 @@ void Table::RemoveEntryAt(int i) {
     }
     for (Table* o : olders_) {
         // Positions after i move: what was recorded by position is complete.
+        if (!o->logging_) {
+            for (size_t k = 0; k < o->undo_.Size(); ++k) o->recorded_.Unmark(o->undo_.PositionAt(k));
+        } else {
+            for (size_t k = o->logSinceRemoval_; k < o->log_.Size(); ++k)
+                if (o->log_.TagAt(k) == Change::Set) o->recorded_.Unmark(o->log_.PositionAt(k));
+        }
         o->logging_ = true;
-        o->recorded_.clear();
-        o->log_.push_back(Step{Change::Removed, i, entries[i]});
+        o->log_.Keep(entries, i, i, Change::Removed);
+        o->logSinceRemoval_ = o->log_.Size();
     }
     entries.RemoveAt(i);
 }
@@ -199,21 +205,22 @@ void Table::Resolve() {
     EntryArray rebuilt = newer->entries;
     if (logging_) {
         std::vector<Field> v = rebuilt.ToVector();
-        for (auto step = log_.rbegin(); step != log_.rend(); ++step) {
-            const size_t at = static_cast<size_t>(step->index);
-            switch (step->change) {
-                case Change::Set: v[at] = std::move(step->field); break;
+        for (size_t k = log_.Size(); k-- > 0;) {
+            const size_t at = static_cast<size_t>(log_.PositionAt(k));
+            switch (log_.TagAt(k)) {
+                case Change::Set: v[at] = log_.Take(k); break;
                 case Change::Added: v.pop_back(); break;
-                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(step->field)); break;
+                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), log_.Take(k)); break;
             }
         }
         rebuilt = EntryArray();
         for (Field& f : v) rebuilt.Append(std::move(f));
-        log_.clear();
+        log_.Clear();
+        logSinceRemoval_ = 0;
         logging_ = false;
     }
     rebuilt.Truncate(baseCount_);
-    for (auto& u : undo_) rebuilt.Put(u.first, std::move(u.second));
+    for (size_t k = 0; k < undo_.Size(); ++k) rebuilt.Put(undo_.PositionAt(k), undo_.Take(k));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
     bool same = expected_ && expected_->Count() == entries.Count();
@@ -229,8 +236,8 @@ void Table::Resolve() {
     }
     expected_.reset();
 #endif
-    undo_.clear();
-    recorded_.clear();
+    undo_.Clear();
+    recorded_.Clear();
     maxKeyValid = false;
 }
 
@@ -250,9 +257,10 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     for (Table* o : live->olders_) o->newer_ = live;
     old.newer_ = live;
     old.baseCount_ = static_cast<size_t>(live->entries.Count());
-    old.undo_.clear();
-    old.recorded_.clear();
-    old.log_.clear();
+    old.undo_.Clear();
+    old.recorded_.Clear();
+    old.log_.Clear();
+    old.logSinceRemoval_ = 0;
     old.logging_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
     old.expected_ = std::make_shared<EntryArray>(live->entries);

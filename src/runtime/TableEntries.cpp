@@ -1,5 +1,6 @@
 #include "runtime/TableEntries.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "support/Errors.h"
@@ -449,3 +450,58 @@ EntryStore& EntryArray::Mut() {
     else if (p_.use_count() > 1) p_ = std::make_shared<EntryStore>(*p_);
     return *p_;
 }
+
+void KeptEntries::Keep(const EntryArray& from, int i, int position, uint8_t tag) {
+    const EntryStore::Entry& e = from.Get().Slot(i);
+    Item it{};
+    it.position = position;
+    it.tag = tag;
+    if (e.full) {
+        it.full = 1;
+        it.value = static_cast<int32_t>(fulls_.size());
+        fulls_.push_back(from.Get().Full(e.value));
+    } else {
+        it.key = e.key;
+        it.value = e.value;
+        it.row = e.row;
+        it.aux = e.aux;
+        it.kind = e.kind;
+    }
+    Push(it);
+}
+
+void KeptEntries::KeepNone(int position, uint8_t tag) {
+    Item it{};
+    it.position = position;
+    it.tag = tag;
+    it.full = 2;
+    Push(it);
+}
+
+void KeptEntries::Push(const Item& it) {
+    if (count_ % kBlock == 0) {
+        items_.emplace_back();
+        // The first block grows as needed (most lists are short).
+        if (count_ > 0) items_.back().reserve(kBlock);
+    }
+    items_.back().push_back(it);
+    ++count_;
+}
+
+Field KeptEntries::Take(size_t k) {
+    const Item& it = At(k);
+    if (it.full == 1) return std::move(fulls_[static_cast<size_t>(it.value)]);
+    if (it.full == 2) return Field();
+    Token v(it.kind, IntText(it.value));
+    v.row = it.row;
+    v.aux = it.aux;
+    return Field(IntText(it.key), std::move(v));
+}
+
+void KeptEntries::Clear() {
+    std::vector<std::vector<Item>>().swap(items_);
+    count_ = 0;
+    std::vector<Field>().swap(fulls_);
+}
+
+void PositionMarks::Grow(size_t w) { bits_.resize(std::max(w + 1, bits_.size() * 2), 0); }

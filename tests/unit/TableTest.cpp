@@ -513,6 +513,60 @@ TEST(TableVersions, ACopyDroppedBeforeBeingReadCostsTheOriginalNothing) {
     EXPECT_EQ(Dump(copied), Dump(b[0]));
 }
 
+// Every part of every entry (kind, text, row, aux, source).
+std::wstring DumpWhole(const Table& t) {
+    std::wstring out;
+    for (const Field& f : t.entries.Items())
+        out += f.name + L"=" + std::to_wstring(f.value.kind) + L":" + f.value.text + L":" +
+               std::to_wstring(f.value.row) + L":" + std::to_wstring(f.value.aux) + L":" + f.source + L";";
+    return out;
+}
+
+// Old versions keep integer entries compactly and any other entry whole: a
+// saved copy of a table of both kinds reads back every part of every entry,
+// through overwrites of either kind into the other, removals (after which an
+// entry written before is kept again) and appends.
+TEST(TableVersions, KeptEntriesReadBackEveryPart) {
+    for (int size : {5, 3000}) {
+        SCOPED_TRACE(size);
+        Table t;
+        t.id = 3;
+        for (int i = 1; i <= size; ++i) {
+            Token v(i % 3 == 0 ? Kind::TABLE : Kind::NUMBER, std::to_wstring(i * 7 - 2000));
+            v.row = i;
+            v.aux = -i;
+            if (i % 5 == 0) t.SetWhole(Field(std::to_wstring(i), Token(Kind::STRING, L"text"), L"lib.txt"));
+            else t.SetWhole(Field(std::to_wstring(i), v));
+        }
+        TableArray live;
+        live.Append(std::move(t));
+        const std::wstring before = DumpWhole(live[0]);
+        TableArray first = live;
+        for (int i = 1; i <= size; i += 2) {
+            Token v(Kind::STRING, i % 4 == 1 ? L"word" : L"12");
+            v.row = 99;
+            live.Mut(0).SetWhole(Field(std::to_wstring(i), v));
+        }
+        live.Mut(0).SetWhole(Field(L"1", Token(Kind::NUMBER, L"5")));  // kept once: the first value
+        TableArray second = live;
+        const std::wstring middle = DumpWhole(live[0]);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::NUMBER, L"8")));
+        live.Mut(0).RemoveEntryAt(0);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::NUMBER, L"9")));  // now at another position
+        live.Mut(0).SetWhole(Field(L"x", Token(Kind::NUMBER, L"1")));
+        live.Mut(0).SetWhole(Field(L"4", Token(Kind::NUMBER, L"4")));  // at position 2
+        live.Mut(0).RemoveEntryAt(1);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::STRING, L"ten")));
+        live.Mut(0).EntryAt(2).value.text = L"in place";  // "5" is at position 2 now
+        EXPECT_EQ(DumpWhole(second[0]), middle);
+        EXPECT_EQ(DumpWhole(first[0]), before);
+        EXPECT_EQ(live[0].entries[live[0].entries.Find(L"2")].value.text, L"ten");
+        EXPECT_EQ(live[0].entries[2].name, L"5");
+        EXPECT_EQ(live[0].entries[2].value.text, L"in place");
+        EXPECT_EQ(live[0].entries.Count(), size - 1);
+    }
+}
+
 // Compact entries give back exactly what was stored: keys and values that
 // read as integers but are not written as "%i" keep their text.
 TEST(EntryArrayTest, EntriesReadBackExactly) {
