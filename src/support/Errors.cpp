@@ -108,6 +108,18 @@ void ReportBadIndex(const char* arrayName) {
     std::fprintf(stderr, "bad index in %s::RemoveAt()\n", arrayName);
 }
 
+bool ConsoleIsStandardOutput() { return consoleOnly.load() || bridge == nullptr; }
+
+void WriteConsolePiece(const std::string& utf8) { Output::WriteRaw(utf8); }
+
+void WriteConsolePiece(const std::wstring& text) {
+    if (ConsoleIsStandardOutput()) {
+        Output::WriteRaw(Encoding::ToUtf8(text));
+        return;
+    }
+    if (bridge->FrameAlive()) bridge->AppendPromptOutput(text);
+}
+
 void WriteConsoleLine(const std::wstring& text) {
     if (consoleOnly.load() || bridge == nullptr) {
         std::string line = Encoding::ToUtf8(text);
