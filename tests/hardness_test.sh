@@ -180,6 +180,17 @@ gen_chain_print_100k() {
     printf 'local root = {}\nlocal cur = root\nlocal i\nfor i = 1, 100000 do\n  local n = {}\n  cur.next = n\n  cur = n\nend\nPrint(root)\nPrint("end")\n' > script.txt
 }
 
+# A recursion that builds tables without end: the memory runs out, and the
+# run ends with the error line (at the row it was on) instead of dying.
+gen_endless_tables() {
+    printf 'local function grow(n)\n  local t = {}\n  t.n = n\n  t.more = { n, n + 1 }\n  grow(n + 1)\nend\nPrint("start")\ngrow(1)\nPrint("never")\n' > script.txt
+}
+
+# The same with a table that grows by appends in a loop.
+gen_endless_appends() {
+    printf 'local t = {}\nlocal i = 0\nPrint("start")\nwhile true do\n  i = i + 1\n  t[i] = { i, i }\nend\n' > script.txt
+}
+
 # ---- the driver ----
 
 # name, expected status, time limit in seconds
@@ -227,7 +238,10 @@ run_case shift_jis 0 30
 run_case nul_byte 1 30
 run_case int_limits 0 30
 
+out_of_memory=$'"start"\nエラー \\[[2-6]\\] メモリが足りません。\n'
 run_limited chain_print_100k 0 60 1500000 ""
+run_limited endless_tables 1 60 2000000 "$out_of_memory"
+run_limited endless_appends 1 60 1000000 "$out_of_memory"
 
 echo "hardness cases run: $count"
 exit $fail

@@ -44,4 +44,18 @@ void AdviseThreadHeap() {
 #endif
 }
 
+namespace {
+void* reserve = nullptr;
+constexpr size_t kReserve = size_t(16) << 20;
+}  // namespace
+
+void HoldReserve() {
+    if (!reserve) reserve = std::malloc(kReserve);
+}
+
+void ReleaseReserve() {
+    std::free(reserve);
+    reserve = nullptr;
+}
+
 }  // namespace Memory

@@ -13,6 +13,12 @@ struct Registry {
     std::vector<uint32_t> holders;  // by identifier, below the limit
     std::vector<uint8_t> queued;    // in the heap
     std::vector<int> heap;          // freed identifiers (min-heap; stale ones skipped)
+    // Room in the heap for every identifier (each is queued once at most), so
+    // that releasing one never allocates: tables are destroyed when the
+    // memory has run out too.
+    void Room() {
+        if (heap.capacity() < holders.size()) heap.reserve(holders.capacity());
+    }
 };
 // Never destroyed: tables of static arrays release their identifiers at exit.
 Registry& R() {
@@ -36,6 +42,7 @@ void Hold(int id) {
         const size_t from = r.holders.size();
         r.holders.resize(k + 1, 0);
         r.queued.resize(k + 1, 0);
+        r.Room();
         for (size_t i = from; i < k; ++i) Queue(r, static_cast<int>(i));
     }
     ++r.holders[k];
@@ -69,6 +76,7 @@ int TakeLimit() {
     Registry& r = R();
     r.holders.push_back(0);
     r.queued.push_back(0);
+    r.Room();
     return static_cast<int>(r.holders.size()) - 1;
 }
 
