@@ -232,6 +232,31 @@ void EntryStore::IndexAdd(size_t hash, size_t place) {
     index_[s] = (tag << 32) | (static_cast<uint32_t>(place) + 1);
 }
 
+void EntryStore::IndexRemove(size_t place) {
+    if (index_.empty()) return;
+    const size_t mask = index_.size() - 1;
+    size_t s = HashAt(place) & mask;
+    for (;; s = (s + 1) & mask) {
+        const uint32_t at = static_cast<uint32_t>(index_[s]);
+        if (at == 0) return;
+        if (at == place + 1) break;
+    }
+    // Slots after it that may move back into the hole do (a key removed and
+    // added again at every pass leaves no chain of dead slots behind).
+    size_t hole = s;
+    for (size_t j = (hole + 1) & mask;; j = (j + 1) & mask) {
+        const uint64_t slot = index_[j];
+        const uint32_t at = static_cast<uint32_t>(slot);
+        if (at == 0) break;
+        const size_t home = HashAt(at - 1) & mask;
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            index_[hole] = slot;
+            hole = j;
+        }
+    }
+    index_[hole] = 0;
+}
+
 void EntryStore::Rehash(size_t slots) {
     if (count_ <= kIndexFrom) {
         std::vector<uint64_t>().swap(index_);
@@ -329,6 +354,7 @@ void EntryStore::RemoveAt(int i) {
         return;
     }
     const size_t k = Place(i);
+    IndexRemove(k);
     Release(Ent(k));
     if (dead_ == 0) {
         // The first gap: every block is full but the last.
@@ -345,7 +371,6 @@ void EntryStore::RemoveAt(int i) {
     gaps_[c][bit >> 6] |= uint64_t{1} << (bit & 63);
     AddLive(c, -1);
     ++dead_;
-    // Index slots naming a gap match no key; both go when the gaps close.
     if (dead_ * 2 > count_) CloseGaps();
 }
 

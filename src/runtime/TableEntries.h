@@ -120,6 +120,8 @@ private:
     size_t HashAt(size_t place) const;
     bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
     void IndexAdd(size_t hash, size_t place);
+    // Takes the slot of the entry at place out of the index (before the entry goes).
+    void IndexRemove(size_t place);
     void Rehash(size_t slots);
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing

@@ -684,3 +684,37 @@ TEST(EntryArrayTest, ManyEntriesKeepOrderAndIndex) {
     EXPECT_EQ(a.Find(L"name"), -1);
     EXPECT_EQ(copy.Find(L"name"), copy.Count() - 1);
 }
+
+// Keys removed and added again, over and over, in a table too big for its
+// gaps to close: every key present is found at its position, every key
+// removed is not (the index keeps no slot of a removed entry).
+TEST(EntryArrayTest, KeysRemovedAndAddedAgain) {
+    EntryArray a;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring n = i % 4 == 0 ? L"k" + std::to_wstring(i) : std::to_wstring(i);
+        a.Append(Field(n, Token(Kind::NUMBER, L"1")));
+        names.push_back(n);
+    }
+    unsigned seed = 11;
+    std::vector<std::wstring> gone;
+    for (int round = 0; round < 6000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        if (round % 2 == 0 || gone.empty()) {
+            const size_t at = (seed >> 8) % names.size();
+            ASSERT_EQ(a.Find(names[at]), static_cast<int>(at));
+            a.RemoveAt(static_cast<int>(at));
+            gone.push_back(names[at]);
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            const size_t g = (seed >> 8) % gone.size();
+            ASSERT_EQ(a.Find(gone[g]), -1) << round;
+            a.Append(Field(gone[g], Token(Kind::NUMBER, L"2")));
+            names.push_back(gone[g]);
+            gone.erase(gone.begin() + static_cast<std::ptrdiff_t>(g));
+        }
+    }
+    ASSERT_EQ(a.Count(), static_cast<int>(names.size()));
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_EQ(a.Find(names[k]), static_cast<int>(k));
+    for (const std::wstring& n : gone) ASSERT_EQ(a.Find(n), -1);
+}
