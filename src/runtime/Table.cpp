@@ -130,26 +130,63 @@ Table::~Table() {
 }
 
 long long Table::MaxKey() const {
-    if (!maxKeyValid) {
-        long long m = 0;
-        for (int i = 0; i < entries.Count(); ++i) {
-            long long v = entries.KeyNumberAt(i);
-            if (v > m) m = v;
+    if (maxKeyValid) return maxKey;
+    if (readings_) {
+        auto& added = readings_->added;
+        auto& removed = readings_->removed;
+        while (!added.empty() && !removed.empty() && added.front() == removed.front()) {
+            std::pop_heap(added.begin(), added.end());
+            added.pop_back();
+            std::pop_heap(removed.begin(), removed.end());
+            removed.pop_back();
         }
-        maxKey = m;
+        maxKey = added.empty() ? 0 : added.front();
         maxKeyValid = true;
+        return maxKey;
     }
+    long long m = 0;
+    if (readingsWanted_) readings_ = std::make_unique<KeyReadings>();
+    for (int i = 0; i < entries.Count(); ++i) {
+        const int32_t v = entries.KeyNumberAt(i);
+        if (v > m) m = v;
+        if (readings_ && v > 0) readings_->added.push_back(v);
+    }
+    if (readings_) std::make_heap(readings_->added.begin(), readings_->added.end());
+    readingsWanted_ = false;
+    maxKey = m;
+    maxKeyValid = true;
     return maxKey;
 }
 
 void Table::NoteKeyAdded(const std::wstring& key) const {
-    if (!maxKeyValid) return;
-    long long v = TextToInt(key);
-    if (v > maxKey) maxKey = v;
+    const int32_t v = TextToInt(key);
+    if (readings_ && v > 0) {
+        auto& added = readings_->added;
+        added.push_back(v);
+        std::push_heap(added.begin(), added.end());
+        // Readings removed below the top stay in both heaps: rebuilt when
+        // they are as many as the entries.
+        if (added.size() > 2 * static_cast<size_t>(entries.Count()) + 64) {
+            DropReadings();
+            readingsWanted_ = true;
+            maxKeyValid = false;
+            return;
+        }
+    }
+    if (maxKeyValid && v > maxKey) maxKey = v;
 }
 
 void Table::NoteKeyRemoved(const std::wstring& key) const {
-    if (maxKeyValid && TextToInt(key) >= maxKey) maxKeyValid = false;
+    const int32_t v = TextToInt(key);
+    if (readings_ && v > 0) {
+        auto& removed = readings_->removed;
+        removed.push_back(v);
+        std::push_heap(removed.begin(), removed.end());
+    }
+    if (maxKeyValid && v >= maxKey) {
+        maxKeyValid = false;
+        if (!readings_) readingsWanted_ = true;
+    }
 }
 
 // Before entry i changes: every old version that has not kept it yet keeps
@@ -247,6 +284,7 @@ void Table::Resolve() {
     undo_.Clear();
     recorded_.Clear();
     maxKeyValid = false;
+    DropReadings();
 }
 
 void Table::Split(std::shared_ptr<Table>& holder) {
@@ -258,6 +296,9 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.entries = EntryArray();
     live->maxKey = old.maxKey;
     live->maxKeyValid = old.maxKeyValid;
+    live->readings_ = std::move(old.readings_);
+    live->readingsWanted_ = old.readingsWanted_;
+    old.DropReadings();
     // Versions that recorded old's writes now record the new object's, and
     // old itself becomes one (nothing written since yet).
     live->olders_ = std::move(old.olders_);

@@ -145,6 +145,22 @@ struct Table {
 private:
     void Record(int i);
 
+    // The positive integer readings of the keys, once the largest key has
+    // been removed: a max-heap of the readings added and one of those
+    // removed (a reading is present while the two tops are equal, taken off
+    // together), so that the next largest is found without a scan. Built by
+    // the scan after the first such removal, and again once it holds twice
+    // the entries.
+    struct KeyReadings {
+        std::vector<int32_t> added, removed;
+    };
+    mutable std::unique_ptr<KeyReadings> readings_;
+    mutable bool readingsWanted_ = false;
+    void DropReadings() const {
+        readings_.reset();
+        readingsWanted_ = false;
+    }
+
     friend class TableArray;
     std::shared_ptr<Table> copyOf_;          // set on a pending copy
     std::shared_ptr<CopyMap> copyMap_;

@@ -83,6 +83,60 @@ TEST_F(TableTest, AppendKeyFromExistingKeys) {
     }
 }
 
+// The append key after removals of the largest key: the next largest
+// reading of the keys that are left (atoi readings, several keys with one
+// reading, keys that are no numbers), through many removals and appends.
+TEST_F(TableTest, AppendKeyAfterTheLargestKeyGoes) {
+    Tables::CreateTempTable(0);
+    for (int i = 0; i < 500; ++i) Tables::AppendEntry(0, Num(i));  // 1..500
+    Put(0, L"05", Num(0));   // reads 5
+    Put(0, L"7abc", Num(0)); // reads 7
+    Put(0, L"-9", Num(0));
+    Put(0, L"name", Num(0));
+    const auto last = [] {
+        const EntryArray& e = Tables::FindTable(0).Get().entries;
+        return e.NameAt(e.Count() - 1);
+    };
+    // A stack: each removal of the top key frees it for the next append.
+    for (int round = 0; round < 300; ++round) {
+        Tables::DeleteEntry(0, L"500");
+        Tables::DeleteEntry(0, L"499");
+        Tables::AppendEntry(0, Num(round));
+        ASSERT_EQ(last(), L"499") << round;
+        Tables::AppendEntry(0, Num(round));
+        ASSERT_EQ(last(), L"500") << round;
+    }
+    // Removals below the top, each key put back: the readings are rebuilt.
+    for (int i = 0; i < 2000; ++i) {
+        Tables::DeleteEntry(0, L"3");
+        Put(0, L"3", Num(i));
+        if (i % 500 == 0) {
+            Tables::DeleteEntry(0, L"500");
+            Tables::AppendEntry(0, Num(i));
+            ASSERT_EQ(last(), L"500") << i;
+        }
+    }
+    // Down to the keys whose readings repeat or are not plain.
+    for (int k = 500; k >= 8; --k) Tables::DeleteEntry(0, IntText(k));
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"8");  // "7abc" reads 7
+    Tables::DeleteEntry(0, L"8");
+    Tables::DeleteEntry(0, L"7abc");
+    Tables::DeleteEntry(0, L"7");
+    Tables::DeleteEntry(0, L"6");
+    Tables::DeleteEntry(0, L"5");
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"6");  // "05" still reads 5
+    Tables::DeleteEntry(0, L"6");
+    Tables::DeleteEntry(0, L"05");
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"5");
+    for (int k = 5; k >= 1; --k) Tables::DeleteEntry(0, IntText(k));
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"1");  // "-9" and "name" read as nothing above 0
+    EXPECT_EQ(Keys(0), L"-9,name,1");
+}
+
 TEST_F(TableTest, SetKeepsPositionOfExistingKey) {
     Tables::CreateTempTable(0);
     Put(0, L"a", Num(1));
