@@ -159,6 +159,7 @@ long long Table::MaxKey() const {
 }
 
 void Table::NoteKeyAdded(const std::wstring& key) const {
+    if (!readings_ && !maxKeyValid) return;
     const int32_t v = TextToInt(key);
     if (readings_ && v > 0) {
         auto& added = readings_->added;
@@ -177,6 +178,7 @@ void Table::NoteKeyAdded(const std::wstring& key) const {
 }
 
 void Table::NoteKeyRemoved(const std::wstring& key) const {
+    if (!readings_ && !maxKeyValid) return;
     const int32_t v = TextToInt(key);
     if (readings_ && v > 0) {
         auto& removed = readings_->removed;
