@@ -6,6 +6,8 @@
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
@@ -49,12 +51,25 @@ void* reserve = nullptr;
 constexpr size_t kReserve = size_t(16) << 20;
 }  // namespace
 
+// Address space only (what a limit such as ulimit -v counts): mapped apart
+// from the allocator's heaps and never touched, so it costs no memory.
 void HoldReserve() {
-    if (!reserve) reserve = std::malloc(kReserve);
+    if (reserve) return;
+#if defined(__linux__)
+    void* p = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    reserve = p == MAP_FAILED ? nullptr : p;
+#else
+    reserve = std::malloc(kReserve);
+#endif
 }
 
 void ReleaseReserve() {
+    if (!reserve) return;
+#if defined(__linux__)
+    munmap(reserve, kReserve);
+#else
     std::free(reserve);
+#endif
     reserve = nullptr;
 }
 
