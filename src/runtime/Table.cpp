@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "support/Errors.h"
 
@@ -13,12 +14,10 @@ struct Registry {
     std::vector<uint32_t> holders;  // by identifier, below the limit
     std::vector<uint8_t> queued;    // in the heap
     std::vector<int> heap;          // freed identifiers (min-heap; stale ones skipped)
-    // Room in the heap for every identifier (each is queued once at most), so
-    // that releasing one never allocates: tables are destroyed when the
-    // memory has run out too.
-    void Room() {
-        if (heap.capacity() < holders.size()) heap.reserve(holders.capacity());
-    }
+    // A freed identifier could not be queued (no memory left: releasing runs
+    // in destructors, which must not throw): the heap is rebuilt before it
+    // is used next.
+    bool lost = false;
 };
 // Never destroyed: tables of static arrays release their identifiers at exit.
 Registry& R() {
@@ -27,9 +26,24 @@ Registry& R() {
 }
 void Queue(Registry& r, int id) {
     if (r.queued[static_cast<size_t>(id)]) return;
+    try {
+        r.heap.push_back(id);
+    } catch (const std::bad_alloc&) {
+        r.lost = true;
+        return;
+    }
     r.queued[static_cast<size_t>(id)] = 1;
-    r.heap.push_back(id);
     std::push_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+}
+void Rebuild(Registry& r) {
+    std::vector<int> free;
+    for (size_t i = 0; i < r.holders.size(); ++i)
+        if (r.holders[i] == 0) free.push_back(static_cast<int>(i));
+    std::fill(r.queued.begin(), r.queued.end(), 0);
+    for (int id : free) r.queued[static_cast<size_t>(id)] = 1;
+    std::make_heap(free.begin(), free.end(), std::greater<int>());
+    r.heap = std::move(free);
+    r.lost = false;
 }
 }  // namespace
 
@@ -42,7 +56,6 @@ void Hold(int id) {
         const size_t from = r.holders.size();
         r.holders.resize(k + 1, 0);
         r.queued.resize(k + 1, 0);
-        r.Room();
         for (size_t i = from; i < k; ++i) Queue(r, static_cast<int>(i));
     }
     ++r.holders[k];
@@ -59,6 +72,7 @@ void Release(int id) {
 namespace Detail {
 bool PopFree(int& id) {
     Registry& r = R();
+    if (r.lost) Rebuild(r);
     while (!r.heap.empty()) {
         std::pop_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
         const int top = r.heap.back();
@@ -76,7 +90,6 @@ int TakeLimit() {
     Registry& r = R();
     r.holders.push_back(0);
     r.queued.push_back(0);
-    r.Room();
     return static_cast<int>(r.holders.size()) - 1;
 }
 
