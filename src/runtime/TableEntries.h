@@ -33,7 +33,11 @@ public:
     // Its parts, without building the rest.
     std::wstring NameAt(int i) const;
     Token ValueAt(int i) const;
-    int KindAt(int i) const { return Slot(i).kind; }
+    // A whole entry's kind is its Field's (written in place through At).
+    int KindAt(int i) const {
+        const Entry& e = Slot(i);
+        return e.full ? Full(e.value).value.kind : e.kind;
+    }
     // The integer reading of the key (TextToInt), without building its text.
     int32_t KeyNumberAt(int i) const;
     // The entry at i for writing in place (its name must not change); valid
