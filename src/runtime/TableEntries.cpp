@@ -139,6 +139,7 @@ EntryStore::Entry EntryStore::Make(Field&& field) {
         e.full = 0;
         return e;
     }
+    KeepHash(e, HashOf(field.name));
     e.value = Keep(std::move(field));
     e.full = 1;
     return e;
@@ -172,6 +173,7 @@ Field& EntryStore::At(int i) {
         // Kept whole from now on: the caller writes through the reference.
         const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
+        KeepHash(again, MixNumber(again.key));
         again.value = place;
         again.full = 1;
     }
@@ -193,7 +195,16 @@ size_t EntryStore::HashOf(const std::wstring& name) {
 
 size_t EntryStore::HashAt(size_t place) const {
     const Entry& e = Ent(place);
-    return e.full ? HashOf(Full(e.value).name) : MixNumber(e.key);
+    if (!e.full) return MixNumber(e.key);
+    // A whole entry keeps its key's hash where a compact one keeps numbers.
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(e.row)) << 32) |
+                               static_cast<uint32_t>(e.key));
+}
+
+void EntryStore::KeepHash(Entry& e, size_t hash) {
+    const uint64_t h = static_cast<uint64_t>(hash);
+    e.key = static_cast<int32_t>(static_cast<uint32_t>(h));
+    e.row = static_cast<int32_t>(static_cast<uint32_t>(h >> 32));
 }
 
 bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const {

@@ -88,7 +88,8 @@ public:
 private:
     friend class KeptEntries;
     // One entry. form: compact (key and value are the numbers) or full (value
-    // indexes full_, which holds the whole Field).
+    // indexes full_, which holds the whole Field; key and row then hold the
+    // hash of its key, so that the index is rebuilt without hashing texts).
     struct Entry {
         int32_t key;
         int32_t value;
@@ -122,6 +123,7 @@ private:
     void PushEntry(const Entry& e);
     static size_t HashOf(const std::wstring& name);
     size_t HashAt(size_t place) const;
+    static void KeepHash(Entry& e, size_t hash);
     bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
     void IndexAdd(size_t hash, size_t place);
     // Takes the slot of the entry at place out of the index (before the entry goes).
