@@ -126,6 +126,71 @@ gen_int_limits() {
     printf '2147483647\n' >> want.out
 }
 
+# ---- runs under a limit of the address space (ulimit -v, in kB) ----
+# Sanitizer builds reserve far more address space than any such limit: skipped there.
+limited_ok=1
+if ldd "$BIN" 2>/dev/null | grep -Eq 'lib(asan|tsan)'; then limited_ok=0; fi
+
+# True when the whole of file $1 (line ends included) matches the extended regular expression $2.
+matches_whole() {
+    local text
+    text=$(cat "$1"; printf x)
+    text=${text%x}
+    [[ $text =~ ^$2$ ]]
+}
+
+# name, expected status, time limit in seconds, address-space limit in kB, and
+# an extended regular expression the whole standard output must match ("" for
+# a run whose output goes to /dev/null: it is too big to keep).
+run_limited() {
+    local name="$1" want_rc="$2" limit="$3" vmem="$4" pattern="$5"
+    if [ -n "${HARDNESS_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$HARDNESS_ONLY"; then return; fi
+    if grep -qw -- "$name" <<<"${HARDNESS_SKIP:-}"; then return; fi
+    if [ "$limited_ok" = 0 ]; then echo "skip $name (sanitizer build)"; return; fi
+    count=$((count + 1))
+    rm -rf "$WORK/case" && mkdir "$WORK/case" && cd "$WORK/case"
+    if ! "gen_$name"; then echo "FAIL $name: generator"; fail=1; cd "$WORK"; return; fi
+    limit=$(awk -v l="$limit" -v f="$FACTOR" 'BEGIN { print int(l * f + 0.5) }')
+    local out=got.out start=$SECONDS rc
+    [ -z "$pattern" ] && out=/dev/null
+    (ulimit -v "$vmem" && QUENLOFT_TRACE=-1 exec timeout -s KILL "$limit" "$BIN" -s script.txt) > "$out" 2> stderr.txt
+    rc=$?
+    local took=$((SECONDS - start))
+    if [ "$rc" = 137 ]; then
+        echo "FAIL $name: no end within $limit s"; fail=1
+    elif [ "$rc" -ge 128 ]; then
+        echo "FAIL $name: died with signal $((rc - 128))"; head -5 stderr.txt; fail=1
+    elif [ "$rc" != "$want_rc" ]; then
+        echo "FAIL $name: status $rc, expected $want_rc"; head -5 stderr.txt; fail=1
+    elif [ -s stderr.txt ]; then
+        echo "FAIL $name: wrote to standard error"; head -5 stderr.txt; fail=1
+    elif [ -n "$pattern" ] && ! matches_whole got.out "$pattern"; then
+        echo "FAIL $name: output differs"; head -c 500 got.out; fail=1
+    else
+        echo "ok   $name (${took}s)"
+    fi
+    cd "$WORK"
+    rm -rf "$WORK/case"
+}
+
+# A chain of 100 000 nested tables printed whole: one tab per level on every
+# line makes about 10^10 bytes of text, written as it is made (memory stays
+# that of the chain), so the run ends normally within 1.5 GB of address space.
+gen_chain_print_100k() {
+    printf 'local root = {}\nlocal cur = root\nlocal i\nfor i = 1, 100000 do\n  local n = {}\n  cur.next = n\n  cur = n\nend\nPrint(root)\nPrint("end")\n' > script.txt
+}
+
+# A recursion that builds tables without end: the memory runs out, and the
+# run ends with the error line (at the row it was on) instead of dying.
+gen_endless_tables() {
+    printf 'local function grow(n)\n  local t = {}\n  t.n = n\n  t.more = { n, n + 1 }\n  grow(n + 1)\nend\nPrint("start")\ngrow(1)\nPrint("never")\n' > script.txt
+}
+
+# The same with a table that grows by appends in a loop.
+gen_endless_appends() {
+    printf 'local t = {}\nlocal i = 0\nPrint("start")\nwhile true do\n  i = i + 1\n  t[i] = { i, i }\nend\n' > script.txt
+}
+
 # ---- the driver ----
 
 # name, expected status, time limit in seconds
@@ -172,6 +237,11 @@ run_case invalid_encoding 1 30
 run_case shift_jis 0 30
 run_case nul_byte 1 30
 run_case int_limits 0 30
+
+out_of_memory=$'"start"\nエラー \\[[2-6]\\] メモリが足りません。\n'
+run_limited chain_print_100k 0 60 1500000 ""
+run_limited endless_tables 1 60 2000000 "$out_of_memory"
+run_limited endless_appends 1 60 1000000 "$out_of_memory"
 
 echo "hardness cases run: $count"
 exit $fail

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <dirent.h>
@@ -95,6 +96,16 @@ void RecordErrorPlace() {
     errorPath = Components::HasCurrent() ? GetPath() : std::wstring();
     errorRow = LastReportedErrorRow();
 }
+
+// The memory ran out (a recursion building tables without end, under a limit
+// of the address space): the reserve goes back, the error line is written at
+// the current row, and what the run built is let go.
+void ReportOutOfMemory() {
+    Memory::ReleaseReserve();
+    ReportErrorAtCurrent(43);
+    RecordErrorPlace();
+    ResetProgram();
+}
 }  // namespace
 
 bool LastErrorPlace(std::wstring& path, int& row) {
@@ -148,6 +159,10 @@ void WrapInterpreter(bool resume) {
         mode = RunState::Stop;
         runFailed = true;
         ResetProgram();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        mode = RunState::Stop;
+        runFailed = true;
     }
     Tools::RunEnd(ended);
 }
@@ -166,6 +181,7 @@ static void LoadInto(bool append) {
 void RunLoop() {
     running = true;
     errorRecorded = false;
+    Memory::HoldReserve();
     PrepareOutputFolder();
     Tools::ResetForRun();
     for (;;) {
@@ -292,6 +308,10 @@ void RunLoop() {
             runFailed = true;
             mode = RunState::Stop;
         } catch (const InterpreterAssert&) {
+            runFailed = true;
+            mode = RunState::Stop;
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory();
             runFailed = true;
             mode = RunState::Stop;
         } catch (...) {

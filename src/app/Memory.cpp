@@ -6,6 +6,8 @@
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
@@ -42,6 +44,33 @@ void AdviseThreadHeap() {
     mprotect(region, kArena, PROT_READ | PROT_WRITE);
     madvise(region, kArena, MADV_HUGEPAGE);
 #endif
+}
+
+namespace {
+void* reserve = nullptr;
+constexpr size_t kReserve = size_t(16) << 20;
+}  // namespace
+
+// Address space only (what a limit such as ulimit -v counts): mapped apart
+// from the allocator's heaps and never touched, so it costs no memory.
+void HoldReserve() {
+    if (reserve) return;
+#if defined(__linux__)
+    void* p = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    reserve = p == MAP_FAILED ? nullptr : p;
+#else
+    reserve = std::malloc(kReserve);
+#endif
+}
+
+void ReleaseReserve() {
+    if (!reserve) return;
+#if defined(__linux__)
+    munmap(reserve, kReserve);
+#else
+    std::free(reserve);
+#endif
+    reserve = nullptr;
 }
 
 }  // namespace Memory

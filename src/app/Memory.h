@@ -10,4 +10,8 @@ void TuneProcessHeap();
 // this thread writable in one piece and ask for transparent huge pages on
 // it. No effect where the system or the allocator does not allow it.
 void AdviseThreadHeap();
+// A block held back while a run works, given back when the memory runs out
+// so that the run can still write its error line and clean up.
+void HoldReserve();
+void ReleaseReserve();
 }  // namespace Memory

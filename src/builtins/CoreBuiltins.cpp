@@ -44,7 +44,7 @@ Token MakeListTable(const std::vector<std::wstring>& items) {
 namespace Builtins {
 
 Token Print(const StackArray& a) {
-    WriteConsoleLine(FormatLiteral(a[1].token, 0));
+    PrintLiteralLine(std::wstring(), a[1].token);
     return Token();
 }
 
@@ -186,7 +186,7 @@ Token List(const StackArray& a) {
     if (!asTable) {
         for (const Field& f : vars.Items()) {
             if (f.value.kind == Kind::FUNCTION) continue;
-            WriteConsoleLine(f.name + L" = " + FormatLiteral(f.value, 0));
+            PrintLiteralLine(f.name + L" = ", f.value);
         }
         return Token();
     }

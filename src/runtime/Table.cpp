@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "support/Errors.h"
 
@@ -13,6 +14,10 @@ struct Registry {
     std::vector<uint32_t> holders;  // by identifier, below the limit
     std::vector<uint8_t> queued;    // in the heap
     std::vector<int> heap;          // freed identifiers (min-heap; stale ones skipped)
+    // A freed identifier could not be queued (no memory left: releasing runs
+    // in destructors, which must not throw): the heap is rebuilt before it
+    // is used next.
+    bool lost = false;
 };
 // Never destroyed: tables of static arrays release their identifiers at exit.
 Registry& R() {
@@ -21,9 +26,24 @@ Registry& R() {
 }
 void Queue(Registry& r, int id) {
     if (r.queued[static_cast<size_t>(id)]) return;
+    try {
+        r.heap.push_back(id);
+    } catch (const std::bad_alloc&) {
+        r.lost = true;
+        return;
+    }
     r.queued[static_cast<size_t>(id)] = 1;
-    r.heap.push_back(id);
     std::push_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
+}
+void Rebuild(Registry& r) {
+    std::vector<int> free;
+    for (size_t i = 0; i < r.holders.size(); ++i)
+        if (r.holders[i] == 0) free.push_back(static_cast<int>(i));
+    std::fill(r.queued.begin(), r.queued.end(), 0);
+    for (int id : free) r.queued[static_cast<size_t>(id)] = 1;
+    std::make_heap(free.begin(), free.end(), std::greater<int>());
+    r.heap = std::move(free);
+    r.lost = false;
 }
 }  // namespace
 
@@ -52,6 +72,7 @@ void Release(int id) {
 namespace Detail {
 bool PopFree(int& id) {
     Registry& r = R();
+    if (r.lost) Rebuild(r);
     while (!r.heap.empty()) {
         std::pop_heap(r.heap.begin(), r.heap.end(), std::greater<int>());
         const int top = r.heap.back();
@@ -122,26 +143,65 @@ Table::~Table() {
 }
 
 long long Table::MaxKey() const {
-    if (!maxKeyValid) {
-        long long m = 0;
-        for (int i = 0; i < entries.Count(); ++i) {
-            long long v = entries.KeyNumberAt(i);
-            if (v > m) m = v;
+    if (maxKeyValid) return maxKey;
+    if (readings_) {
+        auto& added = readings_->added;
+        auto& removed = readings_->removed;
+        while (!added.empty() && !removed.empty() && added.front() == removed.front()) {
+            std::pop_heap(added.begin(), added.end());
+            added.pop_back();
+            std::pop_heap(removed.begin(), removed.end());
+            removed.pop_back();
         }
-        maxKey = m;
+        maxKey = added.empty() ? 0 : added.front();
         maxKeyValid = true;
+        return maxKey;
     }
+    long long m = 0;
+    if (readingsWanted_) readings_ = std::make_unique<KeyReadings>();
+    for (int i = 0; i < entries.Count(); ++i) {
+        const int32_t v = entries.KeyNumberAt(i);
+        if (v > m) m = v;
+        if (readings_ && v > 0) readings_->added.push_back(v);
+    }
+    if (readings_) std::make_heap(readings_->added.begin(), readings_->added.end());
+    readingsWanted_ = false;
+    maxKey = m;
+    maxKeyValid = true;
     return maxKey;
 }
 
 void Table::NoteKeyAdded(const std::wstring& key) const {
-    if (!maxKeyValid) return;
-    long long v = TextToInt(key);
-    if (v > maxKey) maxKey = v;
+    if (!readings_ && !maxKeyValid) return;
+    const int32_t v = TextToInt(key);
+    if (readings_ && v > 0) {
+        auto& added = readings_->added;
+        added.push_back(v);
+        std::push_heap(added.begin(), added.end());
+        // Readings removed below the top stay in both heaps: rebuilt when
+        // they are as many as the entries.
+        if (added.size() > 2 * static_cast<size_t>(entries.Count()) + 64) {
+            DropReadings();
+            readingsWanted_ = true;
+            maxKeyValid = false;
+            return;
+        }
+    }
+    if (maxKeyValid && v > maxKey) maxKey = v;
 }
 
 void Table::NoteKeyRemoved(const std::wstring& key) const {
-    if (maxKeyValid && TextToInt(key) >= maxKey) maxKeyValid = false;
+    if (!readings_ && !maxKeyValid) return;
+    const int32_t v = TextToInt(key);
+    if (readings_ && v > 0) {
+        auto& removed = readings_->removed;
+        removed.push_back(v);
+        std::push_heap(removed.begin(), removed.end());
+    }
+    if (maxKeyValid && v >= maxKey) {
+        maxKeyValid = false;
+        if (!readings_) readingsWanted_ = true;
+    }
 }
 
 // Before entry i changes: every old version that has not kept it yet keeps
@@ -149,12 +209,12 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 void Table::Record(int i) {
     for (Table* o : olders_) {
         if (o->logging_) {
-            if (o->recorded_.insert(i).second) o->log_.push_back(Step{Change::Set, i, entries[i]});
+            if (o->recorded_.Mark(i)) o->log_.Keep(entries, i, i, Change::Set);
             continue;
         }
         if (static_cast<size_t>(i) >= o->baseCount_) continue;
-        if (!o->recorded_.insert(i).second) continue;
-        o->undo_.emplace_back(i, entries[i]);
+        if (!o->recorded_.Mark(i)) continue;
+        o->undo_.Keep(entries, i, i, 0);
     }
 }
 
@@ -166,7 +226,7 @@ int Table::SetWhole(Field&& field) {
         return i;
     }
     for (Table* o : olders_)
-        if (o->logging_) o->log_.push_back(Step{Change::Added, 0, Field()});
+        if (o->logging_) o->log_.KeepNone(0, Change::Added);
     entries.Append(std::move(field));
     return entries.Count() - 1;
 }
@@ -183,9 +243,15 @@ void Table::RemoveEntryAt(int i) {
     }
     for (Table* o : olders_) {
         // Positions after i move: what was recorded by position is complete.
+        if (!o->logging_) {
+            for (size_t k = 0; k < o->undo_.Size(); ++k) o->recorded_.Unmark(o->undo_.PositionAt(k));
+        } else {
+            for (size_t k = o->logSinceRemoval_; k < o->log_.Size(); ++k)
+                if (o->log_.TagAt(k) == Change::Set) o->recorded_.Unmark(o->log_.PositionAt(k));
+        }
         o->logging_ = true;
-        o->recorded_.clear();
-        o->log_.push_back(Step{Change::Removed, i, entries[i]});
+        o->log_.Keep(entries, i, i, Change::Removed);
+        o->logSinceRemoval_ = o->log_.Size();
     }
     entries.RemoveAt(i);
 }
@@ -199,21 +265,22 @@ void Table::Resolve() {
     EntryArray rebuilt = newer->entries;
     if (logging_) {
         std::vector<Field> v = rebuilt.ToVector();
-        for (auto step = log_.rbegin(); step != log_.rend(); ++step) {
-            const size_t at = static_cast<size_t>(step->index);
-            switch (step->change) {
-                case Change::Set: v[at] = std::move(step->field); break;
+        for (size_t k = log_.Size(); k-- > 0;) {
+            const size_t at = static_cast<size_t>(log_.PositionAt(k));
+            switch (log_.TagAt(k)) {
+                case Change::Set: v[at] = log_.Take(k); break;
                 case Change::Added: v.pop_back(); break;
-                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(step->field)); break;
+                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), log_.Take(k)); break;
             }
         }
         rebuilt = EntryArray();
         for (Field& f : v) rebuilt.Append(std::move(f));
-        log_.clear();
+        log_.Clear();
+        logSinceRemoval_ = 0;
         logging_ = false;
     }
     rebuilt.Truncate(baseCount_);
-    for (auto& u : undo_) rebuilt.Put(u.first, std::move(u.second));
+    for (size_t k = 0; k < undo_.Size(); ++k) rebuilt.Put(undo_.PositionAt(k), undo_.Take(k));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
     bool same = expected_ && expected_->Count() == entries.Count();
@@ -229,9 +296,10 @@ void Table::Resolve() {
     }
     expected_.reset();
 #endif
-    undo_.clear();
-    recorded_.clear();
+    undo_.Clear();
+    recorded_.Clear();
     maxKeyValid = false;
+    DropReadings();
 }
 
 void Table::Split(std::shared_ptr<Table>& holder) {
@@ -243,6 +311,9 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.entries = EntryArray();
     live->maxKey = old.maxKey;
     live->maxKeyValid = old.maxKeyValid;
+    live->readings_ = std::move(old.readings_);
+    live->readingsWanted_ = old.readingsWanted_;
+    old.DropReadings();
     // Versions that recorded old's writes now record the new object's, and
     // old itself becomes one (nothing written since yet).
     live->olders_ = std::move(old.olders_);
@@ -250,9 +321,10 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     for (Table* o : live->olders_) o->newer_ = live;
     old.newer_ = live;
     old.baseCount_ = static_cast<size_t>(live->entries.Count());
-    old.undo_.clear();
-    old.recorded_.clear();
-    old.log_.clear();
+    old.undo_.Clear();
+    old.recorded_.Clear();
+    old.log_.Clear();
+    old.logSinceRemoval_ = 0;
     old.logging_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
     old.expected_ = std::make_shared<EntryArray>(live->entries);

@@ -3,7 +3,6 @@
 #pragma once
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,6 +145,22 @@ struct Table {
 private:
     void Record(int i);
 
+    // The positive integer readings of the keys, once the largest key has
+    // been removed: a max-heap of the readings added and one of those
+    // removed (a reading is present while the two tops are equal, taken off
+    // together), so that the next largest is found without a scan. Built by
+    // the scan after the first such removal, and again once it holds twice
+    // the entries.
+    struct KeyReadings {
+        std::vector<int32_t> added, removed;
+    };
+    mutable std::unique_ptr<KeyReadings> readings_;
+    mutable bool readingsWanted_ = false;
+    void DropReadings() const {
+        readings_.reset();
+        readingsWanted_ = false;
+    }
+
     friend class TableArray;
     std::shared_ptr<Table> copyOf_;          // set on a pending copy
     std::shared_ptr<CopyMap> copyMap_;
@@ -153,19 +168,16 @@ private:
     int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
-    std::vector<std::pair<int, Field>> undo_;  // first previous value per entry
-    std::unordered_set<int> recorded_;
+    KeptEntries undo_;                       // first previous value per entry
+    PositionMarks recorded_;                 // the positions kept (in undo_, or in log_ since the last removal)
     // From the first entry removed in the newer table on, its changes in
     // order (undone backwards before undo_ applies): a removal moves the
-    // entries after it, which undo_ by position cannot describe.
-    enum class Change : uint8_t { Set, Added, Removed };
-    struct Step {
-        Change change;
-        int index;
-        Field field;  // the previous value (Set) or the entry removed
-    };
+    // entries after it, which undo_ by position cannot describe. Each step
+    // keeps the previous value (Set) or the entry removed (Removed).
+    enum Change : uint8_t { Set, Added, Removed };
     bool logging_ = false;
-    std::vector<Step> log_;
+    KeptEntries log_;
+    size_t logSinceRemoval_ = 0;             // log_'s steps before the last removal's
     std::vector<Table*> olders_;             // old versions that record our writes
 #ifdef QUENLOFT_CHECK_REMEMBERED
     std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken

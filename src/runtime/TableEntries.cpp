@@ -1,5 +1,6 @@
 #include "runtime/TableEntries.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "support/Errors.h"
@@ -138,6 +139,7 @@ EntryStore::Entry EntryStore::Make(Field&& field) {
         e.full = 0;
         return e;
     }
+    KeepHash(e, HashOf(field.name));
     e.value = Keep(std::move(field));
     e.full = 1;
     return e;
@@ -171,6 +173,7 @@ Field& EntryStore::At(int i) {
         // Kept whole from now on: the caller writes through the reference.
         const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
+        KeepHash(again, MixNumber(again.key));
         again.value = place;
         again.full = 1;
     }
@@ -192,7 +195,16 @@ size_t EntryStore::HashOf(const std::wstring& name) {
 
 size_t EntryStore::HashAt(size_t place) const {
     const Entry& e = Ent(place);
-    return e.full ? HashOf(Full(e.value).name) : MixNumber(e.key);
+    if (!e.full) return MixNumber(e.key);
+    // A whole entry keeps its key's hash where a compact one keeps numbers.
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(e.row)) << 32) |
+                               static_cast<uint32_t>(e.key));
+}
+
+void EntryStore::KeepHash(Entry& e, size_t hash) {
+    const uint64_t h = static_cast<uint64_t>(hash);
+    e.key = static_cast<int32_t>(static_cast<uint32_t>(h));
+    e.row = static_cast<int32_t>(static_cast<uint32_t>(h >> 32));
 }
 
 bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const {
@@ -229,6 +241,31 @@ void EntryStore::IndexAdd(size_t hash, size_t place) {
     while (static_cast<uint32_t>(index_[s]) != 0) s = (s + 1) & mask;
     const uint64_t tag = static_cast<uint64_t>(hash) >> 32;
     index_[s] = (tag << 32) | (static_cast<uint32_t>(place) + 1);
+}
+
+void EntryStore::IndexRemove(size_t place) {
+    if (index_.empty()) return;
+    const size_t mask = index_.size() - 1;
+    size_t s = HashAt(place) & mask;
+    for (;; s = (s + 1) & mask) {
+        const uint32_t at = static_cast<uint32_t>(index_[s]);
+        if (at == 0) return;
+        if (at == place + 1) break;
+    }
+    // Slots after it that may move back into the hole do (a key removed and
+    // added again at every pass leaves no chain of dead slots behind).
+    size_t hole = s;
+    for (size_t j = (hole + 1) & mask;; j = (j + 1) & mask) {
+        const uint64_t slot = index_[j];
+        const uint32_t at = static_cast<uint32_t>(slot);
+        if (at == 0) break;
+        const size_t home = HashAt(at - 1) & mask;
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            index_[hole] = slot;
+            hole = j;
+        }
+    }
+    index_[hole] = 0;
 }
 
 void EntryStore::Rehash(size_t slots) {
@@ -328,6 +365,7 @@ void EntryStore::RemoveAt(int i) {
         return;
     }
     const size_t k = Place(i);
+    IndexRemove(k);
     Release(Ent(k));
     if (dead_ == 0) {
         // The first gap: every block is full but the last.
@@ -344,7 +382,6 @@ void EntryStore::RemoveAt(int i) {
     gaps_[c][bit >> 6] |= uint64_t{1} << (bit & 63);
     AddLive(c, -1);
     ++dead_;
-    // Index slots naming a gap match no key; both go when the gaps close.
     if (dead_ * 2 > count_) CloseGaps();
 }
 
@@ -449,3 +486,58 @@ EntryStore& EntryArray::Mut() {
     else if (p_.use_count() > 1) p_ = std::make_shared<EntryStore>(*p_);
     return *p_;
 }
+
+void KeptEntries::Keep(const EntryArray& from, int i, int position, uint8_t tag) {
+    const EntryStore::Entry& e = from.Get().Slot(i);
+    Item it{};
+    it.position = position;
+    it.tag = tag;
+    if (e.full) {
+        it.full = 1;
+        it.value = static_cast<int32_t>(fulls_.size());
+        fulls_.push_back(from.Get().Full(e.value));
+    } else {
+        it.key = e.key;
+        it.value = e.value;
+        it.row = e.row;
+        it.aux = e.aux;
+        it.kind = e.kind;
+    }
+    Push(it);
+}
+
+void KeptEntries::KeepNone(int position, uint8_t tag) {
+    Item it{};
+    it.position = position;
+    it.tag = tag;
+    it.full = 2;
+    Push(it);
+}
+
+void KeptEntries::Push(const Item& it) {
+    if (count_ % kBlock == 0) {
+        items_.emplace_back();
+        // The first block grows as needed (most lists are short).
+        if (count_ > 0) items_.back().reserve(kBlock);
+    }
+    items_.back().push_back(it);
+    ++count_;
+}
+
+Field KeptEntries::Take(size_t k) {
+    const Item& it = At(k);
+    if (it.full == 1) return std::move(fulls_[static_cast<size_t>(it.value)]);
+    if (it.full == 2) return Field();
+    Token v(it.kind, IntText(it.value));
+    v.row = it.row;
+    v.aux = it.aux;
+    return Field(IntText(it.key), std::move(v));
+}
+
+void KeptEntries::Clear() {
+    std::vector<std::vector<Item>>().swap(items_);
+    count_ = 0;
+    std::vector<Field>().swap(fulls_);
+}
+
+void PositionMarks::Grow(size_t w) { bits_.resize(std::max(w + 1, bits_.size() * 2), 0); }

@@ -33,7 +33,11 @@ public:
     // Its parts, without building the rest.
     std::wstring NameAt(int i) const;
     Token ValueAt(int i) const;
-    int KindAt(int i) const { return Slot(i).kind; }
+    // A whole entry's kind is its Field's (written in place through At).
+    int KindAt(int i) const {
+        const Entry& e = Slot(i);
+        return e.full ? Full(e.value).value.kind : e.kind;
+    }
     // The value at i as its integer, where it is held as one (its text is
     // then that integer's canonical text); false otherwise.
     bool IntegerValueAt(int i, int32_t& value) const {
@@ -90,8 +94,10 @@ public:
     void Clear();
 
 private:
+    friend class KeptEntries;
     // One entry. form: compact (key and value are the numbers) or full (value
-    // indexes full_, which holds the whole Field).
+    // indexes full_, which holds the whole Field; key and row then hold the
+    // hash of its key, so that the index is rebuilt without hashing texts).
     struct Entry {
         int32_t key;
         int32_t value;
@@ -125,8 +131,11 @@ private:
     void PushEntry(const Entry& e);
     static size_t HashOf(const std::wstring& name);
     size_t HashAt(size_t place) const;
+    static void KeepHash(Entry& e, size_t hash);
     bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
     void IndexAdd(size_t hash, size_t place);
+    // Takes the slot of the entry at place out of the index (before the entry goes).
+    void IndexRemove(size_t place);
     void Rehash(size_t slots);
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
@@ -177,9 +186,71 @@ public:
     void Clear() { p_.reset(); }
 
 private:
+    friend class KeptEntries;
     const EntryStore& Get() const;
     EntryStore& Mut();
     std::shared_ptr<EntryStore> p_;
+};
+
+// Entries kept aside in order, each under a position and a tag of the
+// caller's (an old version's previous values): an entry of integers takes
+// 24 bytes, any other keeps its whole Field beside.
+class KeptEntries {
+public:
+    size_t Size() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    // Keeps entry i of from as it is now.
+    void Keep(const EntryArray& from, int i, int position, uint8_t tag);
+    // Keeps no entry, only the position and the tag.
+    void KeepNone(int position, uint8_t tag);
+    int PositionAt(size_t k) const { return At(k).position; }
+    uint8_t TagAt(size_t k) const { return At(k).tag; }
+    // The entry kept at k (taken out: asked once).
+    Field Take(size_t k);
+    void Clear();
+
+private:
+    struct Item {
+        int32_t position;
+        int32_t key;    // compact: the key's number; full: unused
+        int32_t value;  // compact: the value's number; full: the place in fulls_
+        int32_t row;
+        int32_t aux;
+        uint8_t kind;
+        uint8_t tag;
+        uint8_t full;  // 1: fulls_[value] holds the entry, 2: no entry
+    };
+    // In blocks of kBlock items (no copy of the whole list as it grows).
+    static constexpr size_t kBlockBits = 12;
+    static constexpr size_t kBlock = size_t{1} << kBlockBits;
+    const Item& At(size_t k) const { return items_[k >> kBlockBits][k & (kBlock - 1)]; }
+    void Push(const Item& it);
+    std::vector<std::vector<Item>> items_;
+    size_t count_ = 0;
+    std::vector<Field> fulls_;
+};
+
+// A bit per position (grown as positions come).
+class PositionMarks {
+public:
+    // True when position was not marked yet (it is now).
+    bool Mark(int position) {
+        const size_t p = static_cast<size_t>(position), w = p >> 6;
+        if (w >= bits_.size()) Grow(w);
+        const uint64_t bit = uint64_t{1} << (p & 63);
+        if (bits_[w] & bit) return false;
+        bits_[w] |= bit;
+        return true;
+    }
+    void Unmark(int position) {
+        const size_t p = static_cast<size_t>(position), w = p >> 6;
+        if (w < bits_.size()) bits_[w] &= ~(uint64_t{1} << (p & 63));
+    }
+    void Clear() { std::vector<uint64_t>().swap(bits_); }
+
+private:
+    void Grow(size_t w);
+    std::vector<uint64_t> bits_;
 };
 
 // The decimal integer a text is written as, when it is exactly its "%i"

@@ -64,6 +64,7 @@ void BuildMessageCatalogue() {
         {40, L"未定義のgroupです。"},
         {41, L"ゼロで除算しました。"},
         {42, L"入力欄の名前がありません。"},
+        {43, L"メモリが足りません。"},
     };
 }
 
@@ -106,6 +107,18 @@ void SyntaxError(int code, int row) {
 void ReportBadIndex(const char* arrayName) {
     // The framework's debug assertion goes to the error stream; the run goes on.
     std::fprintf(stderr, "bad index in %s::RemoveAt()\n", arrayName);
+}
+
+bool ConsoleIsStandardOutput() { return consoleOnly.load() || bridge == nullptr; }
+
+void WriteConsolePiece(const std::string& utf8) { Output::WriteRaw(utf8); }
+
+void WriteConsolePiece(const std::wstring& text) {
+    if (ConsoleIsStandardOutput()) {
+        Output::WriteRaw(Encoding::ToUtf8(text));
+        return;
+    }
+    if (bridge->FrameAlive()) bridge->AppendPromptOutput(text);
 }
 
 void WriteConsoleLine(const std::wstring& text) {

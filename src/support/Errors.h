@@ -45,3 +45,9 @@ void ReportBadIndex(const char* arrayName);
 
 // The one path of lines meant for the user.
 void WriteConsoleLine(const std::wstring& text);
+// A very long console line in pieces: true when the console is standard
+// output (pieces then go as UTF-8 bytes), and the pieces themselves; the
+// line ends with WriteConsoleLine of its last piece.
+bool ConsoleIsStandardOutput();
+void WriteConsolePiece(const std::string& utf8);
+void WriteConsolePiece(const std::wstring& text);

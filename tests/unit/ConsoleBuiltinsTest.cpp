@@ -24,7 +24,10 @@ public:
     std::map<std::wstring, std::wstring> boxes;
 
     bool FrameAlive() override { return true; }
-    void AppendPromptOutput(const std::wstring& text) override { output += text; }
+    void AppendPromptOutput(const std::wstring& text) override {
+        output += text;
+        ++appends;
+    }
     void ShowConsole() override {}
     void HideConsole() override {}
     void SetConsoleSize(int, int) override {}
@@ -54,6 +57,7 @@ public:
     std::wstring ClipPaste() override { return std::wstring(); }
 
     std::wstring output;
+    int appends = 0;
 };
 
 class ConsoleBuiltinsTest : public InScratchFolder {
@@ -82,6 +86,22 @@ protected:
 
     RecordingBridge bridge_;
 };
+
+// A printed line of several MB (a chain of 1 500 nested tables, one tab per
+// level on every line) reaches the pane in pieces, exactly as one line.
+TEST_F(ConsoleBuiltinsTest, PrintWritesALongLineToThePaneInPieces) {
+    const int depth = 1500;
+    std::wstring want;
+    for (int k = 0; k < depth; ++k) want += L"{\n" + std::wstring(static_cast<size_t>(k + 1), L'\t') + L"next = ";
+    want += L"{" + std::wstring(depth, L'\t') + L"}";
+    for (int k = depth - 1; k >= 0; --k) want += L",\n" + std::wstring(static_cast<size_t>(k), L'\t') + L"}";
+    want += L"\n\"end\"\n";
+    bridge_.appends = 0;
+    EXPECT_EQ(Run(L"local root = {}\nlocal cur = root\nlocal i\nfor i = 1, " + std::to_wstring(depth) +
+                  L" do\n  local n = {}\n  cur.next = n\n  cur = n\nend\nPrint(root)\nPrint(\"end\")"),
+              want);
+    EXPECT_GT(bridge_.appends, 2);
+}
 
 TEST_F(ConsoleBuiltinsTest, TextoutWritesAtTheLocationAndRefreshes) {
     EXPECT_EQ(Run(L"Location(3, 1)\nTextout(\"ab\")"), L"");

@@ -83,6 +83,60 @@ TEST_F(TableTest, AppendKeyFromExistingKeys) {
     }
 }
 
+// The append key after removals of the largest key: the next largest
+// reading of the keys that are left (atoi readings, several keys with one
+// reading, keys that are no numbers), through many removals and appends.
+TEST_F(TableTest, AppendKeyAfterTheLargestKeyGoes) {
+    Tables::CreateTempTable(0);
+    for (int i = 0; i < 500; ++i) Tables::AppendEntry(0, Num(i));  // 1..500
+    Put(0, L"05", Num(0));   // reads 5
+    Put(0, L"7abc", Num(0)); // reads 7
+    Put(0, L"-9", Num(0));
+    Put(0, L"name", Num(0));
+    const auto last = [] {
+        const EntryArray& e = Tables::FindTable(0).Get().entries;
+        return e.NameAt(e.Count() - 1);
+    };
+    // A stack: each removal of the top key frees it for the next append.
+    for (int round = 0; round < 300; ++round) {
+        Tables::DeleteEntry(0, L"500");
+        Tables::DeleteEntry(0, L"499");
+        Tables::AppendEntry(0, Num(round));
+        ASSERT_EQ(last(), L"499") << round;
+        Tables::AppendEntry(0, Num(round));
+        ASSERT_EQ(last(), L"500") << round;
+    }
+    // Removals below the top, each key put back: the readings are rebuilt.
+    for (int i = 0; i < 2000; ++i) {
+        Tables::DeleteEntry(0, L"3");
+        Put(0, L"3", Num(i));
+        if (i % 500 == 0) {
+            Tables::DeleteEntry(0, L"500");
+            Tables::AppendEntry(0, Num(i));
+            ASSERT_EQ(last(), L"500") << i;
+        }
+    }
+    // Down to the keys whose readings repeat or are not plain.
+    for (int k = 500; k >= 8; --k) Tables::DeleteEntry(0, IntText(k));
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"8");  // "7abc" reads 7
+    Tables::DeleteEntry(0, L"8");
+    Tables::DeleteEntry(0, L"7abc");
+    Tables::DeleteEntry(0, L"7");
+    Tables::DeleteEntry(0, L"6");
+    Tables::DeleteEntry(0, L"5");
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"6");  // "05" still reads 5
+    Tables::DeleteEntry(0, L"6");
+    Tables::DeleteEntry(0, L"05");
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"5");
+    for (int k = 5; k >= 1; --k) Tables::DeleteEntry(0, IntText(k));
+    Tables::AppendEntry(0, Num(1));
+    EXPECT_EQ(last(), L"1");  // "-9" and "name" read as nothing above 0
+    EXPECT_EQ(Keys(0), L"-9,name,1");
+}
+
 TEST_F(TableTest, SetKeepsPositionOfExistingKey) {
     Tables::CreateTempTable(0);
     Put(0, L"a", Num(1));
@@ -513,6 +567,60 @@ TEST(TableVersions, ACopyDroppedBeforeBeingReadCostsTheOriginalNothing) {
     EXPECT_EQ(Dump(copied), Dump(b[0]));
 }
 
+// Every part of every entry (kind, text, row, aux, source).
+std::wstring DumpWhole(const Table& t) {
+    std::wstring out;
+    for (const Field& f : t.entries.Items())
+        out += f.name + L"=" + std::to_wstring(f.value.kind) + L":" + f.value.text + L":" +
+               std::to_wstring(f.value.row) + L":" + std::to_wstring(f.value.aux) + L":" + f.source + L";";
+    return out;
+}
+
+// Old versions keep integer entries compactly and any other entry whole: a
+// saved copy of a table of both kinds reads back every part of every entry,
+// through overwrites of either kind into the other, removals (after which an
+// entry written before is kept again) and appends.
+TEST(TableVersions, KeptEntriesReadBackEveryPart) {
+    for (int size : {5, 3000}) {
+        SCOPED_TRACE(size);
+        Table t;
+        t.id = 3;
+        for (int i = 1; i <= size; ++i) {
+            Token v(i % 3 == 0 ? Kind::TABLE : Kind::NUMBER, std::to_wstring(i * 7 - 2000));
+            v.row = i;
+            v.aux = -i;
+            if (i % 5 == 0) t.SetWhole(Field(std::to_wstring(i), Token(Kind::STRING, L"text"), L"lib.txt"));
+            else t.SetWhole(Field(std::to_wstring(i), v));
+        }
+        TableArray live;
+        live.Append(std::move(t));
+        const std::wstring before = DumpWhole(live[0]);
+        TableArray first = live;
+        for (int i = 1; i <= size; i += 2) {
+            Token v(Kind::STRING, i % 4 == 1 ? L"word" : L"12");
+            v.row = 99;
+            live.Mut(0).SetWhole(Field(std::to_wstring(i), v));
+        }
+        live.Mut(0).SetWhole(Field(L"1", Token(Kind::NUMBER, L"5")));  // kept once: the first value
+        TableArray second = live;
+        const std::wstring middle = DumpWhole(live[0]);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::NUMBER, L"8")));
+        live.Mut(0).RemoveEntryAt(0);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::NUMBER, L"9")));  // now at another position
+        live.Mut(0).SetWhole(Field(L"x", Token(Kind::NUMBER, L"1")));
+        live.Mut(0).SetWhole(Field(L"4", Token(Kind::NUMBER, L"4")));  // at position 2
+        live.Mut(0).RemoveEntryAt(1);
+        live.Mut(0).SetWhole(Field(L"2", Token(Kind::STRING, L"ten")));
+        live.Mut(0).EntryAt(2).value.text = L"in place";  // "5" is at position 2 now
+        EXPECT_EQ(DumpWhole(second[0]), middle);
+        EXPECT_EQ(DumpWhole(first[0]), before);
+        EXPECT_EQ(live[0].entries[live[0].entries.Find(L"2")].value.text, L"ten");
+        EXPECT_EQ(live[0].entries[2].name, L"5");
+        EXPECT_EQ(live[0].entries[2].value.text, L"in place");
+        EXPECT_EQ(live[0].entries.Count(), size - 1);
+    }
+}
+
 // Compact entries give back exactly what was stored: keys and values that
 // read as integers but are not written as "%i" keep their text.
 TEST(EntryArrayTest, EntriesReadBackExactly) {
@@ -629,4 +737,38 @@ TEST(EntryArrayTest, ManyEntriesKeepOrderAndIndex) {
     a.Truncate(5);
     EXPECT_EQ(a.Find(L"name"), -1);
     EXPECT_EQ(copy.Find(L"name"), copy.Count() - 1);
+}
+
+// Keys removed and added again, over and over, in a table too big for its
+// gaps to close: every key present is found at its position, every key
+// removed is not (the index keeps no slot of a removed entry).
+TEST(EntryArrayTest, KeysRemovedAndAddedAgain) {
+    EntryArray a;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring n = i % 4 == 0 ? L"k" + std::to_wstring(i) : std::to_wstring(i);
+        a.Append(Field(n, Token(Kind::NUMBER, L"1")));
+        names.push_back(n);
+    }
+    unsigned seed = 11;
+    std::vector<std::wstring> gone;
+    for (int round = 0; round < 6000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        if (round % 2 == 0 || gone.empty()) {
+            const size_t at = (seed >> 8) % names.size();
+            ASSERT_EQ(a.Find(names[at]), static_cast<int>(at));
+            a.RemoveAt(static_cast<int>(at));
+            gone.push_back(names[at]);
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            const size_t g = (seed >> 8) % gone.size();
+            ASSERT_EQ(a.Find(gone[g]), -1) << round;
+            a.Append(Field(gone[g], Token(Kind::NUMBER, L"2")));
+            names.push_back(gone[g]);
+            gone.erase(gone.begin() + static_cast<std::ptrdiff_t>(g));
+        }
+    }
+    ASSERT_EQ(a.Count(), static_cast<int>(names.size()));
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_EQ(a.Find(names[k]), static_cast<int>(k));
+    for (const std::wstring& n : gone) ASSERT_EQ(a.Find(n), -1);
 }
