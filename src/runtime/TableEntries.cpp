@@ -217,6 +217,20 @@ bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, i
 int EntryStore::Find(const std::wstring& name) const {
     int32_t number = 0;
     const bool numeric = PlainInteger(name, number);
+    if (numeric && dead_ == 0 && count_ > 0) {
+        // Integer keys stored in order from the first one (an array filled
+        // by a loop): the entry the key's distance from the first key points
+        // at is the one, when it bears the key (keys are unique), without
+        // the key index.
+        const Entry& first = Ent(0);
+        if (!first.full) {
+            const long long offset = static_cast<long long>(number) - first.key;
+            if (offset >= 0 && offset < static_cast<long long>(count_)) {
+                const Entry& e = Ent(static_cast<size_t>(offset));
+                if (!e.full && e.key == number) return static_cast<int>(offset);
+            }
+        }
+    }
     if (index_.empty()) {
         for (size_t k = 0; k < count_; ++k)
             if (SameKey(k, name, numeric, number)) return Position(k);
