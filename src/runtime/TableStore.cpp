@@ -316,9 +316,12 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             t = taken.get();
             destination.AppendTaken(std::move(taken));
         }
-        for (const Field& f : t->entries.Items()) {
-            if (f.value.kind != Kind::TABLE) continue;
-            const int child = TextToInt(f.value.text);
+        // The tables it names, read without building each entry.
+        const EntryArray& entries = t->entries;
+        for (int k = 0, n = entries.Count(); k < n; ++k) {
+            if (entries.KindAt(k) != Kind::TABLE) continue;
+            int32_t child;
+            if (!entries.IntegerValueAt(k, child)) child = TextToInt(entries.ValueAt(k).text);
             if (seen.insert(child).second) queue.push_back(child);
         }
     }
