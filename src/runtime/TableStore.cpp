@@ -1,5 +1,6 @@
 #include "runtime/TableStore.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "runtime/Value.h"
@@ -297,9 +298,42 @@ bool LevelOf(const TableArray& a, int& level) {
 // Every table of the tree of rootId that would die before an array living
 // at `level` moves into it. A table that lives long enough is not entered:
 // what it holds lives at least as long as it does.
+// Identifiers met by the walk that runs now: a mark per identifier (they are
+// small and dense), this walk's when it equals walk.
+struct Marks {
+    std::vector<unsigned> mark;
+    unsigned walk = 0;
+    void Begin() {
+        if (++walk == 0) {
+            std::fill(mark.begin(), mark.end(), 0u);
+            walk = 1;
+        }
+    }
+    // True the first time id is met in this walk.
+    bool First(int id) {
+        if (id < 0) return false;
+        const size_t i = static_cast<size_t>(id);
+        if (i >= mark.size()) mark.resize(i + 1 + i / 2, 0u);
+        if (mark[i] == walk) return false;
+        mark[i] = walk;
+        return true;
+    }
+};
+
 void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
+    // The marks are kept from walk to walk (a walk entered from inside
+    // another, should a copy being filled in start one, gets its own).
+    static thread_local Marks kept;
+    static thread_local int walking = 0;
+    Marks own;
+    Marks& seen = walking == 0 ? kept : own;
+    struct Walking {
+        Walking() { ++walking; }
+        ~Walking() { --walking; }
+    } inWalk;
+    seen.Begin();
     std::vector<int> queue{rootId};
-    std::unordered_set<int> seen{rootId};
+    seen.First(rootId);
     for (size_t q = 0; q < queue.size(); ++q) {
         const int id = queue[q];
         TableLoc loc = FindTable(id);
@@ -322,7 +356,7 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             if (entries.KindAt(k) != Kind::TABLE) continue;
             int32_t child;
             if (!entries.IntegerValueAt(k, child)) child = TextToInt(entries.ValueAt(k).text);
-            if (seen.insert(child).second) queue.push_back(child);
+            if (seen.First(child)) queue.push_back(child);
         }
     }
 }
