@@ -144,33 +144,21 @@ matches_whole() {
 # a run whose output goes to /dev/null: it is too big to keep).
 run_limited() {
     local name="$1" want_rc="$2" limit="$3" vmem="$4" pattern="$5"
-    if [ -n "${HARDNESS_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$HARDNESS_ONLY"; then return; fi
-    if grep -qw -- "$name" <<<"${HARDNESS_SKIP:-}"; then return; fi
-    if [ "$limited_ok" = 0 ]; then echo "skip $name (sanitizer build)"; return; fi
-    count=$((count + 1))
-    rm -rf "$WORK/case" && mkdir "$WORK/case" && cd "$WORK/case"
-    if ! "gen_$name"; then echo "FAIL $name: generator"; fail=1; cd "$WORK"; return; fi
+    begin_case "$name" limited || return 0
     limit=$(awk -v l="$limit" -v f="$FACTOR" 'BEGIN { print int(l * f + 0.5) }')
     local out=got.out start=$SECONDS rc
     [ -z "$pattern" ] && out=/dev/null
     (ulimit -v "$vmem" && QUENLOFT_TRACE=-1 exec timeout -s KILL "$limit" "$BIN" -s script.txt) > "$out" 2> stderr.txt
     rc=$?
     local took=$((SECONDS - start))
-    if [ "$rc" = 137 ]; then
-        echo "FAIL $name: no end within $limit s"; fail=1
-    elif [ "$rc" -ge 128 ]; then
-        echo "FAIL $name: died with signal $((rc - 128))"; head -5 stderr.txt; fail=1
-    elif [ "$rc" != "$want_rc" ]; then
-        echo "FAIL $name: status $rc, expected $want_rc"; head -5 stderr.txt; fail=1
-    elif [ -s stderr.txt ]; then
-        echo "FAIL $name: wrote to standard error"; head -5 stderr.txt; fail=1
+    if ! status_ok "$name" "$rc" "$want_rc" "$limit"; then
+        :
     elif [ -n "$pattern" ] && ! matches_whole got.out "$pattern"; then
         echo "FAIL $name: output differs"; head -c 500 got.out; fail=1
     else
         echo "ok   $name (${took}s)"
     fi
-    cd "$WORK"
-    rm -rf "$WORK/case"
+    end_case
 }
 
 # A chain of 100 000 nested tables printed whole: one tab per level on every
@@ -193,27 +181,55 @@ gen_endless_appends() {
 
 # ---- the driver ----
 
+# Makes the folder and the script of case $1: false where the case is left
+# out (HARDNESS_ONLY, HARDNESS_SKIP, a run under a limit ($2 "limited") in a
+# sanitizer build) or its generator fails (reported).
+begin_case() {
+    local name="$1"
+    if [ -n "${HARDNESS_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$HARDNESS_ONLY"; then return 1; fi
+    if grep -qw -- "$name" <<<"${HARDNESS_SKIP:-}"; then return 1; fi
+    if [ "${2:-}" = limited ] && [ "$limited_ok" = 0 ]; then echo "skip $name (sanitizer build)"; return 1; fi
+    count=$((count + 1))
+    rm -rf "$WORK/case" && mkdir "$WORK/case" && cd "$WORK/case"
+    if ! "gen_$name"; then echo "FAIL $name: generator"; fail=1; cd "$WORK"; return 1; fi
+}
+
+end_case() {
+    cd "$WORK"
+    rm -rf "$WORK/case"
+}
+
+# The run of case $1 ended with status $2, expected $3, within a limit of $4
+# seconds: true where the status is the expected one and nothing went to
+# standard error; otherwise the failure is reported.
+status_ok() {
+    local name="$1" rc="$2" want_rc="$3" limit="$4"
+    if [ "$rc" = 137 ]; then
+        echo "FAIL $name: no end within $limit s"
+    elif [ "$rc" -ge 128 ]; then
+        echo "FAIL $name: died with signal $((rc - 128))"; head -5 stderr.txt
+    elif [ "$rc" != "$want_rc" ]; then
+        echo "FAIL $name: status $rc, expected $want_rc"; head -5 stderr.txt
+    elif [ -s stderr.txt ]; then
+        echo "FAIL $name: wrote to standard error"; head -5 stderr.txt
+    else
+        return 0
+    fi
+    fail=1
+    return 1
+}
+
 # name, expected status, time limit in seconds
 run_case() {
     local name="$1" want_rc="$2" limit="$3"
-    if [ -n "${HARDNESS_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$HARDNESS_ONLY"; then return; fi
-    if grep -qw -- "$name" <<<"${HARDNESS_SKIP:-}"; then return; fi
-    count=$((count + 1))
-    rm -rf "$WORK/case" && mkdir "$WORK/case" && cd "$WORK/case"
-    if ! "gen_$name"; then echo "FAIL $name: generator"; fail=1; cd "$WORK"; return; fi
+    begin_case "$name" || return 0
     limit=$(awk -v l="$limit" -v f="$FACTOR" 'BEGIN { print int(l * f + 0.5) }')
     local start=$SECONDS rc
     QUENLOFT_TRACE=-1 timeout -s KILL "$limit" "$BIN" -s script.txt > got.out 2> stderr.txt
     rc=$?
     local took=$((SECONDS - start))
-    if [ "$rc" = 137 ]; then
-        echo "FAIL $name: no end within $limit s"; fail=1
-    elif [ "$rc" -ge 128 ]; then
-        echo "FAIL $name: died with signal $((rc - 128))"; head -5 stderr.txt; fail=1
-    elif [ "$rc" != "$want_rc" ]; then
-        echo "FAIL $name: status $rc, expected $want_rc"; head -5 stderr.txt; fail=1
-    elif [ -s stderr.txt ]; then
-        echo "FAIL $name: wrote to standard error"; head -5 stderr.txt; fail=1
+    if ! status_ok "$name" "$rc" "$want_rc" "$limit"; then
+        :
     elif ! cmp -s got.out want.out; then
         echo "FAIL $name: output differs ($(wc -c < got.out) bytes, expected $(wc -c < want.out))"
         diff <(head -c 3000 got.out) <(head -c 3000 want.out) | head -10
@@ -221,8 +237,7 @@ run_case() {
     else
         echo "ok   $name (${took}s)"
     fi
-    cd "$WORK"
-    rm -rf "$WORK/case"
+    end_case
 }
 
 run_case megabyte 0 120
