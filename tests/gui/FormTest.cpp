@@ -65,19 +65,27 @@ void LoopFor(int ms) {
     LoopUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
 }
 
+// A fixture's start: the scratch folder made current (the one before kept
+// in oldDir), the console and the key queue empty, the program reset for
+// the given shape.
+void EnterFreshProgram(const ScratchDir& dir, std::string& oldDir, bool consoleOnlyShape) {
+    ASSERT_TRUE(dir.Ok());
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    oldDir = buf;
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    Console::Reset();
+    KeyQueue::Clear();
+    consoleOnly = consoleOnlyShape;
+    scriptRun = consoleOnlyShape;
+    ResetProgram();
+}
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-        Console::Reset();
-        KeyQueue::Clear();
-        consoleOnly = false;
-        scriptRun = false;
-        ResetProgram();
+        EnterFreshProgram(dir_, oldDir_, false);
+        if (HasFatalFailure()) return;
         mode = 1;
         CurrentWindowSettings() = WindowSettingsFile::Defaults();
         CurrentWindowSettings().capture = true;
@@ -554,16 +562,8 @@ namespace {
 class ConsoleOnlyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldDir_ = buf;
-        ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-        Console::Reset();
-        KeyQueue::Clear();
-        consoleOnly = true;
-        scriptRun = true;
-        ResetProgram();
+        EnterFreshProgram(dir_, oldDir_, true);
+        if (HasFatalFailure()) return;
         frame_ = new Form0(true, wxPoint(0, 0), wxSize(1, 1), false);
         frame_->Show();
         InstallWindowBridge(frame_->Bridge().get());
