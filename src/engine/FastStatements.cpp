@@ -469,10 +469,11 @@ bool TableWrite(const Token& name, int pos) {
             if (entries.IntegerValueAt(i, child)) id = child;
             else id = TextToInt(entries.ValueAt(i).text);
         }
-        if (found && Tables::FindTable(id)) {
+        TableLoc loc;
+        if (found && (loc = Tables::FindTable(id))) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
-            Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
+            Tables::SetEntryAt(loc, Field(std::move(keys[count - 1].text), std::move(value)));
             return true;
         }
     }
@@ -696,6 +697,15 @@ bool CompleteWhile(const StackComponent& stack) {
            f[2].token.aux == kDoMark;
 }
 
+// A for frame the reduction would step now: complete, its last entry the
+// position "do" appended.
+bool CompleteFor(const StackComponent& stack) {
+    if (!stack.HasFrame()) return false;
+    const StackArray& f = stack.Top();
+    return f.Count() == 5 && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"for") &&
+           f[4].token.aux == kDoMark;
+}
+
 // end of a block with nothing pending in it: the scope closes and the
 // reduction goes on below it (a loop's step and test).
 bool BlockEnd() {
@@ -715,10 +725,25 @@ bool BlockEnd() {
         PassQuietLineEnd();
         return true;
     }
+    if (CompleteFor(outer)) {
+        // The step and the test between the body's scope closing and its
+        // opening again, with the scope emptied in place.
+        if (Held::count) Held::FlushAll();
+        const bool renewing = EmptyTopScopeForRenewal();
+        if (!renewing) DelScope();
+        const int r = Engine::ForStep(outer.Top(), renewing);
+        if (r != 2 && r != 3) CurrentScope().stack.DeleteLastStacks();
+        PassQuietLineEnd();
+        return true;
+    }
     if (Held::count) Held::FlushAll();
     DelScope();
     Scope& below = CurrentScope();
-    if (CompleteWhile(below.stack)) {
+    if (CompleteFor(below.stack)) {
+        // What the reduction does with that frame: the step and the test,
+        // which re-opens the body's scope at "do", or the frame's removal.
+        if (Engine::ForStep(below.stack.Top()) != 2) below.stack.DeleteLastStacks();
+    } else if (CompleteWhile(below.stack)) {
         // What the reduction does with that frame: the test, which re-opens
         // the body's scope at "do", or the frame's removal.
         if (Engine::WhileTest(below.stack.Top()) == 0) below.stack.DeleteLastStacks();

@@ -520,25 +520,35 @@ void DelScope() {
     }
 }
 
-void RenewTopScope() {
+bool EmptyTopScopeForRenewal() {
     Container* running = RunningContainer();
     if (!running || TraceOn(3) || running->scopes.size() <= 1 ||
-        static_cast<size_t>(running->depth) + 1 != running->scopes.size()) {
+        static_cast<size_t>(running->depth) + 1 != running->scopes.size())
+        return false;
+    // DelScope: the scope's names go, and it is emptied (the pool would
+    // hand this emptied object back to the AddScope that follows).
+    Scope& s = *running->scopes.back();
+    if (!s.vars->Empty()) NoteNamesChanged();
+    EmptyScope(s);
+    ++stackEpoch;
+    return true;
+}
+
+void ReopenTopScope() {
+    Container& c = *RunningContainer();
+    // AddScope: the top level saved when the block opens on it, a new serial.
+    if (c.depth == 1) SaveTopLevelLazily(c);
+    c.scopes.back()->serial = NextScopeSerial();
+    ++stackEpoch;
+}
+
+void RenewTopScope() {
+    if (!EmptyTopScopeForRenewal()) {
         DelScope();
         AddScope();
         return;
     }
-    Container& c = *running;
-    // DelScope: the scope's names go, and it is emptied (the pool would
-    // hand this emptied object back to the AddScope below).
-    Scope& s = *c.scopes.back();
-    if (!s.vars->Empty()) NoteNamesChanged();
-    EmptyScope(s);
-    ++stackEpoch;
-    // AddScope: the top level saved when the block opens on it, a new serial.
-    if (c.depth == 1) SaveTopLevelLazily(c);
-    s.serial = NextScopeSerial();
-    ++stackEpoch;
+    ReopenTopScope();
 }
 
 // The parameters appended in order to the empty variables of a new scope.

@@ -125,6 +125,12 @@ void DelScope();
 // the top scope is emptied as a closed one is and opened again, without
 // leaving the container.
 void RenewTopScope();
+// RenewTopScope in two halves, for a step that runs between the scope's
+// closing and its opening again: the running container's top scope emptied
+// as DelScope would leave it but kept in place (false, nothing done, where
+// RenewTopScope would delete and add), then opened as AddScope would.
+bool EmptyTopScopeForRenewal();
+void ReopenTopScope();
 // What a call's base frame kept in a closed call scope holds, as its caller
 // described it: the return position is rewritten by the next call, and the
 // caller's path is the path of script `component` while the scripts are

@@ -106,6 +106,9 @@ struct Table {
 
     long long MaxKey() const;
     void NoteKeyAdded(const std::wstring& key) const;
+    // Whether NoteKeyAdded has anything to keep (so a caller can skip
+    // forming the key's text).
+    bool TracksAddedKeys() const { return readings_ || maxKeyValid; }
     void NoteKeyRemoved(const std::wstring& key) const;
 
     // Changes (each keeps the old versions right).

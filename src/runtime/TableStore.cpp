@@ -200,15 +200,19 @@ Token GetEntry(int id, const std::wstring& key) {
     return value;
 }
 
-void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
-    TableLoc loc = FindTable(id);
-    if (!loc) Assert(27);
+void SetEntryAt(TableLoc loc, Field&& field, const std::wstring& tracePath) {
     Table& t = loc.Mut();
     if (TraceOn(3))
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.SetWhole(std::move(field));
-    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries.NameAt(i));
+    if (t.entries.Count() != before && t.TracksAddedKeys()) t.NoteKeyAdded(t.entries.NameAt(i));
+}
+
+void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
+    TableLoc loc = FindTable(id);
+    if (!loc) Assert(27);
+    SetEntryAt(loc, std::move(field), tracePath);
 }
 
 void SetEntry(int id, const Field& field, const std::wstring& tracePath) { SetEntry(id, Field(field), tracePath); }
