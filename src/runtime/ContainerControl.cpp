@@ -661,6 +661,7 @@ void AddContainer(int componentIndex) {
     c->depth = 0;
     containers.push_back(std::move(c));
     currentContainer += 1;
+    ++tablePlacesEpoch;  // a new container, its top level's tables with it
 }
 
 void RemoveContainer() {
@@ -673,6 +674,7 @@ void RemoveContainer() {
     if (!gone.scopes.empty() && gone.scopes[0].get() == lazy.scope) MaterializeLazy();
     containers.erase(containers.begin() + currentContainer);
     currentContainer -= 1;
+    ++tablePlacesEpoch;
 }
 
 void SaveScriptScope(int componentIndex) {
@@ -697,6 +699,7 @@ void Reset() {
     NoteNamesChanged();
     DropLazy();
     containers.clear();
+    ++tablePlacesEpoch;
     scriptScopes.clear();
     callNames.clear();
     callBaseDepths.clear();
@@ -1433,6 +1436,7 @@ void RestoreState() {
     // The restored entries were saved whole; the live scopes are replaced.
     DropLazy();
     containers.clear();
+    ++tablePlacesEpoch;
     for (const auto& c : saved.containers) containers.push_back(std::make_unique<Container>(c));
     scriptScopes = saved.scriptScopes;
     callNames = saved.callNames;

@@ -125,8 +125,40 @@ int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::
     return map->Bind(argumentId, calleeTables);
 }
 
+namespace {
+// Where FindTable found a table in a scope of the running container last,
+// by identifier (a few, by its low bits): valid while no table has changed
+// place since (tablePlacesEpoch), the container is the same, the scope is
+// still in the chain and the same array still holds the table there. The
+// walk would then find the same place: nothing in front of it (the
+// temporary tables, the scopes above) can have gained a table bearing id.
+struct KnownPlace {
+    uint64_t epoch = ~uint64_t{0};
+    const Container* container = nullptr;
+    const TableArray* array = nullptr;
+    int id = -1;
+    int level = 0;
+    int index = 0;
+};
+KnownPlace knownPlaces[64];
+}  // namespace
+
 TableLoc FindTable(int id) {
     TableLoc loc;
+    KnownPlace& known = knownPlaces[static_cast<unsigned>(id) & 63u];
+    if (known.id == id && known.epoch == tablePlacesEpoch) {
+        if (Container* c = ContainerControl::RunningContainer();
+            c == known.container && known.level <= c->depth) {
+            Cow<TableArray>& tables = c->scopes[static_cast<size_t>(known.level)]->tables;
+            const TableArray& array = tables.get();
+            if (&array == known.array && known.index < array.Count() && array.IdAt(known.index) == id) {
+                loc.cow = &tables;
+                loc.index = known.index;
+                loc.level = known.level;
+                return loc;
+            }
+        }
+    }
     int i = TempTables().IndexOf(id);
     if (i >= 0) {
         loc.plain = &TempTables();
@@ -159,6 +191,7 @@ TableLoc FindTable(int id) {
                 loc.cow = &s.tables;
                 loc.index = i;
                 loc.level = level;
+                known = KnownPlace{tablePlacesEpoch, &c, &tables, id, level, i};
                 return loc;
             }
         }
