@@ -206,6 +206,9 @@ struct VarSlot {
     // calls itself): the answer is the field at its definition level, so it
     // is checked there at the next read.
     bool callee = false;
+    // Found below the base as any other name, by the search from the running
+    // call's definition level down: checked in place at the next read too.
+    bool outer = false;
 };
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.
