@@ -1,6 +1,8 @@
 #include "runtime/TableStore.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "runtime/Value.h"
@@ -143,8 +145,9 @@ struct KnownPlace {
 KnownPlace knownPlaces[64];
 }  // namespace
 
+static TableLoc FindTableWalking(int id, KnownPlace& known);
+
 TableLoc FindTable(int id) {
-    TableLoc loc;
     KnownPlace& known = knownPlaces[static_cast<unsigned>(id) & 63u];
     if (known.id == id && known.epoch == tablePlacesEpoch) {
         if (Container* c = ContainerControl::RunningContainer();
@@ -152,13 +155,30 @@ TableLoc FindTable(int id) {
             Cow<TableArray>& tables = c->scopes[static_cast<size_t>(known.level)]->tables;
             const TableArray& array = tables.get();
             if (&array == known.array && known.index < array.Count() && array.IdAt(known.index) == id) {
+                TableLoc loc;
                 loc.cow = &tables;
                 loc.index = known.index;
                 loc.level = known.level;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+                KnownPlace fresh;
+                const TableLoc walked = FindTableWalking(id, fresh);
+                if (walked.cow != loc.cow || walked.plain || walked.index != loc.index || walked.level != loc.level) {
+                    std::fprintf(stderr, "a remembered table place gave another place\n");
+                    std::abort();
+                }
+#endif
                 return loc;
             }
         }
     }
+    return FindTableWalking(id, known);
+}
+
+// The walk: temporary tables, the scopes from the innermost down, the
+// global tables. A place found in a scope of the running container is
+// remembered in known.
+static TableLoc FindTableWalking(int id, KnownPlace& known) {
+    TableLoc loc;
     int i = TempTables().IndexOf(id);
     if (i >= 0) {
         loc.plain = &TempTables();
