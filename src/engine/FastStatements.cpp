@@ -518,13 +518,18 @@ bool Return(const Token& t, int pos) {
 void PassQuietLineEnd() {
     if (Observe::Armed() || !Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
-    const int at = component.startPosition + 1;
-    if (at < 0 || at >= component.records.Count()) return;
-    const Token& next = component.records[at];
-    if (next.kind != Kind::EOL) return;
     const Scope& scope = CurrentScope();
-    if (scope.stack.HasFrame() || scope.groups->NeedsRow(next.row)) return;
-    component.startPosition = at;
+    // The line's end changes nothing when no frame is open, or when the
+    // top one is a call's base frame (a statement of a function body).
+    if (scope.stack.HasFrame() && scope.stack.HeadKind() != STK_FRAME) return;
+    // Nor do the ends of the empty lines after it: all of them are passed
+    // within the statement's step.
+    const int count = component.records.Count();
+    for (int at = component.startPosition + 1; at >= 0 && at < count; ++at) {
+        const Token& next = component.records[at];
+        if (next.kind != Kind::EOL || scope.groups->NeedsRow(next.row)) return;
+        component.startPosition = at;
+    }
 }
 
 // if condition then
