@@ -518,17 +518,22 @@ bool Return(const Token& t, int pos) {
 void PassQuietLineEnd() {
     if (Observe::Armed() || !Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
+    const std::vector<Token>& records = component.records.Items();
+    const size_t n = records.size();
+    size_t at = static_cast<size_t>(component.startPosition + 1);
+    if (at >= n || records[at].kind != Kind::EOL) return;
     const Scope& scope = CurrentScope();
     // The line's end changes nothing when no frame is open, or when the
     // top one is a call's base frame (a statement of a function body).
     if (scope.stack.HasFrame() && scope.stack.HeadKind() != STK_FRAME) return;
-    // Nor do the ends of the empty lines after it: all of them are passed
-    // within the statement's step.
-    const int count = component.records.Count();
-    for (int at = component.startPosition + 1; at >= 0 && at < count; ++at) {
-        const Token& next = component.records[at];
-        if (next.kind != Kind::EOL || scope.groups->NeedsRow(next.row)) return;
-        component.startPosition = at;
+    const GroupRegistry* groups = scope.groups.Peek();
+    if (groups && groups->NeedsRow(records[at].row)) return;
+    component.startPosition = static_cast<int>(at);
+    // Nor do the ends of the empty lines after it: passed within the
+    // statement's step too.
+    while (++at < n && records[at].kind == Kind::EOL) {
+        if (groups && groups->NeedsRow(records[at].row)) return;
+        component.startPosition = static_cast<int>(at);
     }
 }
 
@@ -719,7 +724,10 @@ bool BlockEnd() {
     if (!running || running->depth == 0) return false;
     Container& c = *running;
     StackComponent& outer = c.scopes[static_cast<size_t>(c.depth - 1)]->stack;
-    if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
+    // A loop's frame below the body (asked once: most blocks that end are
+    // an if's).
+    const bool frameBelow = outer.HasFrame();
+    if (frameBelow && CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
         // The loop goes on: what closing the body's scope and the test
         // (WhileTest: the position after "do", the body's scope opened
         // again) leave, with the scope renewed in place. Numbers held for
@@ -730,7 +738,7 @@ bool BlockEnd() {
         PassQuietLineEnd();
         return true;
     }
-    if (CompleteFor(outer)) {
+    if (frameBelow && CompleteFor(outer)) {
         // The step and the test between the body's scope closing and its
         // opening again, with the scope emptied in place.
         if (Held::count) Held::FlushAll();
@@ -743,12 +751,9 @@ bool BlockEnd() {
     }
     if (Held::count) Held::FlushAll();
     DelScope();
+    // The scope below is outer's.
     Scope& below = CurrentScope();
-    if (CompleteFor(below.stack)) {
-        // What the reduction does with that frame: the step and the test,
-        // which re-opens the body's scope at "do", or the frame's removal.
-        if (Engine::ForStep(below.stack.Top()) != 2) below.stack.DeleteLastStacks();
-    } else if (CompleteWhile(below.stack)) {
+    if (frameBelow && CompleteWhile(below.stack)) {
         // What the reduction does with that frame: the test, which re-opens
         // the body's scope at "do", or the frame's removal.
         if (Engine::WhileTest(below.stack.Top()) == 0) below.stack.DeleteLastStacks();

@@ -520,7 +520,7 @@ void DelScope() {
     }
 }
 
-bool EmptyTopScopeForRenewal() {
+[[gnu::always_inline]] static inline bool EmptyTopScopeInPlace() {
     Container* running = RunningContainer();
     if (!running || TraceOn(3) || running->scopes.size() <= 1 ||
         static_cast<size_t>(running->depth) + 1 != running->scopes.size())
@@ -534,7 +534,7 @@ bool EmptyTopScopeForRenewal() {
     return true;
 }
 
-void ReopenTopScope() {
+[[gnu::always_inline]] static inline void ReopenTopScopeInPlace() {
     Container& c = *RunningContainer();
     // AddScope: the top level saved when the block opens on it, a new serial.
     if (c.depth == 1) SaveTopLevelLazily(c);
@@ -542,13 +542,17 @@ void ReopenTopScope() {
     ++stackEpoch;
 }
 
+bool EmptyTopScopeForRenewal() { return EmptyTopScopeInPlace(); }
+
+void ReopenTopScope() { ReopenTopScopeInPlace(); }
+
 void RenewTopScope() {
-    if (!EmptyTopScopeForRenewal()) {
+    if (!EmptyTopScopeInPlace()) {
         DelScope();
         AddScope();
         return;
     }
-    ReopenTopScope();
+    ReopenTopScopeInPlace();
 }
 
 // The parameters appended in order to the empty variables of a new scope.
