@@ -115,6 +115,11 @@ void ExecuteLocal(Scope* scope);
 void ExecuteAssign(Scope* scope);
 // Loop tests shared by "do" and the reduction.
 int ForTest(StackArray& frame);
+// The counter stepped and tested (2: the body runs again, its scope opened;
+// 0: the loop ends). reopen: the body's scope is still there, emptied in
+// place (EmptyTopScopeForRenewal); where it returns 2 having opened it again
+// (ReopenTopScope) it returns 3 instead, and otherwise the caller deletes it.
+int ForStep(StackArray& frame, bool reopen = false);
 int ForeachStep(StackArray& frame, bool first);
 int WhileTest(StackArray& frame);
 

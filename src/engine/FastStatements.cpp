@@ -469,10 +469,11 @@ bool TableWrite(const Token& name, int pos) {
             if (entries.IntegerValueAt(i, child)) id = child;
             else id = TextToInt(entries.ValueAt(i).text);
         }
-        if (found && Tables::FindTable(id)) {
+        TableLoc loc;
+        if (found && (loc = Tables::FindTable(id))) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
-            Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
+            Tables::SetEntryAt(loc, Field(std::move(keys[count - 1].text), std::move(value)));
             return true;
         }
     }
@@ -517,13 +518,23 @@ bool Return(const Token& t, int pos) {
 void PassQuietLineEnd() {
     if (Observe::Armed() || !Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
-    const int at = component.startPosition + 1;
-    if (at < 0 || at >= component.records.Count()) return;
-    const Token& next = component.records[at];
-    if (next.kind != Kind::EOL) return;
+    const std::vector<Token>& records = component.records.Items();
+    const size_t n = records.size();
+    size_t at = static_cast<size_t>(component.startPosition + 1);
+    if (at >= n || records[at].kind != Kind::EOL) return;
     const Scope& scope = CurrentScope();
-    if (scope.stack.HasFrame() || scope.groups->NeedsRow(next.row)) return;
-    component.startPosition = at;
+    // The line's end changes nothing when no frame is open, or when the
+    // top one is a call's base frame (a statement of a function body).
+    if (scope.stack.HasFrame() && scope.stack.HeadKind() != STK_FRAME) return;
+    const GroupRegistry* groups = scope.groups.Peek();
+    if (groups && groups->NeedsRow(records[at].row)) return;
+    component.startPosition = static_cast<int>(at);
+    // Nor do the ends of the empty lines after it: passed within the
+    // statement's step too.
+    while (++at < n && records[at].kind == Kind::EOL) {
+        if (groups && groups->NeedsRow(records[at].row)) return;
+        component.startPosition = static_cast<int>(at);
+    }
 }
 
 // if condition then
@@ -696,6 +707,15 @@ bool CompleteWhile(const StackComponent& stack) {
            f[2].token.aux == kDoMark;
 }
 
+// A for frame the reduction would step now: complete, its last entry the
+// position "do" appended.
+bool CompleteFor(const StackComponent& stack) {
+    if (!stack.HasFrame()) return false;
+    const StackArray& f = stack.Top();
+    return f.Count() == 5 && f.Head().kind == STK_STATEMENT && Eq(f.Head().token.text, L"for") &&
+           f[4].token.aux == kDoMark;
+}
+
 // end of a block with nothing pending in it: the scope closes and the
 // reduction goes on below it (a loop's step and test).
 bool BlockEnd() {
@@ -704,7 +724,10 @@ bool BlockEnd() {
     if (!running || running->depth == 0) return false;
     Container& c = *running;
     StackComponent& outer = c.scopes[static_cast<size_t>(c.depth - 1)]->stack;
-    if (CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
+    // A loop's frame below the body (asked once: most blocks that end are
+    // an if's).
+    const bool frameBelow = outer.HasFrame();
+    if (frameBelow && CompleteWhile(outer) && IsTrue(outer.Top()[1].token)) {
         // The loop goes on: what closing the body's scope and the test
         // (WhileTest: the position after "do", the body's scope opened
         // again) leave, with the scope renewed in place. Numbers held for
@@ -715,10 +738,22 @@ bool BlockEnd() {
         PassQuietLineEnd();
         return true;
     }
+    if (frameBelow && CompleteFor(outer)) {
+        // The step and the test between the body's scope closing and its
+        // opening again, with the scope emptied in place.
+        if (Held::count) Held::FlushAll();
+        const bool renewing = EmptyTopScopeForRenewal();
+        if (!renewing) DelScope();
+        const int r = Engine::ForStep(outer.Top(), renewing);
+        if (r != 2 && r != 3) CurrentScope().stack.DeleteLastStacks();
+        PassQuietLineEnd();
+        return true;
+    }
     if (Held::count) Held::FlushAll();
     DelScope();
+    // The scope below is outer's.
     Scope& below = CurrentScope();
-    if (CompleteWhile(below.stack)) {
+    if (frameBelow && CompleteWhile(below.stack)) {
         // What the reduction does with that frame: the test, which re-opens
         // the body's scope at "do", or the frame's removal.
         if (Engine::WhileTest(below.stack.Top()) == 0) below.stack.DeleteLastStacks();

@@ -397,38 +397,62 @@ VarSlot* SlotOfFor(const StackArray& frame) {
 }
 }  // namespace
 
-int ForTest(StackArray& frame) {
+// The test with the counter's value known: the body's scope opened at "do"
+// when the counter is still inside the limit.
+// reopen: the body's scope was emptied in place (EmptyTopScopeForRenewal)
+// and is opened again instead of added.
+static int ForTestOf(StackArray& frame, int32_t value, bool reopen = false) {
     const int32_t limit = TextToInt(frame[2].token.text);
     const int32_t stepv = TextToInt(frame[3].token.text);
-    Field held;
-    const Field& v = VariableField(frame[1].token.text, held, SlotOfFor(frame));
-    if (v.value.kind != Kind::NUMBER) Assert(2);
-    const int32_t value = TextToInt(v.value.text);
     if ((stepv > 0 && limit >= value) || (stepv < 0 && value >= limit)) {
         SetPosition(TextToInt(frame[4].token.text));
-        AddScope();
+        if (reopen) ReopenTopScope();
+        else AddScope();
         return 2;
     }
     return 0;
 }
 
-static int ForStep(StackArray& frame) {
+int ForTest(StackArray& frame) {
+    Field held;
+    const Field& v = VariableField(frame[1].token.text, held, SlotOfFor(frame));
+    if (v.value.kind != Kind::NUMBER) Assert(2);
+    return ForTestOf(frame, TextToInt(v.value.text));
+}
+
+int ForStep(StackArray& frame, bool reopen) {
     const std::wstring& name = frame[1].token.text;
     VarSlot* slot = SlotOfFor(frame);
     Field held;
     const Field& v = VariableField(name, held, slot);
-    if (v.value.kind != Kind::NUMBER) Assert(24);
+    if (v.value.kind != Kind::NUMBER) {
+        if (reopen) DelScope();
+        Assert(24);
+    }
     const long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
     // A step past the 32-bit range would wrap the counter back inside the
     // limit and loop forever: the loop ends there, as at its normal end,
     // and the counter keeps the value it had in the body.
-    if (next > INT32_MAX || next < INT32_MIN) return 0;
+    if (next > INT32_MAX || next < INT32_MIN) {
+        if (reopen) DelScope();
+        return 0;
+    }
     if (Observe::Armed()) Observe::OnWrite(name, Token(Kind::NUMBER, IntText(next)));
     const int row = frame[1].token.row;
-    if (!slot || NameHasQualifier(name) || !StoreNumberCached(name, next, row, *slot)) {
-        if (slot && !NameHasQualifier(name)) AssignVariableCached(Field(name, Token(Kind::NUMBER, IntText(next))), row, *slot);
-        else AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), row);
+    const bool qualified = NameHasQualifier(name);
+    // Stored through the slot, the counter's field holds next as a NUMBER:
+    // the test reads that without looking the name up again.
+    if (slot && !qualified && StoreNumberCached(name, next, row, *slot)) {
+        const int r = ForTestOf(frame, static_cast<int32_t>(next), reopen);
+        if (!reopen) return r;
+        if (r == 2) return 3;
+        DelScope();
+        return 0;
     }
+    // Elsewhere the step runs as it does after the body's scope closed.
+    if (reopen) DelScope();
+    if (slot && !qualified) AssignVariableCached(Field(name, Token(Kind::NUMBER, IntText(next))), row, *slot);
+    else AssignVariable(Field(name, Token(Kind::NUMBER, IntText(next))), row);
     return ForTest(frame);
 }
 

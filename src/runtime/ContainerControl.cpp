@@ -520,25 +520,39 @@ void DelScope() {
     }
 }
 
-void RenewTopScope() {
+[[gnu::always_inline]] static inline bool EmptyTopScopeInPlace() {
     Container* running = RunningContainer();
     if (!running || TraceOn(3) || running->scopes.size() <= 1 ||
-        static_cast<size_t>(running->depth) + 1 != running->scopes.size()) {
+        static_cast<size_t>(running->depth) + 1 != running->scopes.size())
+        return false;
+    // DelScope: the scope's names go, and it is emptied (the pool would
+    // hand this emptied object back to the AddScope that follows).
+    Scope& s = *running->scopes.back();
+    if (!s.vars->Empty()) NoteNamesChanged();
+    EmptyScope(s);
+    ++stackEpoch;
+    return true;
+}
+
+[[gnu::always_inline]] static inline void ReopenTopScopeInPlace() {
+    Container& c = *RunningContainer();
+    // AddScope: the top level saved when the block opens on it, a new serial.
+    if (c.depth == 1) SaveTopLevelLazily(c);
+    c.scopes.back()->serial = NextScopeSerial();
+    ++stackEpoch;
+}
+
+bool EmptyTopScopeForRenewal() { return EmptyTopScopeInPlace(); }
+
+void ReopenTopScope() { ReopenTopScopeInPlace(); }
+
+void RenewTopScope() {
+    if (!EmptyTopScopeInPlace()) {
         DelScope();
         AddScope();
         return;
     }
-    Container& c = *running;
-    // DelScope: the scope's names go, and it is emptied (the pool would
-    // hand this emptied object back to the AddScope below).
-    Scope& s = *c.scopes.back();
-    if (!s.vars->Empty()) NoteNamesChanged();
-    EmptyScope(s);
-    ++stackEpoch;
-    // AddScope: the top level saved when the block opens on it, a new serial.
-    if (c.depth == 1) SaveTopLevelLazily(c);
-    s.serial = NextScopeSerial();
-    ++stackEpoch;
+    ReopenTopScopeInPlace();
 }
 
 // The parameters appended in order to the empty variables of a new scope.
@@ -651,6 +665,7 @@ void AddContainer(int componentIndex) {
     c->depth = 0;
     containers.push_back(std::move(c));
     currentContainer += 1;
+    ++tablePlacesEpoch;  // a new container, its top level's tables with it
 }
 
 void RemoveContainer() {
@@ -663,6 +678,7 @@ void RemoveContainer() {
     if (!gone.scopes.empty() && gone.scopes[0].get() == lazy.scope) MaterializeLazy();
     containers.erase(containers.begin() + currentContainer);
     currentContainer -= 1;
+    ++tablePlacesEpoch;
 }
 
 void SaveScriptScope(int componentIndex) {
@@ -687,6 +703,7 @@ void Reset() {
     NoteNamesChanged();
     DropLazy();
     containers.clear();
+    ++tablePlacesEpoch;
     scriptScopes.clear();
     callNames.clear();
     callBaseDepths.clear();
@@ -704,6 +721,7 @@ void Reset() {
 // Whether vars holds a field named name (any position). Scopes hold a few
 // names: those are compared in place, without hashing the name.
 [[gnu::always_inline]] static inline bool Holds(const FieldArray& vars, const std::wstring& name) {
+    if (!vars.MayHold(FieldArray::NameBit(name))) return false;
     const int n = vars.Count();
     if (n > 8) return vars.Find(name) >= 0;
     for (int i = 0; i < n; ++i)
@@ -948,6 +966,32 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return NamedFieldAtSlot(c, name, slot);
 }
 
+// A name the running call read below its base last time (slot.outer): the
+// search for it starts at the call's definition level when no own scope
+// holds the callee's name, and finds the field at the slot first when no
+// own scope holds the name, nor a level between the slot's and the
+// definition level. The definition level is known (callInfo) for a call
+// entered with it. nullptr where that does not all hold.
+[[gnu::noinline]] static const Field* KnownOuterField(const Container& c, const std::wstring& name, VarSlot& slot) {
+    const size_t n = callNames.size();
+    if (callInfo.size() != n) return nullptr;
+    const CallInfo& info = callInfo[n - 1];
+    const int base = callBaseDepths[n - 1];
+    if (info.container != &c || info.defLevel < 0 || slot.level < 0 || slot.level > info.defLevel ||
+        info.defLevel >= base || base > c.depth || c.scopes[static_cast<size_t>(base)]->serial != info.baseSerial)
+        return nullptr;
+    const std::wstring& callee = callNames[n - 1];
+    for (int level = c.depth; level >= base; --level) {
+        const FieldArray* vars = c.scopes[static_cast<size_t>(level)]->vars.Peek();
+        if (vars && (Holds(*vars, name) || Holds(*vars, callee))) return nullptr;
+    }
+    for (int level = info.defLevel; level > slot.level; --level)
+        if (Holds(c.scopes[static_cast<size_t>(level)]->vars.get(), name)) return nullptr;
+    const Field* f = NamedFieldAtSlot(c, name, slot);
+    if (f) CheckRemembered(f, FindVariable(name));
+    return f;
+}
+
 // The slot's answer checked in place for a running call, or found afresh
 // (and remembered): the part of FindVariableCached off its usual path, kept
 // apart so that the remembered answer's check stays small.
@@ -966,9 +1010,13 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
             return f;
         }
     }
+    if (slot.outer) {
+        if (const Field* f = KnownOuterField(c, name, slot)) return f;
+    }
     slot.epoch = 0;
     slot.own = -1;
     slot.callee = false;
+    slot.outer = false;
     if (NameHasQualifier(name)) return nullptr;
     int index, level = 0;
     const Field* f = FindLocal(name, index, &level);
@@ -984,6 +1032,7 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     slot.globals = globals.Count();
     if (level >= base) slot.own = level - base;
     else if (level >= 0 && !callNames.empty() && SameName(name, callNames.back())) slot.callee = true;
+    else if (level >= 0 && !callNames.empty()) slot.outer = true;
     return f;
 }
 
@@ -1423,6 +1472,7 @@ void RestoreState() {
     // The restored entries were saved whole; the live scopes are replaced.
     DropLazy();
     containers.clear();
+    ++tablePlacesEpoch;
     for (const auto& c : saved.containers) containers.push_back(std::make_unique<Container>(c));
     scriptScopes = saved.scriptScopes;
     callNames = saved.callNames;

@@ -125,6 +125,12 @@ void DelScope();
 // the top scope is emptied as a closed one is and opened again, without
 // leaving the container.
 void RenewTopScope();
+// RenewTopScope in two halves, for a step that runs between the scope's
+// closing and its opening again: the running container's top scope emptied
+// as DelScope would leave it but kept in place (false, nothing done, where
+// RenewTopScope would delete and add), then opened as AddScope would.
+bool EmptyTopScopeForRenewal();
+void ReopenTopScope();
 // What a call's base frame kept in a closed call scope holds, as its caller
 // described it: the return position is rewritten by the next call, and the
 // caller's path is the path of script `component` while the scripts are
@@ -200,6 +206,9 @@ struct VarSlot {
     // calls itself): the answer is the field at its definition level, so it
     // is checked there at the next read.
     bool callee = false;
+    // Found below the base as any other name, by the search from the running
+    // call's definition level down: checked in place at the next read too.
+    bool outer = false;
 };
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.

@@ -215,6 +215,7 @@ void FieldArray::SegmentRef::Unshare() {
 }
 
 int FieldArray::Find(const std::wstring& name) const {
+    if (!MayHold(NameBit(name))) return -1;
     if (!segments_.empty()) {
         // Every field of that name has a slot on the probe path up to the
         // first empty slot; the first field is the one of lowest position.
@@ -291,6 +292,7 @@ void FieldArray::Append(Field&& field) {
     chunks_.back()->push_back(std::move(field));
     ++count_;
     const Field& added = chunks_.back()->back();
+    nameBits_ |= NameBit(added.name);
     if (!segments_.empty()) {
         // At most half the slots in use overall.
         const size_t h = Hash(added.name);
@@ -390,6 +392,7 @@ void FieldArray::Truncate(int n) {
         c->resize(rest);
     }
     count_ = keep;
+    if (keep == 0) nameBits_ = 0;
     if (!segments_.empty()) {
         if (count_ >= kIndexFrom) {
             Rehash(indexSlots_);
@@ -407,4 +410,5 @@ void FieldArray::Clear() {
     segmentShift_ = 64;
     indexSlots_ = 0;
     count_ = 0;
+    nameBits_ = 0;
 }

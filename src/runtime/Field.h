@@ -152,6 +152,17 @@ public:
 
     // Index of the first field with exactly this name, or -1.
     int Find(const std::wstring& name) const;
+    // One of 64 bits for a name (its length and first and last letters):
+    // an array whose names' bits lack it holds no field of that name.
+    static uint64_t NameBit(const std::wstring& name) {
+        const size_t n = name.size();
+        if (n == 0) return 1;
+        const size_t h = n * 31u + static_cast<size_t>(name[0]) + static_cast<size_t>(name[n - 1]) * 7u;
+        return uint64_t{1} << (h & 63u);
+    }
+    // Whether a field of a name with that bit may be here (never false
+    // when one is).
+    bool MayHold(uint64_t bit) const { return (nameBits_ & bit) != 0; }
     // Replaces kind and text of an existing field of that name (keeping its
     // row, aux and source), or appends a copy. Returns the index.
     int Set(const Field& field);
@@ -228,6 +239,7 @@ private:
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
     size_t count_ = 0;
+    uint64_t nameBits_ = 0;  // NameBit of every name appended since the array was last emptied
     std::vector<SegmentRef> segments_;  // empty until indexed
     unsigned segmentShift_ = 64;        // hash >> shift chooses the segment
     size_t indexSlots_ = 0;             // slots of all segments

@@ -388,6 +388,7 @@ void TableArray::Reindex() {
 }
 
 void TableArray::AppendTaken(std::shared_ptr<Table> t) {
+    ++tablePlacesEpoch;
     const int id = t->id;
     items_.push_back(std::move(t));
     if (items_.size() == kIndexFrom + 1) Reindex();
@@ -395,6 +396,7 @@ void TableArray::AppendTaken(std::shared_ptr<Table> t) {
 }
 
 std::shared_ptr<Table> TableArray::Take(int index) {
+    ++tablePlacesEpoch;
     const size_t k = static_cast<size_t>(index);
     std::shared_ptr<Table> t = std::move(items_[k]);
     const bool indexed = items_.size() > kIndexFrom;
@@ -420,6 +422,7 @@ void TableArray::RemoveAt(int index) {
         ReportBadIndex("TableArray");
         return;
     }
+    ++tablePlacesEpoch;
     items_.erase(items_.begin() + index);
     Reindex();
 }

@@ -42,6 +42,13 @@ int AllocateExcluding(const Excluded& excluded) {
 }
 }  // namespace TableIds
 
+// Counts every change of which table stands where: a table added to,
+// taken from or removed from an array, an array copied, moved or emptied,
+// a table given another identifier. While it stays the same, a table found
+// at a place is still there and no array has gained another bearing its
+// identifier (FindTable's remembered places rely on that).
+inline uint64_t tablePlacesEpoch = 0;
+
 // The identifier a table object bears (held in TableIds while borne).
 class TableId {
 public:
@@ -61,6 +68,7 @@ public:
 private:
     void Set(int v) {
         if (v == v_) return;
+        ++tablePlacesEpoch;
         TableIds::Hold(v);
         TableIds::Release(v_);
         v_ = v;
@@ -106,6 +114,9 @@ struct Table {
 
     long long MaxKey() const;
     void NoteKeyAdded(const std::wstring& key) const;
+    // Whether NoteKeyAdded has anything to keep (so a caller can skip
+    // forming the key's text).
+    bool TracksAddedKeys() const { return readings_ || maxKeyValid; }
     void NoteKeyRemoved(const std::wstring& key) const;
 
     // Changes (each keeps the old versions right).
@@ -190,14 +201,22 @@ private:
 class TableArray {
 public:
     TableArray() = default;
-    TableArray(const TableArray& o) : items_(o.items_), index_(o.index_) {}
-    TableArray(TableArray&&) noexcept = default;
+    TableArray(const TableArray& o) : items_(o.items_), index_(o.index_) { ++tablePlacesEpoch; }
+    TableArray(TableArray&& o) noexcept : items_(std::move(o.items_)), index_(std::move(o.index_)) { ++tablePlacesEpoch; }
     TableArray& operator=(const TableArray& o) {
+        ++tablePlacesEpoch;
         items_ = o.items_;
         index_ = o.index_;
         return *this;
     }
-    TableArray& operator=(TableArray&&) noexcept = default;
+    TableArray& operator=(TableArray&& o) noexcept {
+        ++tablePlacesEpoch;
+        items_ = std::move(o.items_);
+        index_ = std::move(o.index_);
+        return *this;
+    }
+    // The identifier of the table at i (no filling in).
+    int IdAt(int i) const { return items_[static_cast<size_t>(i)]->id; }
 
     int Count() const { return static_cast<int>(items_.size()); }
     const Table& operator[](int i) const {
@@ -220,6 +239,7 @@ public:
     void Replace(int i, std::shared_ptr<Table> t) { items_[static_cast<size_t>(i)] = std::move(t); }
     void RemoveAt(int index);
     void Clear() {
+        ++tablePlacesEpoch;
         items_.clear();
         index_.clear();
     }

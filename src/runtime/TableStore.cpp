@@ -1,6 +1,8 @@
 #include "runtime/TableStore.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "runtime/Value.h"
@@ -125,7 +127,57 @@ int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::
     return map->Bind(argumentId, calleeTables);
 }
 
+namespace {
+// Where FindTable found a table in a scope of the running container last,
+// by identifier (a few, by its low bits): valid while no table has changed
+// place since (tablePlacesEpoch), the container is the same, the scope is
+// still in the chain and the same array still holds the table there. The
+// walk would then find the same place: nothing in front of it (the
+// temporary tables, the scopes above) can have gained a table bearing id.
+struct KnownPlace {
+    uint64_t epoch = ~uint64_t{0};
+    const Container* container = nullptr;
+    const TableArray* array = nullptr;
+    int id = -1;
+    int level = 0;
+    int index = 0;
+};
+KnownPlace knownPlaces[64];
+}  // namespace
+
+static TableLoc FindTableWalking(int id, KnownPlace& known);
+
 TableLoc FindTable(int id) {
+    KnownPlace& known = knownPlaces[static_cast<unsigned>(id) & 63u];
+    if (known.id == id && known.epoch == tablePlacesEpoch) {
+        if (Container* c = ContainerControl::RunningContainer();
+            c == known.container && known.level <= c->depth) {
+            Cow<TableArray>& tables = c->scopes[static_cast<size_t>(known.level)]->tables;
+            const TableArray& array = tables.get();
+            if (&array == known.array && known.index < array.Count() && array.IdAt(known.index) == id) {
+                TableLoc loc;
+                loc.cow = &tables;
+                loc.index = known.index;
+                loc.level = known.level;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+                KnownPlace fresh;
+                const TableLoc walked = FindTableWalking(id, fresh);
+                if (walked.cow != loc.cow || walked.plain || walked.index != loc.index || walked.level != loc.level) {
+                    std::fprintf(stderr, "a remembered table place gave another place\n");
+                    std::abort();
+                }
+#endif
+                return loc;
+            }
+        }
+    }
+    return FindTableWalking(id, known);
+}
+
+// The walk: temporary tables, the scopes from the innermost down, the
+// global tables. A place found in a scope of the running container is
+// remembered in known.
+static TableLoc FindTableWalking(int id, KnownPlace& known) {
     TableLoc loc;
     int i = TempTables().IndexOf(id);
     if (i >= 0) {
@@ -159,6 +211,7 @@ TableLoc FindTable(int id) {
                 loc.cow = &s.tables;
                 loc.index = i;
                 loc.level = level;
+                known = KnownPlace{tablePlacesEpoch, &c, &tables, id, level, i};
                 return loc;
             }
         }
@@ -200,15 +253,19 @@ Token GetEntry(int id, const std::wstring& key) {
     return value;
 }
 
-void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
-    TableLoc loc = FindTable(id);
-    if (!loc) Assert(27);
+void SetEntryAt(TableLoc loc, Field&& field, const std::wstring& tracePath) {
     Table& t = loc.Mut();
     if (TraceOn(3))
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.SetWhole(std::move(field));
-    if (t.entries.Count() != before) t.NoteKeyAdded(t.entries.NameAt(i));
+    if (t.entries.Count() != before && t.TracksAddedKeys()) t.NoteKeyAdded(t.entries.NameAt(i));
+}
+
+void SetEntry(int id, Field&& field, const std::wstring& tracePath) {
+    TableLoc loc = FindTable(id);
+    if (!loc) Assert(27);
+    SetEntryAt(loc, std::move(field), tracePath);
 }
 
 void SetEntry(int id, const Field& field, const std::wstring& tracePath) { SetEntry(id, Field(field), tracePath); }

@@ -48,6 +48,8 @@ Token GetEntry(int id, const std::wstring& key);
 void SetEntry(int id, const Field& field, const std::wstring& tracePath = std::wstring());
 // The same, taking the field's texts.
 void SetEntry(int id, Field&& field, const std::wstring& tracePath = std::wstring());
+// The same for a table FindTable has just found (nothing moved since).
+void SetEntryAt(TableLoc loc, Field&& field, const std::wstring& tracePath = std::wstring());
 void AppendEntry(int id, const Token& value);
 void DeleteEntry(int id, const std::wstring& key);
 int TableSize(int id);

@@ -237,8 +237,9 @@ TEST_F(ControllerTest, StepBudgetStopsAFastPassAfterEachStatement) {
 // A recursion whose calls, returns and first statements run one after
 // another without the interpreter in between stops under a step budget
 // exactly where the interpreter stops it step by step: on the way down every
-// five steps more enter one call more, on the way back every four steps more
-// finish one level more.
+// four steps more enter one call more (a statement's line end is passed
+// within its step, in a function body as at the top level), on the way back
+// every four steps more finish one level more.
 TEST_F(ControllerTest, StepBudgetCountsEachStepOfFastCalls) {
     WriteFile("c.txt",
               "global calls = 0\nglobal back = 0\nlocal function down(n)\n  calls = calls + 1\n"
@@ -262,7 +263,7 @@ TEST_F(ControllerTest, StepBudgetCountsEachStepOfFastCalls) {
     ASSERT_EQ(up.first, 41);
     ASSERT_GT(up.second, 5);
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_EQ(stateWithin(100 + 5 * k), std::make_pair(down.first + k, 0)) << k;
+        EXPECT_EQ(stateWithin(100 + 4 * k), std::make_pair(down.first + k, 0)) << k;
         EXPECT_EQ(stateWithin(260 + 4 * k), std::make_pair(41, up.second + k)) << k;
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,8 +157,11 @@ TEST_F(StepBudgetTest, CrossScriptCallsAndGroupsStopAlikeInBothReadings) {
 // exactly those of a whole number of statements (j and k follow i by at
 // most the one pass under way), whatever moment the request came.
 TEST_F(StepBudgetTest, StopRequestEndsALoopBetweenStatementsInBothReadings) {
+    // The script makes a folder just before its loop: the stop request is
+    // timed from then, not from the run's start (which a loaded machine
+    // can delay beyond the shortest wait).
     WriteFile("stop.txt",
-              "local i = 0\nlocal j = 0\nlocal k = 0\nlocal t = { 0, }\n"
+              "local i = 0\nlocal j = 0\nlocal k = 0\nlocal t = { 0, }\nFolderCreate(\"looping\")\n"
               "local function three(v)\n  return v + 3\nend\n"
               "while (true) do\n  i = i + 1\n  j = j + 2\n  k = three(k)\n  t[1] = t[1] + 1\n"
               "  if (i == 2000000000) then\n    break\n  end\nend\n");
@@ -172,6 +176,10 @@ TEST_F(StepBudgetTest, StopRequestEndsALoopBetweenStatementsInBothReadings) {
             // A backstop, should the request be lost: the budget then ends the run.
             Program::SetStepBudget(400000000);
             std::thread stopper([afterMs] {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!std::filesystem::exists("looping") && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::filesystem::remove("looping");
                 std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
                 stopRequested.store(true);
             });
