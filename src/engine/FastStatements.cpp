@@ -19,6 +19,7 @@
 #include "engine/Code.h"
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
+#include "engine/FastObserve.h"
 #include "engine/HeldNumbers.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
@@ -350,12 +351,19 @@ bool Assignment(const Token& name, int pos) {
         // Read and written below through the variables themselves.
         if (Held::count) Held::FlushAll();
         const std::vector<Token>& records = Records();
-        if (AppendToSelf(records, name, pos)) return true;
+        // Observed, the text appended to is reported whole: the general path.
+        if (!Observe::Armed() && AppendToSelf(records, name, pos)) return true;
         if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
         // Decoding the value may have moved the decoded records.
         target = &Engine::SlotAt(pos);
     }
     SetPosition(end);
+    if (Observe::Armed()) {
+        // What the frames report: the value's reads, then the write.
+        Engine::ObserveReads(pos + 2, end);
+        if (computed) Engine::ObserveNumberWrite(name.text, number);
+        else Engine::ObserveWrite(name.text, scratch.value);
+    }
     if (computed && Held::active && number >= INT32_MIN && number <= INT32_MAX) {
         // Held already: the place is the one the target's name reads.
         if (Held::count && Held::Rewrite(FindVariableCached(name.text, *target), static_cast<int32_t>(number), pos))
@@ -390,6 +398,10 @@ bool LocalDefinition(int pos) {
     Token value;
     if (!LineValue(records, pos + 3, end, value)) return false;
     SetPosition(end);
+    if (Observe::Armed()) {
+        Engine::ObserveReads(pos + 3, end);
+        Engine::ObserveWrite(name.text, value);
+    }
     DeclareLocal(Field(name.text, std::move(value)), name.row);
     return true;
 }
@@ -397,6 +409,8 @@ bool LocalDefinition(int pos) {
 // NAME [ KEY ] = value: the access frame the recognisers would build,
 // applied by the same reduction.
 bool TableWrite(const Token& name, int pos) {
+    // Observed: the frames read it (their key reads and the write's dotted name).
+    if (Observe::Armed()) return false;
     const std::vector<Token>& records = Records();
     const Code::Decoded& code = Code::Current();
     // The keys up to "=": "[ KEY ]" (a literal or a name) or ". NAME", as
@@ -501,6 +515,7 @@ bool Return(const Token& t, int pos) {
         CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
         return true;
     }
+    if (Observe::Armed()) Engine::ObserveReads(pos + 1, end);
     if (Engine::TryReturnFastPath(value)) return true;
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
@@ -515,7 +530,7 @@ bool Return(const Token& t, int pos) {
 // each record, no group recording its row): the position moves onto it, so
 // the interpreter's next step reads the record after it.
 void PassQuietLineEnd() {
-    if (Observe::Armed() || !Components::HasCurrent()) return;
+    if (!Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
     const int at = component.startPosition + 1;
     if (at < 0 || at >= component.records.Count()) return;
@@ -524,6 +539,8 @@ void PassQuietLineEnd() {
     const Scope& scope = CurrentScope();
     if (scope.stack.HasFrame() || scope.groups->NeedsRow(next.row)) return;
     component.startPosition = at;
+    // Observed, the line end is reported as the interpreter's step reports it.
+    if (Observe::Armed()) Observe::OnRecord(next);
 }
 
 // if condition then
@@ -532,6 +549,7 @@ void PassQuietLineEnd() {
     bool truth;
     if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
     if (WordAt(Code::Current(), end) != Code::W_THEN) return false;
+    if (Observe::Armed()) Engine::ObserveReads(pos + 1, end);
     SetPosition(end);
     if (truth) {
         AddScope();
@@ -594,6 +612,7 @@ bool WhileHeader(const Token& t, int pos) {
     int end;
     Token value;
     if (!Engine::ValueOfExpression(from, end, value) || end != close + 1) return false;
+    if (Observe::Armed()) Engine::ObserveReads(from, end);
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"while", t.row));
     stack.RegistStack(STK_VALUE, std::move(value));
@@ -615,11 +634,14 @@ bool ForHeader(const Token& t, int pos) {
     if (NameHasQualifier(name.text)) return false;
     if (Held::count) Held::FlushAll();
     Token bounds[3];
+    int starts[3], ends[3];  // where each bound is read
     int count = 0;
     int at = pos + 3;
     for (;;) {
         int end;
         if (count == 3 || !Engine::ValueOfExpression(at, end, bounds[count])) return false;
+        starts[count] = at;
+        ends[count] = end;
         if (count > 0) {
             for (int k = at; k < end; ++k)
                 if (records[static_cast<size_t>(k)].kind == Kind::TOKEN && records[static_cast<size_t>(k)].text == name.text)
@@ -640,6 +662,13 @@ bool ForHeader(const Token& t, int pos) {
     if (bounds[0].kind != Kind::NUMBER) return false;
     const Code::Decoded& again = Code::Current();
     (void)again;
+    if (Observe::Armed()) {
+        // The frames read the first value and assign it at the first ",",
+        // then read the other bounds (which do not read the name).
+        Engine::ObserveReads(starts[0], ends[0]);
+        Engine::ObserveWrite(name.text, bounds[0]);
+        for (int k = 1; k < count; ++k) Engine::ObserveReads(starts[k], ends[k]);
+    }
     Field field(name.text, std::move(bounds[0]));
     AssignVariableCached(std::move(field), name.row, Engine::SlotAt(pos + 1));
     StackComponent& stack = CurrentScope().stack;
@@ -737,6 +766,7 @@ bool BlockEnd() {
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
+    if (Observe::Armed() && !Engine::LineOnOneRow(pos)) return false;
     const Code::Decoded& code = Code::Current();
     if (t.kind == Kind::TOKEN) return WordAt(code, pos + 1) == Code::O_ASSIGN && Assignment(t, pos);
     switch (WordAt(code, pos)) {
@@ -753,6 +783,7 @@ enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END, CHAIN_WHILE, CHAIN_FOR, 
     if (!Engine::FastPathsAllowed()) return false;
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    if (Observe::Armed() && !Engine::LineOnOneRow(GetPosition())) return false;
     if (kind == CHAIN_ASSIGNMENT) return Assignment(t, GetPosition());
     switch (kind) {
         case CHAIN_IF: return IfHeader(GetPosition());
@@ -777,6 +808,10 @@ template <class Run>
     if (CurrentScope().groups->NeedsRow(t.row)) return false;
     if (!Program::TakeStep()) return false;
     component.startPosition = at;
+    // Observed: the record reported as the interpreter reports it before its
+    // step (reported once: the interpreter's report of a row observed last
+    // does nothing, should the step be handed back).
+    if (Observe::Armed()) Observe::OnRecord(t);
     if (run(t)) return true;
     Components::CurrentComponent().startPosition = at - 1;
     Program::ReturnStep();
@@ -795,7 +830,8 @@ template <class Run>
 // The numbers held aside by the chain written into their variables when it
 // ends, however it ends.
 struct HeldChain {
-    HeldChain() { Held::active = true; }
+    // Observed, every value stays in its variable: a watch reads it there.
+    HeldChain() { Held::active = !Observe::Armed(); }
     ~HeldChain() {
         Held::active = false;
         if (Held::count) Held::FlushAll();
@@ -805,7 +841,7 @@ struct HeldChain {
 void ChainStatements() {
     HeldChain held;
     for (;;) {
-        if (Observe::Armed() || !Components::HasCurrent()) return;
+        if (!Components::HasCurrent()) return;
         Component& component = Components::CurrentComponent();
         const int at = component.startPosition + 1;
         if (at < 0 || at >= component.records.Count()) return;
@@ -969,6 +1005,9 @@ bool TryStatementFastPath(const Token& t) {
     }
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    // Observed: a statement whose records stand on more than one row has
+    // records the frames would report in between (left to them).
+    if (Observe::Armed() && !LineOnOneRow(pos)) return false;
     bool taken = false;
     if (t.kind == Kind::TOKEN) {
         if (next == Code::O_ASSIGN) taken = Assignment(t, pos);

@@ -54,6 +54,7 @@ inline bool Armed() { return Detail::armed; }
 // Step checks: a step's end has something to check (a breakpoint is set, or
 // the step that called Resume is ending).
 inline void SetStepChecks(bool on) { Detail::stepChecks = on; }
+inline bool StepChecks() { return Detail::stepChecks; }
 
 // The hooks; each call site tests Armed() first.
 inline void OnRecord(const Token& t) {
