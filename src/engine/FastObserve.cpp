@@ -3,6 +3,7 @@
 // them while reading it token by token.
 #include "engine/FastObserve.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Observer.h"
@@ -18,6 +19,8 @@ namespace {
 
 // Where the name at each record was found last by these reports.
 PerRecord<VarSlot> slots;
+// Whether the line from each record on stands on one row (0: not told yet).
+PerRecord<uint8_t> lineRows;
 
 const Token noValue;
 
@@ -108,13 +111,21 @@ bool LineOnOneRow(int from) {
     const std::vector<Token>& records = Records();
     const int n = static_cast<int>(records.size());
     if (from < 0 || from >= n) return false;
-    const int row = records[static_cast<size_t>(from)].row;
-    for (int k = from; k < n; ++k) {
-        const Token& t = records[static_cast<size_t>(k)];
-        if (t.row != row) return false;
-        if (t.kind == Kind::EOL) return true;
+    // Told once per record: 1 on one row, 2 not.
+    uint8_t& known = lineRows.At(static_cast<size_t>(from));
+    if (known == 0) {
+        known = 2;
+        const int row = records[static_cast<size_t>(from)].row;
+        for (int k = from; k < n; ++k) {
+            const Token& t = records[static_cast<size_t>(k)];
+            if (t.row != row) break;
+            if (t.kind == Kind::EOL) {
+                known = 1;
+                break;
+            }
+        }
     }
-    return false;
+    return known == 1;
 }
 
 void ObserveReads(int from, int to) {
