@@ -147,6 +147,19 @@ void ObserveReads(int from, int to) {
     }
 }
 
+void ObserveKeyReads(int from, int to) {
+    const std::vector<Token>& records = Records();
+    const int n = static_cast<int>(records.size());
+    if (to > n) to = n;
+    for (int k = from; k + 1 < to; ++k) {
+        if (!IsKeyword(records[static_cast<size_t>(k)], L"[")) continue;
+        const Token& key = records[static_cast<size_t>(k + 1)];
+        if (key.kind != Kind::TOKEN) continue;
+        const Field* f = VariableAt(records, k + 1);
+        Observe::OnRead(key.text, f ? f->value : noValue);
+    }
+}
+
 void ObserveWrite(const std::wstring& name, const Token& value) { Observe::OnWrite(name, value); }
 
 void ObserveNumberWrite(const std::wstring& name, long long number) {

@@ -20,6 +20,9 @@ bool LineOnOneRow(int from);
 // order of the records. Called where the fast path commits, before it
 // changes anything, so the values are still those the expression read.
 void ObserveReads(int from, int to);
+// The reads of the names given as keys in "[ ]" among records from..to-1
+// (the keys of a table write, read before its value).
+void ObserveKeyReads(int from, int to);
 // The write of name with value, as an assignment's reduction reports it.
 void ObserveWrite(const std::wstring& name, const Token& value);
 // The same for a computed number.

@@ -409,8 +409,6 @@ bool LocalDefinition(int pos) {
 // NAME [ KEY ] = value: the access frame the recognisers would build,
 // applied by the same reduction.
 bool TableWrite(const Token& name, int pos) {
-    // Observed: the frames read it (their key reads and the write's dotted name).
-    if (Observe::Armed()) return false;
     const std::vector<Token>& records = Records();
     const Code::Decoded& code = Code::Current();
     // The keys up to "=": "[ KEY ]" (a literal or a name) or ". NAME", as
@@ -455,6 +453,13 @@ bool TableWrite(const Token& name, int pos) {
     if (!EmptyConstructor(records, start, end, value) &&
         (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
         return false;
+    // Observed: the keys' reads, then the value's, as the frames read them;
+    // the write is reported where the entry is stored.
+    const bool observed = Observe::Armed();
+    if (observed) {
+        Engine::ObserveKeyReads(pos + 1, at);
+        Engine::ObserveReads(start, end);
+    }
     // The reduction of that frame looks the table up by name, enters each
     // key but the last (a table there), stores the entry, and deletes the
     // frame. Done here directly where the lookup finds a bare name holding
@@ -486,6 +491,12 @@ bool TableWrite(const Token& name, int pos) {
         if (found && Tables::FindTable(id)) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
+            if (observed) {
+                // As the frame's application reports it: NAME.KEY... and the value.
+                std::wstring dotted = name.text;
+                for (int k = 0; k < count; ++k) dotted += L'.' + keys[k].text;
+                Engine::ObserveWrite(dotted, value);
+            }
             Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
             return true;
         }
