@@ -11,6 +11,8 @@
 // changing anything, and the ordinary reading runs from the same record.
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
+// In an observed run a path reports to the observer what the frames report
+// (FastObserve.h), records and line ends included, or declines.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
