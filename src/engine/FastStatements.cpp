@@ -923,8 +923,7 @@ bool ReturnMayEnd(const StackComponent& stack) {
     Component& component = Components::CurrentComponent();
     const Component* const all = ComponentsDetail::components.data();
     for (;;) {
-        if (Observe::Armed() || ComponentsDetail::current != current || ComponentsDetail::components.data() != all)
-            return;
+        if (ComponentsDetail::current != current || ComponentsDetail::components.data() != all) return;
         const std::vector<Token>& records = component.records.Items();
         const int count = static_cast<int>(records.size());
         const int at = component.startPosition + 1;
@@ -978,9 +977,15 @@ bool ReturnMayEnd(const StackComponent& stack) {
         if (!Engine::FastPathsAllowedIn(component.runMode)) {
             taken = false;
         } else {
+            // Observed: the record reported as in ChainedStep.
+            const bool observed = Observe::Armed();
+            if (observed) Observe::OnRecord(t);
             switch (step) {
                 case CALL: taken = Engine::TryCallFastPath(t); break;
-                case RETURN: taken = CleanStack(scope.stack) && Quiet(scope) && Return(t, at); break;
+                case RETURN:
+                    taken = CleanStack(scope.stack) && Quiet(scope) && (!observed || Engine::LineOnOneRow(at)) &&
+                            Return(t, at);
+                    break;
                 case LINE_END: taken = Engine::TryLineEndReturn(); break;
                 case QUIET_END: taken = true; break;
                 case OPERATOR: taken = ChainedOperator(t, scope.stack); break;
