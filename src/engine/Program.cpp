@@ -300,9 +300,9 @@ bool TakenByFastPath(const Token& t) {
     }
 }
 
-// QUENLOFT_COUNT_STEPS=1: at exit, standard error gets how many steps of
-// runs with the fast paths open the frames read, by record, beside the steps a fast path
-// took (a measuring aid; nothing else changes).
+// QUENLOFT_COUNT_STEPS=1: at exit, standard error gets how many steps the
+// frames read in runs with the fast paths open, by record, beside the steps a
+// fast path took (a measuring aid; nothing else changes).
 struct StepCounts {
     bool on = false;
     long long fast = 0, frames = 0;
