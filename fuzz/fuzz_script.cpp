@@ -27,7 +27,9 @@
 // - An input holding NUL bytes is a script, a specification file and a debug
 //   file (the parts between the first two NULs, and after the second): the
 //   script then runs under Inspect, with the specification and debug file
-//   loaded by its first two lines.
+//   loaded by its first two lines. A self-contained script that ended within
+//   its budget runs again with the fast paths off: its output, status and
+//   every file the inspection wrote must be identical.
 // - An input starting with the byte 0x1E is a sequence of prompt lines (the
 //   parts between 0x1E bytes, each of any number of text lines): they run one
 //   after another as the IDE's prompt runs them, sharing globals and the
@@ -48,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -223,6 +226,25 @@ void EmptyScratch() {
         if (entry.path() != scriptPath) fs::remove_all(entry.path(), ec);
 }
 
+// Every file of the scratch folder by its path there, with its bytes.
+std::map<std::string, std::string> ScratchFiles() {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(scratchDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        FILE* f = std::fopen(it->path().c_str(), "rb");
+        if (!f) continue;
+        std::string bytes;
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+        std::fclose(f);
+        files[fs::relative(it->path(), scratchDir, ec).string()] = std::move(bytes);
+    }
+    return files;
+}
+
 // One run of the script file; returns true when a budget stopped it.
 bool RunScript(const std::wstring& path) {
     captured.clear();
@@ -344,13 +366,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
         };
-        put("spec.txt", spec);
-        put("debug.txt", debug);
-        put("inspected.txt", "Specification(\"spec.txt\")\nDebug(\"debug.txt\")\n" + script);
-        put("input.txt", "Inspect(\"inspected.txt\")\n");
+        auto prepare = [&] {
+            put("spec.txt", spec);
+            put("debug.txt", debug);
+            put("inspected.txt", "Specification(\"spec.txt\")\nDebug(\"debug.txt\")\n" + script);
+            put("input.txt", "Inspect(\"inspected.txt\")\n");
+        };
+        prepare();
         const std::wstring path(scriptPath.begin(), scriptPath.end());
-        RunScript(path);
+        bool stopped = RunScript(path);
         if (echo) std::fprintf(stderr, "%s[status %d]\n", captured.c_str(), runFailed ? 1 : 0);
+        if (!stopped && SelfContained(script)) {
+            // The observed run again with the fast paths off, from the same
+            // files: the output, the status and every file the inspection
+            // wrote must be the same.
+            const std::string first = captured;
+            const bool firstFailed = runFailed;
+            const std::map<std::string, std::string> firstFiles = ScratchFiles();
+            EmptyScratch();
+            prepare();
+            Engine::AllowExpressionShortcut(false);
+            stopped = RunScript(path);
+            Engine::AllowExpressionShortcut(true);
+            if (!stopped) {
+                if (captured != first || runFailed != firstFailed) {
+                    std::fprintf(stderr,
+                                 "the fast paths changed the observed run\n--- with:\n%s[status %d]\n--- without:\n%s[status %d]\n",
+                                 first.c_str(), firstFailed ? 1 : 0, captured.c_str(), runFailed ? 1 : 0);
+                    std::abort();
+                }
+                const std::map<std::string, std::string> files = ScratchFiles();
+                for (const auto& [name, bytes] : files) {
+                    auto it = firstFiles.find(name);
+                    if (it == firstFiles.end() || it->second != bytes) {
+                        std::fprintf(stderr, "the fast paths changed the file %s of the observed run\n--- with:\n%s\n--- without:\n%s\n",
+                                     name.c_str(), it == firstFiles.end() ? "(not written)" : it->second.c_str(),
+                                     bytes.c_str());
+                        std::abort();
+                    }
+                }
+                if (files.size() != firstFiles.size()) {
+                    std::fprintf(stderr, "the fast paths wrote other files in the observed run\n");
+                    std::abort();
+                }
+            }
+        }
         if (chdir(originalDir.c_str()) != 0) std::abort();
         EmptyScratch();
         return 0;

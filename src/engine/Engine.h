@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Observer.h"
 #include "engine/Operators.h"
 #include "frontend/Components.h"
 #include "runtime/ContainerControl.h"
@@ -163,10 +164,12 @@ int SkipToBranchDecoded();
 bool TryStatementFastPath(const Token& t);
 // On by default; QUENLOFT_SHORTCUT=0 turns it off (to compare the two readings).
 void AllowExpressionShortcut(bool allowed);
-// The one gate of every fast path: true when no one watches the run step by
-// step (switched on, detailed trace not written, run not observed by an
-// inspection, no debug file loaded). Fast paths ask only this.
-// Inline: asked on most steps of a run.
+// The one gate of every fast path: true when no one checks the run step by
+// step (switched on, detailed trace not written, no breakpoint or Resume
+// waiting at a step's end). An observed run (an inspection, a debug file's
+// watches) takes the fast paths too: each reports to the observer what the
+// frames would report, in the same order, or declines (Observe::Armed()).
+// Fast paths ask only this. Inline: asked on most steps of a run.
 namespace Detail {
 extern bool shortcutAllowed;
 extern bool debugObserving;
@@ -174,8 +177,9 @@ extern bool debugObserving;
 // The same for a run in runMode (the current component's mode, when the
 // caller holds the component already): the interpreter asks once per step.
 inline bool FastPathsAllowedIn(int runMode) {
-    if (!Detail::shortcutAllowed || Detail::debugObserving || TraceOn(3)) return false;
-    return !RunMode::Observed(runMode);
+    if (!Detail::shortcutAllowed || TraceOn(3)) return false;
+    if (!Detail::debugObserving && !RunMode::Observed(runMode)) return true;
+    return !Observe::StepChecks();
 }
 inline bool FastPathsAllowed() { return FastPathsAllowedIn(GetRunMode()); }
 // A loaded debug file observes every step; the debug tool sets this.

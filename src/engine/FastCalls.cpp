@@ -18,8 +18,11 @@
 // the call's completion would.
 //
 // Anything else (an error on the way, tables, another script, a group being
-// read, an observed run) declines before changing anything, and the ordinary
-// reading runs from the same record.
+// read, an observed call whose entry does more than report, or passes a
+// table) declines before changing anything, and the ordinary reading runs
+// from the same record. An observed call reports what the frames report, in
+// their order: the arguments' reads, the call, the start, the definition's
+// row, each parameter's write, the entry.
 #include "engine/FastCalls.h"
 
 #include <cstdio>
@@ -27,6 +30,7 @@
 
 #include "engine/Code.h"
 #include "engine/Engine.h"
+#include "engine/FastObserve.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
@@ -355,7 +359,11 @@ bool IsCurrentPath(const std::wstring& path) {
 namespace Engine {
 
 bool TryCallFastPath(const Token& t) {
-    if (Observe::Armed() || !RunningContainer()) return false;
+    if (!RunningContainer()) return false;
+    // Observed: taken where the callee's entry only reports, with the hooks
+    // the frames call (below).
+    const bool observed = Observe::Armed();
+    if (observed && !Observe::QuietEntry(t.text)) return false;
     Scope& caller = CurrentScope();
     const int head = caller.stack.HeadKind();
     if (head == STK_GROUP || head == STK_PARAMS || !caller.groups->activeGroups.empty()) return false;
@@ -378,10 +386,26 @@ bool TryCallFastPath(const Token& t) {
     bool tables = false;
     for (int k = 0; k < count; ++k)
         if (arguments[static_cast<size_t>(k)].kind == Kind::TABLE) tables = true;
+    // The definition's "(" (its row observed as the callee starts) and ")".
+    const int definition = TextToInt(f->value.text);
+    const int closeAt = RecordAt(records, site.bodyStart).kind == Kind::EOL ? site.bodyStart - 1 : site.bodyStart;
+    if (observed) {
+        // Observed: the call's records and the parameter list each on one
+        // row (the frames observe no other record in between); tables are
+        // left to the frames.
+        if (tables || !RecordsOnOneRow(pos, close) || !RecordsOnOneRow(definition + 1, site.bodyStart)) return false;
+        // What the frames report up to the call's reduction: the arguments'
+        // reads, then the call.
+        ObserveReads(pos + 2, close);
+        SetPosition(close);
+        Observe::OnCall(t.text);
+    }
     const int callerLevel = CurrentDepth();
     // Committed. The callee's name as the call-name stack holds it.
     KeptCallFrame kept;
-    const bool bindHere = site.distinct && !tables;
+    // Observed, the parameters are bound after the definition's row is
+    // observed, one by one, as the frames bind them.
+    const bool bindHere = site.distinct && !tables && !observed;
     Scope& callee = bindHere ? AddCallScope(site.parameters, arguments, count, &kept) : AddScope();
     if (tables) {
         // Tables passed are copied for the callee, lazily, in the order of
@@ -408,6 +432,14 @@ bool TryCallFastPath(const Token& t) {
         stack.RegistStack(STK_FRAME, CallerPath());
     }
     PushCall(t.text, definitionLevel);
+    if (observed) {
+        // The callee starts, and its definition's row is read: the frames'
+        // position on the "(" after the definition's name.
+        SetPosition(definition);
+        Observe::OnFunctionStart();
+        SetPosition(definition + 1);
+        Observe::OnRecord(records[static_cast<size_t>(definition + 1)]);
+    }
     // Parameters that differ are in the new scope already (appended in
     // order, as storing each by name into the empty scope would); others
     // are stored by name, the last of a name winning.
@@ -419,9 +451,18 @@ bool TryCallFastPath(const Token& t) {
             AssignText(bound.name, p.text);
             if (static_cast<int>(k) < count) bound.value = std::move(arguments[k]);
             else bound.value = Token();
+            if (observed) {
+                NoteNamesChanged();
+                Observe::OnWrite(p.text, bound.value);
+            }
             SetInScope(callee, std::move(bound), p.row);
         }
         if (!parameters.empty()) NoteNamesChanged();
+    }
+    if (observed) {
+        // The parameter list's end: the entry, at the frames' position.
+        SetPosition(closeAt);
+        Observe::OnFunctionEntry(records[static_cast<size_t>(closeAt)].row);
     }
     SetPosition(site.bodyStart);
     return true;

@@ -8,8 +8,9 @@
 // Anything else (a call, a table access, an error on the way, a shape the
 // frames would read differently) declines, and the ordinary reading runs from
 // the same token. Nothing is changed before the shortcut knows it succeeds.
-// Only with the detailed trace off (the trace describes every token) and in
-// runs that are not observed (run modes 1 and 3 record every step).
+// Only with the detailed trace off (the trace describes every token); in an
+// observed run the reads are reported as the frames report them
+// (FastObserve.h).
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/BuiltinCall.h"
 #include "engine/HeldNumbers.h"
 #include "engine/Code.h"
+#include "engine/FastObserve.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
 #include "runtime/Value.h"
@@ -977,6 +979,9 @@ bool TryContinuationShortcut() {
     const int n = static_cast<int>(records.size());
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;
+    // Observed: only where the frames would report no record after this one.
+    const bool observed = Observe::Armed();
+    if (observed && !RecordsOnOneRow(start, pos)) return false;
     Val v;
     if (!Run(d, v, seedRef)) return false;
     Token result;
@@ -984,6 +989,7 @@ bool TryContinuationShortcut() {
     else NumberToken(v.number, result);
     // Committed: the rows read are recorded as the token-by-token reading would.
     RecordRows(records, start, pos);
+    if (observed) ObserveReads(start, pos);
     if (computeFirst || inParen) {
         stack.DeleteLastStacks();
         stack.RegistStack(STK_VALUE, std::move(result));
@@ -1017,6 +1023,9 @@ bool TryExpressionShortcut() {
     const Token& end = records[static_cast<size_t>(pos)];
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, end, after, d.topLevelOperator)) return false;
+    // Observed: only where the frames would report no record after this one.
+    const bool observed = Observe::Armed();
+    if (observed && !RecordsOnOneRow(start, pos)) return false;
     Token result;
     long long number;
     bool computed;
@@ -1025,6 +1034,7 @@ bool TryExpressionShortcut() {
 
     // Committed: the rows read are recorded as the token-by-token reading would.
     RecordRows(records, start, pos);
+    if (observed) ObserveReads(start, pos);
     stack.RegistStack(STK_VALUE, std::move(result));
     GoOnAfter(receiver, d.topLevelOperator, pos);
     return true;
@@ -1057,8 +1067,14 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
                 // Read from the variable: the numbers held aside are written first.
                 if (Held::count) Held::FlushAll();
                 end = start + 1;
-                if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) result = ResolveValue(*f);
-                else result = Token();
+                if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) {
+                    // Observed, a file or a text box is read once, by the frames.
+                    if (Observe::Armed() && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX))
+                        return false;
+                    result = ResolveValue(*f);
+                } else {
+                    result = Token();
+                }
                 computed = false;
                 return true;
             default:

@@ -11,6 +11,8 @@
 // changing anything, and the ordinary reading runs from the same record.
 // Errors are left to the ordinary reading, or raised by the same call at the
 // same record (the line's end, where the frames reduce the statement).
+// In an observed run a path reports to the observer what the frames report
+// (FastObserve.h), records and line ends included, or declines.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "engine/Code.h"
 #include "engine/Engine.h"
 #include "engine/FastCalls.h"
+#include "engine/FastObserve.h"
 #include "engine/HeldNumbers.h"
 #include "frontend/Components.h"
 #include "runtime/TableStore.h"
@@ -350,12 +353,19 @@ bool Assignment(const Token& name, int pos) {
         // Read and written below through the variables themselves.
         if (Held::count) Held::FlushAll();
         const std::vector<Token>& records = Records();
-        if (AppendToSelf(records, name, pos)) return true;
+        // Observed, the text appended to is reported whole: the general path.
+        if (!Observe::Armed() && AppendToSelf(records, name, pos)) return true;
         if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
         // Decoding the value may have moved the decoded records.
         target = &Engine::SlotAt(pos);
     }
     SetPosition(end);
+    if (Observe::Armed()) {
+        // What the frames report: the value's reads, then the write.
+        Engine::ObserveReads(pos + 2, end);
+        if (computed) Engine::ObserveNumberWrite(name.text, number);
+        else Engine::ObserveWrite(name.text, scratch.value);
+    }
     if (computed && Held::active && number >= INT32_MIN && number <= INT32_MAX) {
         // Held already: the place is the one the target's name reads.
         if (Held::count && Held::Rewrite(FindVariableCached(name.text, *target), static_cast<int32_t>(number), pos))
@@ -390,6 +400,10 @@ bool LocalDefinition(int pos) {
     Token value;
     if (!LineValue(records, pos + 3, end, value)) return false;
     SetPosition(end);
+    if (Observe::Armed()) {
+        Engine::ObserveReads(pos + 3, end);
+        Engine::ObserveWrite(name.text, value);
+    }
     DeclareLocal(Field(name.text, std::move(value)), name.row);
     return true;
 }
@@ -441,6 +455,13 @@ bool TableWrite(const Token& name, int pos) {
     if (!EmptyConstructor(records, start, end, value) &&
         (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
         return false;
+    // Observed: the keys' reads, then the value's, as the frames read them;
+    // the write is reported where the entry is stored.
+    const bool observed = Observe::Armed();
+    if (observed) {
+        Engine::ObserveKeyReads(pos + 1, at);
+        Engine::ObserveReads(start, end);
+    }
     // The reduction of that frame looks the table up by name, enters each
     // key but the last (a table there), stores the entry, and deletes the
     // frame. Done here directly where the lookup finds a bare name holding
@@ -473,7 +494,16 @@ bool TableWrite(const Token& name, int pos) {
         if (found && (loc = Tables::FindTable(id))) {
             SetPosition(end);
             ++stackEpoch;  // the frame's pushes count as a change of the stack
-            Tables::SetEntryAt(loc, Field(std::move(keys[count - 1].text), std::move(value)));
+            if (observed) {
+                // As the frame's application reports it: NAME.KEY... and the value.
+                std::wstring dotted = name.text;
+                for (int k = 0; k < count; ++k) dotted += L'.' + keys[k].text;
+                Engine::ObserveWrite(dotted, value);
+                // (The observer may have read tables since: looked up again.)
+                Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
+            } else {
+                Tables::SetEntryAt(loc, Field(std::move(keys[count - 1].text), std::move(value)));
+            }
             return true;
         }
     }
@@ -502,6 +532,7 @@ bool Return(const Token& t, int pos) {
         CurrentScope().stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
         return true;
     }
+    if (Observe::Armed()) Engine::ObserveReads(pos + 1, end);
     if (Engine::TryReturnFastPath(value)) return true;
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(STK_STATEMENT, Engine::ReturnWord(t.row));
@@ -516,7 +547,7 @@ bool Return(const Token& t, int pos) {
 // each record, no group recording its row): the position moves onto it, so
 // the interpreter's next step reads the record after it.
 void PassQuietLineEnd() {
-    if (Observe::Armed() || !Components::HasCurrent()) return;
+    if (!Components::HasCurrent()) return;
     Component& component = Components::CurrentComponent();
     const std::vector<Token>& records = component.records.Items();
     const size_t n = records.size();
@@ -529,11 +560,14 @@ void PassQuietLineEnd() {
     const GroupRegistry* groups = scope.groups.Peek();
     if (groups && groups->NeedsRow(records[at].row)) return;
     component.startPosition = static_cast<int>(at);
+    // Observed, each line end is reported as the interpreter's step reports it.
+    if (Observe::Armed()) Observe::OnRecord(records[at]);
     // Nor do the ends of the empty lines after it: passed within the
     // statement's step too.
     while (++at < n && records[at].kind == Kind::EOL) {
         if (groups && groups->NeedsRow(records[at].row)) return;
         component.startPosition = static_cast<int>(at);
+        if (Observe::Armed()) Observe::OnRecord(records[at]);
     }
 }
 
@@ -543,6 +577,7 @@ void PassQuietLineEnd() {
     bool truth;
     if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
     if (WordAt(Code::Current(), end) != Code::W_THEN) return false;
+    if (Observe::Armed()) Engine::ObserveReads(pos + 1, end);
     SetPosition(end);
     if (truth) {
         AddScope();
@@ -605,6 +640,7 @@ bool WhileHeader(const Token& t, int pos) {
     int end;
     Token value;
     if (!Engine::ValueOfExpression(from, end, value) || end != close + 1) return false;
+    if (Observe::Armed()) Engine::ObserveReads(from, end);
     StackComponent& stack = CurrentScope().stack;
     stack.RaiseLastStacks(STK_STATEMENT, Token(Kind::STATEMENT, L"while", t.row));
     stack.RegistStack(STK_VALUE, std::move(value));
@@ -626,11 +662,14 @@ bool ForHeader(const Token& t, int pos) {
     if (NameHasQualifier(name.text)) return false;
     if (Held::count) Held::FlushAll();
     Token bounds[3];
+    int starts[3], ends[3];  // where each bound is read
     int count = 0;
     int at = pos + 3;
     for (;;) {
         int end;
         if (count == 3 || !Engine::ValueOfExpression(at, end, bounds[count])) return false;
+        starts[count] = at;
+        ends[count] = end;
         if (count > 0) {
             for (int k = at; k < end; ++k)
                 if (records[static_cast<size_t>(k)].kind == Kind::TOKEN && records[static_cast<size_t>(k)].text == name.text)
@@ -651,6 +690,13 @@ bool ForHeader(const Token& t, int pos) {
     if (bounds[0].kind != Kind::NUMBER) return false;
     const Code::Decoded& again = Code::Current();
     (void)again;
+    if (Observe::Armed()) {
+        // The frames read the first value and assign it at the first ",",
+        // then read the other bounds (which do not read the name).
+        Engine::ObserveReads(starts[0], ends[0]);
+        Engine::ObserveWrite(name.text, bounds[0]);
+        for (int k = 1; k < count; ++k) Engine::ObserveReads(starts[k], ends[k]);
+    }
     Field field(name.text, std::move(bounds[0]));
     AssignVariableCached(std::move(field), name.row, Engine::SlotAt(pos + 1));
     StackComponent& stack = CurrentScope().stack;
@@ -772,6 +818,7 @@ bool BlockEnd() {
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     const int pos = GetPosition();
+    if (Observe::Armed() && !Engine::LineOnOneRow(pos)) return false;
     const Code::Decoded& code = Code::Current();
     if (t.kind == Kind::TOKEN) return WordAt(code, pos + 1) == Code::O_ASSIGN && Assignment(t, pos);
     switch (WordAt(code, pos)) {
@@ -788,6 +835,7 @@ enum ChainKind { CHAIN_ASSIGNMENT, CHAIN_IF, CHAIN_END, CHAIN_WHILE, CHAIN_FOR, 
     if (!Engine::FastPathsAllowed()) return false;
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    if (Observe::Armed() && !Engine::LineOnOneRow(GetPosition())) return false;
     if (kind == CHAIN_ASSIGNMENT) return Assignment(t, GetPosition());
     switch (kind) {
         case CHAIN_IF: return IfHeader(GetPosition());
@@ -812,6 +860,10 @@ template <class Run>
     if (CurrentScope().groups->NeedsRow(t.row)) return false;
     if (!Program::TakeStep()) return false;
     component.startPosition = at;
+    // Observed: the record reported as the interpreter reports it before its
+    // step (reported once: the interpreter's report of a row observed last
+    // does nothing, should the step be handed back).
+    if (Observe::Armed()) Observe::OnRecord(t);
     if (run(t)) return true;
     Components::CurrentComponent().startPosition = at - 1;
     Program::ReturnStep();
@@ -830,7 +882,8 @@ template <class Run>
 // The numbers held aside by the chain written into their variables when it
 // ends, however it ends.
 struct HeldChain {
-    HeldChain() { Held::active = true; }
+    // Observed, every value stays in its variable: a watch reads it there.
+    HeldChain() { Held::active = !Observe::Armed(); }
     ~HeldChain() {
         Held::active = false;
         if (Held::count) Held::FlushAll();
@@ -840,7 +893,7 @@ struct HeldChain {
 void ChainStatements() {
     HeldChain held;
     for (;;) {
-        if (Observe::Armed() || !Components::HasCurrent()) return;
+        if (!Components::HasCurrent()) return;
         Component& component = Components::CurrentComponent();
         const int at = component.startPosition + 1;
         if (at < 0 || at >= component.records.Count()) return;
@@ -909,8 +962,7 @@ bool ReturnMayEnd(const StackComponent& stack) {
     Component& component = Components::CurrentComponent();
     const Component* const all = ComponentsDetail::components.data();
     for (;;) {
-        if (Observe::Armed() || ComponentsDetail::current != current || ComponentsDetail::components.data() != all)
-            return;
+        if (ComponentsDetail::current != current || ComponentsDetail::components.data() != all) return;
         const std::vector<Token>& records = component.records.Items();
         const int count = static_cast<int>(records.size());
         const int at = component.startPosition + 1;
@@ -964,9 +1016,15 @@ bool ReturnMayEnd(const StackComponent& stack) {
         if (!Engine::FastPathsAllowedIn(component.runMode)) {
             taken = false;
         } else {
+            // Observed: the record reported as in ChainedStep.
+            const bool observed = Observe::Armed();
+            if (observed) Observe::OnRecord(t);
             switch (step) {
                 case CALL: taken = Engine::TryCallFastPath(t); break;
-                case RETURN: taken = CleanStack(scope.stack) && Quiet(scope) && Return(t, at); break;
+                case RETURN:
+                    taken = CleanStack(scope.stack) && Quiet(scope) && (!observed || Engine::LineOnOneRow(at)) &&
+                            Return(t, at);
+                    break;
                 case LINE_END: taken = Engine::TryLineEndReturn(); break;
                 case QUIET_END: taken = true; break;
                 case OPERATOR: taken = ChainedOperator(t, scope.stack); break;
@@ -1004,6 +1062,9 @@ bool TryStatementFastPath(const Token& t) {
     }
     Scope& scope = CurrentScope();
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
+    // Observed: a statement whose records stand on more than one row has
+    // records the frames would report in between (left to them).
+    if (Observe::Armed() && !LineOnOneRow(pos)) return false;
     bool taken = false;
     if (t.kind == Kind::TOKEN) {
         if (next == Code::O_ASSIGN) taken = Assignment(t, pos);

@@ -11,6 +11,7 @@ public:
     void Call(const std::wstring&) override {}
     void FunctionStart() override {}
     void FunctionEntry(int) override {}
+    bool QuietEntry(const std::wstring&) override { return true; }
     void Read(const std::wstring&, const Token&) override {}
     void Write(const std::wstring&, const Token&) override {}
     bool Observing() override { return false; }

@@ -21,6 +21,10 @@ public:
     virtual void Call(const std::wstring& callee) = 0;
     virtual void FunctionStart() = 0;
     virtual void FunctionEntry(int row) = 0;
+    // Whether FunctionEntry for the function callee, called now, would only
+    // report (no unit interception, no premise run): a call taken in one
+    // step may then report its entry after binding its parameters there.
+    virtual bool QuietEntry(const std::wstring& callee) = 0;
     // Variable uses: name as used (table fields dotted), value given or received.
     virtual void Read(const std::wstring& name, const Token& value) = 0;
     virtual void Write(const std::wstring& name, const Token& value) = 0;
@@ -54,6 +58,7 @@ inline bool Armed() { return Detail::armed; }
 // Step checks: a step's end has something to check (a breakpoint is set, or
 // the step that called Resume is ending).
 inline void SetStepChecks(bool on) { Detail::stepChecks = on; }
+inline bool StepChecks() { return Detail::stepChecks; }
 
 // The hooks; each call site tests Armed() first.
 inline void OnRecord(const Token& t) {
@@ -67,6 +72,7 @@ inline void OnStepDone() {
 inline void OnCall(const std::wstring& callee) { Detail::observer->Call(callee); }
 inline void OnFunctionStart() { Detail::observer->FunctionStart(); }
 inline void OnFunctionEntry(int row) { Detail::observer->FunctionEntry(row); }
+inline bool QuietEntry(const std::wstring& callee) { return Detail::observer->QuietEntry(callee); }
 inline void OnRead(const std::wstring& name, const Token& value) { Detail::observer->Read(name, value); }
 inline void OnWrite(const std::wstring& name, const Token& value) { Detail::observer->Write(name, value); }
 inline bool Observing() { return Detail::observer->Observing(); }

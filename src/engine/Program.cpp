@@ -300,9 +300,9 @@ bool TakenByFastPath(const Token& t) {
     }
 }
 
-// QUENLOFT_COUNT_STEPS=1: at exit, standard error gets how many steps of
-// unobserved runs the frames read, by record, beside the steps a fast path
-// took (a measuring aid; nothing else changes).
+// QUENLOFT_COUNT_STEPS=1: at exit, standard error gets how many steps the
+// frames read in runs with the fast paths open, by record, beside the steps a
+// fast path took (a measuring aid; nothing else changes).
 struct StepCounts {
     bool on = false;
     long long fast = 0, frames = 0;
@@ -345,8 +345,8 @@ void CountFramesStep(const Token& t) {
 // scope: the working scope, taken once for the step (a fast path that
 // declines changes nothing).
 void Dispatch(const Token& t, StepRequest& step, bool fast, Scope& scope) {
-    // fast false: the gate is closed (an observed or traced run reads every
-    // token), and the fast paths are not even asked.
+    // fast false: the gate is closed (a traced run, or one whose steps are
+    // checked, reads every token), and the fast paths are not even asked.
     if (fast) {
         if (TakenByFastPath(t)) {
             if (stepCounts.on) ++stepCounts.fast;
@@ -486,9 +486,9 @@ void Interpreter(bool resume) {
 
             StepRequest step;
             // The fast-path gate, asked once per step with the component in
-            // hand: a closed gate (an observed, traced or debugged run, or the
-            // fast paths switched off) leaves every token to the frames without
-            // asking each fast path in turn.
+            // hand: a closed gate (a traced run, breakpoints or Resume checking
+            // each step, or the fast paths switched off) leaves every token to
+            // the frames without asking each fast path in turn.
             Dispatch(t, step, Engine::FastPathsAllowedIn(component.runMode), *scope);
             if (Observe::Armed() && !step.stepBack && !step.skipPost) Observe::OnStepDone();
 

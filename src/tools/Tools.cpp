@@ -158,6 +158,17 @@ void OnFunctionEntry(int row) {
     }
 }
 
+// What OnFunctionEntry would do for callee entered now: nothing but
+// report, unless a unit inspection may intercept it or a premise of it
+// would run.
+bool QuietEntry(const std::wstring& callee) {
+    const int inspected = Detail::quiet == 0 ? InnermostInspected() : -1;
+    if (InMode(inspected, RunMode::UnitLoaded)) return false;
+    for (const SpecTool::Definition& d : SpecTool::Definitions())
+        if (d.kind == 2 && d.name == callee) return false;
+    return true;
+}
+
 void Used(bool write, const std::wstring& name, const Token& value) {
     if (!Observing()) return;
     if (write && name.size() >= 8 && name[0] == L'I' && name.compare(0, 8, L"INSPECT_") == 0)
@@ -180,6 +191,7 @@ public:
     void Call(const std::wstring& callee) override { OnCall(callee); }
     void FunctionStart() override { OnFunctionStart(); }
     void FunctionEntry(int row) override { OnFunctionEntry(row); }
+    bool QuietEntry(const std::wstring& callee) override { return Tools::QuietEntry(callee); }
     void Read(const std::wstring& name, const Token& value) override { Used(false, name, value); }
     void Write(const std::wstring& name, const Token& value) override { Used(true, name, value); }
     bool Observing() override { return Tools::Observing(); }
