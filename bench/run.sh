@@ -534,10 +534,10 @@ wanted toplevel && echo "- toplevel big/small ≤ 1.2: $(ratio_of toplevel/tople
 wanted main && echo "- tables 20k/2k ≤ 25: $(ratio_of tables/quenloft tables_2k/quenloft) → $(holds "$r_tables" 25 tables/quenloft)" \
     "(lua $(ratio_of tables/lua tables_2k/lua), tcl $(ratio_of tables/tcl tables_2k/tcl), awk $(ratio_of tables/awk tables_2k/awk))"
 wanted trace && echo "- trace on/off (for information; a faster path without trace raises it): $(ratio_of trace/trace_on trace/trace_off)"
-wanted inspect && echo "- inspected/plain loop ≤ 5: $(ratio_of inspect/inspect_observed inspect/inspect_plain) → $(holds "$r_inspect" 5 inspect/inspect_observed);" \
-    "against the plain loop read token by token (the cost of observation alone): $(ratio_of inspect/inspect_observed inspect/inspect_plain_tbt) → $(holds "$r_inspect_tbt" 5 inspect/inspect_observed)"
-wanted inspect && echo "- inspected with 3 watches/plain loop ≤ 8: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 8 inspect/inspect_watched);" \
-    "against the plain loop read token by token: $(ratio_of inspect/inspect_watched inspect/inspect_plain_tbt) → $(holds "$r_watch_tbt" 8 inspect/inspect_watched)"
+wanted inspect && echo "- inspected/plain loop ≤ 1.5: $(ratio_of inspect/inspect_observed inspect/inspect_plain) → $(holds "$r_inspect" 1.5 inspect/inspect_observed);" \
+    "against the plain loop read token by token (the cost of observation alone): $(ratio_of inspect/inspect_observed inspect/inspect_plain_tbt) → $(holds "$r_inspect_tbt" 1.5 inspect/inspect_observed)"
+wanted inspect && echo "- inspected with 3 watches/plain loop ≤ 2: $(ratio_of inspect/inspect_watched inspect/inspect_plain) → $(holds "$r_watch" 2 inspect/inspect_watched);" \
+    "against the plain loop read token by token: $(ratio_of inspect/inspect_watched inspect/inspect_plain_tbt) → $(holds "$r_watch_tbt" 2 inspect/inspect_watched)"
 wanted real && for p in "${real_programs[@]}"; do
     k=real_$p
     echo "- $k: Quenloft/tcl = $(ratio_of "$k/quenloft" "$k/tcl") (≤ 1.5 → $(holds "$(ratio_num "$k/quenloft" "$k/tcl")" 1.5 "$k/quenloft" "$k/tcl")), Quenloft/lua = $(ratio_of "$k/quenloft" "$k/lua") (≤ 10 → $(holds "$(ratio_num "$k/quenloft" "$k/lua")" 10 "$k/quenloft" "$k/lua"))"
