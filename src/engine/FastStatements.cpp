@@ -301,6 +301,14 @@ bool LineValue(const std::vector<Token>& records, int start, int& end, Token& va
     return true;
 }
 
+// A statement's frame raised for a value read token by token, starting at
+// record start: the value's start taken by the expression paths where they
+// can (a program up to a user call), or else read next by the frames.
+void ValueFromFrames(int start) {
+    SetPosition(start);
+    if (!Engine::TryExpressionShortcut()) SetPosition(start - 1);
+}
+
 // NAME = NAME .. X, X a text literal or another plain name, both texts: the
 // concatenation built-in's value stored into NAME is NAME's text with X's
 // appended, so it is appended in place (no copy of a growing text). Declines
@@ -351,7 +359,16 @@ bool Assignment(const Token& name, int pos) {
         if (Held::count) Held::FlushAll();
         const std::vector<Token>& records = Records();
         if (AppendToSelf(records, name, pos)) return true;
-        if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
+        if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) {
+            // Read token by token (a user call in it): the assignment's frame
+            // as the name's dispatch raises it, then the value from its start.
+            if (RecordAt(records, pos + 2).kind == Kind::EOL) return false;
+            StackComponent& stack = CurrentScope().stack;
+            stack.RaiseLastStacks(STK_ASSIGN, name);
+            stack.Top().Head().token.aux = Engine::AssignPositionMark(pos);
+            ValueFromFrames(pos + 2);
+            return true;
+        }
         // Decoding the value may have moved the decoded records.
         target = &Engine::SlotAt(pos);
     }
@@ -388,7 +405,14 @@ bool LocalDefinition(int pos) {
     if (name.kind != Kind::TOKEN || WordAt(Code::Current(), pos + 2) != Code::O_ASSIGN) return false;
     int end;
     Token value;
-    if (!LineValue(records, pos + 3, end, value)) return false;
+    if (!LineValue(records, pos + 3, end, value)) {
+        // Read token by token: the definition's frame as the recogniser
+        // raises it (a missing value is its error), then the value.
+        if (RecordAt(records, pos + 3).kind == Kind::EOL) return false;
+        CurrentScope().stack.RaiseLastStacks(STK_LOCAL, name);
+        ValueFromFrames(pos + 3);
+        return true;
+    }
     SetPosition(end);
     DeclareLocal(Field(name.text, std::move(value)), name.row);
     return true;
@@ -439,8 +463,16 @@ bool TableWrite(const Token& name, int pos) {
     int end;
     Token value;
     if (!EmptyConstructor(records, start, end, value) &&
-        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
-        return false;
+        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)) {
+        // Read token by token (a user call in it): the access frame as the
+        // recognisers leave it before the value, then the value.
+        StackComponent& stack = CurrentScope().stack;
+        stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
+        for (int k = 0; k + 1 < count; ++k) stack.RegistStack(STK_TABLE_KEY, std::move(keys[k]));
+        stack.RegistStack(STK_ASSIGN, std::move(keys[count - 1]));
+        ValueFromFrames(start);
+        return true;
+    }
     // The reduction of that frame looks the table up by name, enters each
     // key but the last (a table there), stores the entry, and deletes the
     // frame. Done here directly where the lookup finds a bare name holding
