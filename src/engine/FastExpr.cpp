@@ -1034,6 +1034,16 @@ void GoOnAfter(Receiver receiver, bool topLevelOperator, int pos) {
         Reduce(0);
         return;
     }
+    if (receiver == R_ASSIGN) {
+        // The line's end reduces the assignment and is read again; read
+        // again with nothing left to reduce (no frame, or a function's base
+        // frame) it changes nothing, and the position moves past it.
+        SetPosition(pos);
+        Reduce(0);
+        const StackComponent& stack = CurrentScope().stack;
+        if (stack.HasFrame() && (stack.Top().Empty() || stack.Top().Head().kind != STK_FRAME)) SetPosition(pos - 1);
+        return;
+    }
     SetPosition(pos - 1);
 }
 
