@@ -126,6 +126,11 @@ bool TryExpressionShortcut();
 // handed to an assignment or a return frame: the rest of the expression up
 // to the line's end as one decoded program, with the same rule.
 bool TryContinuationShortcut();
+// At "{", at "," after a constructor's named element and at the "}" that
+// ends it: what the frames do there, and the next named element's name and
+// value (a program up to a user call) taken with it; false (changing
+// nothing) where the frames must read it.
+bool TryConstructorStep(const Token& t);
 // The value of the expression at record start as the frames would compute it
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.

@@ -133,7 +133,7 @@ bool NameIsPlainRead(const Token& next) {
 }
 
 // The frames that receive an expression's value, and the word that must end it there.
-enum Receiver { R_NONE, R_ASSIGN, R_RETURN, R_IF, R_WHILE, R_ARGS, R_TABLE };
+enum Receiver { R_NONE, R_ASSIGN, R_RETURN, R_IF, R_WHILE, R_ARGS, R_TABLE, R_ELEMENT };
 
 Receiver ReceiverOf(const StackEntry& head) {
     switch (head.kind) {
@@ -168,9 +168,18 @@ bool TableWriteFrame(const StackArray& f, bool withValue) {
 // to: an assignment, a local definition, a return, an if or while header (the
 // expression in parentheses) or a table write, waiting for the expression's
 // value or holding it (withValue) as its last entry.
+// A constructor's frame whose named element (its only entry but the
+// table) waits for its value, or holds it (withValue).
+bool ElementFrame(const StackArray& f, bool withValue) {
+    if (f.Count() != (withValue ? 3 : 2) || f.Head().kind != STK_TABLE_NEW_READY || f[1].kind != STK_ASSIGN)
+        return false;
+    return !withValue || f[2].kind == STK_VALUE;
+}
+
 Receiver ReceiverOfFrame(const StackArray& f, bool withValue) {
     if (f.Empty()) return R_NONE;
     if (f.Head().kind == STK_TABLE_REF_READY) return TableWriteFrame(f, withValue) ? R_TABLE : R_NONE;
+    if (f.Head().kind == STK_TABLE_NEW_READY) return ElementFrame(f, withValue) ? R_ELEMENT : R_NONE;
     const Receiver r = ReceiverOf(f.Head());
     if (r == R_NONE || r == R_ARGS) return R_NONE;
     if (f.Count() != (withValue ? 2 : 1)) return R_NONE;
@@ -192,6 +201,8 @@ bool EndsExpression(Receiver r, const Token& t, const Token& after, bool topLeve
             return t.kind == Kind::STATEMENT && Eq(t.text, L"do") && !topLevelOperator;
         case R_ARGS:
             return IsKeyword(t, L")") || (IsKeyword(t, L",") && !IsKeyword(after, L")"));
+        case R_ELEMENT:
+            return IsKeyword(t, L"}") || (IsKeyword(t, L",") && !IsKeyword(after, L")"));
         default:
             return false;
     }
@@ -1204,6 +1215,54 @@ bool TryContinuationShortcut() {
     return true;
 }
 
+bool TryConstructorStep(const Token& t) {
+    if (!FastPathsAllowed()) return false;
+    Scope& scope = CurrentScope();
+    if (!scope.groups->activeGroups.empty()) return false;
+    StackComponent& stack = scope.stack;
+    const int pos = GetPosition();
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    const Token& nil = ComponentsDetail::nilRecord;
+    const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+    if (Eq(t.text, L"{")) {
+        // What the frames do with "{" (a new table, its frame), then the
+        // first element where it is a named one.
+        OpenConstructor(t);
+        Reduce(0);
+    } else if (Eq(t.text, L",")) {
+        // A named element with its value, another element after it: the
+        // element applied as the frames apply it at ",".
+        if (!stack.HasFrame() || !ElementFrame(stack.Top(), true) || IsKeyword(next, L")")) return false;
+        Expire::ExpireSwitch(&scope, 1);
+    } else if (Eq(t.text, L"}")) {
+        // A named element with its value, then the constructor's end: the
+        // element applied as "}" applies it, and "}" read again.
+        if (!stack.HasFrame() || !ElementFrame(stack.Top(), true)) return false;
+        Reduce(1);
+        StepRequest again;
+        CloseConstructor(t, again);
+        // Read once more where the frames would read it again.
+        if (again.stepBack) SetPosition(pos - 1);
+        return true;
+    } else {
+        return false;
+    }
+    // The next element: NAME = value (not a nested "{"), its name read as
+    // the frames read it in a constructor, then its value from its start.
+    const Token& equals = pos + 2 < n ? records[static_cast<size_t>(pos + 2)] : nil;
+    const Token& value = pos + 3 < n ? records[static_cast<size_t>(pos + 3)] : nil;
+    if (next.kind != Kind::TOKEN || !IsOperator(equals, L"=") || IsKeyword(value, L"{") ||
+        value.kind == Kind::EOL || NameHasQualifier(next.text) || !stack.HasFrame() || stack.Top().Count() != 1 ||
+        stack.Top().Head().kind != STK_TABLE_NEW)
+        return true;
+    stack.RegistStack(STK_ASSIGN, next);
+    MarkReady(stack.Top());
+    SetPosition(pos + 3);
+    if (!TryExpressionShortcut()) SetPosition(pos + 2);
+    return true;
+}
+
 void AllowExpressionShortcut(bool allowed) { Detail::shortcutAllowed = allowed; }
 
 void SetDebugObserving(bool observing) { Detail::debugObserving = observing; }
@@ -1214,6 +1273,7 @@ bool TryExpressionShortcut() {
     if (!stack.HasFrame() || stack.Top().Empty()) return false;
     Receiver receiver = ReceiverOf(stack.Top().Head());
     if (stack.Top().Head().kind == STK_TABLE_REF_READY && TableWriteFrame(stack.Top(), false)) receiver = R_TABLE;
+    if (stack.Top().Head().kind == STK_TABLE_NEW_READY && ElementFrame(stack.Top(), false)) receiver = R_ELEMENT;
     if (receiver == R_NONE) return false;
 
     const int start = GetPosition();

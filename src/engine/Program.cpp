@@ -290,6 +290,9 @@ bool TakenByFastPath(const Token& t) {
             return Engine::TryExpressionShortcut();
         case Kind::KEYWORD:
             if (Eq(t.text, L"(")) return Engine::TryExpressionShortcut();
+            if (Eq(t.text, L"{")) return Engine::TryConstructorStep(t);
+            if (Eq(t.text, L",") || Eq(t.text, L"}"))
+                return Engine::TryConstructorStep(t) || Engine::TryContinuationShortcut();
             // After a call's value: the rest of its expression.
             return (Eq(t.text, L"..") || Eq(t.text, L")")) && Engine::TryContinuationShortcut();
         case Kind::EOL:
