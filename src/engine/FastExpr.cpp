@@ -849,11 +849,14 @@ inline bool HeldPairOperand(const Item& it, int32_t& out) {
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
 // left operand, so a step is a few loads and stores.
-// seeds: the operands of a shaped program, heads the head entries of its
-// chain of frames (a ".." there gives its row); left: a suspended program's
-// operands, bottom first, copied as the frames would hold them.
-bool Run(const Decoded& d, Val& out, const Val* seeds = nullptr, const Token* const* heads = nullptr,
-         std::vector<Token>* left = nullptr) {
+// What a shaped program runs with (nullptr for a plain one).
+struct Shaped {
+    const Val* seeds;           // its first operands
+    const Token* const* heads;  // the head entries of its chain of frames (a ".." there gives its row)
+    std::vector<Token>* left;   // a suspended program's operands, bottom first, as the frames would hold them
+};
+
+bool Run(const Decoded& d, Val& out, const Shaped* shaped = nullptr) {
     if (d.numeric) {
         out.token = nullptr;
         out.known = false;
@@ -897,8 +900,8 @@ bool Run(const Decoded& d, Val& out, const Val* seeds = nullptr, const Token* co
         if (op == OP_NONE) {
             const Token* record = it->record;
             if (it->path == -2) {
-                if (!seeds) return false;
-                st[top++] = seeds[it->value];
+                if (!shaped) return false;
+                st[top++] = shaped->seeds[it->value];
                 continue;
             }
             if (it->path >= 0) {
@@ -939,9 +942,9 @@ bool Run(const Decoded& d, Val& out, const Val* seeds = nullptr, const Token* co
             Token& spare = *spares++;
             if (!it->record) {
                 // A ".." the frames hold: its frame's head gives the row.
-                if (!heads) return false;
+                if (!shaped) return false;
                 Item c = *it;
-                c.record = heads[it->steps];
+                c.record = shaped->heads[it->steps];
                 if (!CallBuiltin(c, st + (top - static_cast<size_t>(argc)), argc, spare)) return false;
             } else if (!CallBuiltin(*it, st + (top - static_cast<size_t>(argc)), argc, spare)) {
                 return false;
@@ -965,11 +968,12 @@ bool Run(const Decoded& d, Val& out, const Val* seeds = nullptr, const Token* co
         a = Val{nullptr, r, false};
     }
     if (d.suspends) {
-        if (!left) return false;
-        left->resize(top);
+        if (!shaped || !shaped->left) return false;
+        std::vector<Token>& left = *shaped->left;
+        left.resize(top);
         for (size_t k = 0; k < top; ++k) {
             const Val& v = st[k];
-            Token& t = (*left)[k];
+            Token& t = left[k];
             if (v.token) t = *v.token;
             else NumberToken(v.number, t);
         }
@@ -1082,7 +1086,8 @@ bool Suspend(StackComponent& stack, int receiving, const Decoded& d, const Val* 
              bool seedInReceiver) {
     static std::vector<Token> left;
     Val out;
-    if (!Run(d, out, seeds, heads, &left)) return false;
+    const Shaped shaped{seeds, heads, &left};
+    if (!Run(d, out, &shaped)) return false;
     size_t operands = 0;
     for (const PendingOp& p : d.pending)
         if (p.op != OP_PAREN && p.op != OP_NOT) ++operands;
@@ -1202,7 +1207,8 @@ bool TryContinuationShortcut() {
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;
     Val v;
-    if (!Run(d, v, seeds, heads)) return false;
+    const Shaped shaped{seeds, heads, nullptr};
+    if (!Run(d, v, &shaped)) return false;
     Token result;
     if (v.token) result = *v.token;
     else NumberToken(v.number, result);
