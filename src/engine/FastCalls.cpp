@@ -350,6 +350,8 @@ bool IsCurrentPath(const std::wstring& path) {
     return FindComponent(path) == current;
 }
 
+bool ReturnTo(Token* value, int pending);
+
 }  // namespace
 
 namespace Engine {
@@ -427,7 +429,22 @@ bool TryCallFastPath(const Token& t) {
     return true;
 }
 
-bool TryReturnFastPath(Token& value, int pending) {
+bool TryReturnFastPath(Token& value, int pending) { return ReturnTo(&value, pending); }
+
+bool TryFunctionEnd() {
+    // The body's "end" with the function's base frame on top: the frames
+    // turn it into a return frame without values and finish the call.
+    const StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_FRAME) return false;
+    return ReturnTo(nullptr, 0);
+}
+
+}  // namespace Engine
+
+namespace {
+
+// value: the returned value, nullptr for a return without one.
+bool ReturnTo(Token* value, int pending) {
     Container* running = RunningContainer();
     if (!running) return false;
     Container& c = *running;
@@ -464,7 +481,7 @@ bool TryReturnFastPath(Token& value, int pending) {
     if (!reusable) KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
         // A returned table made in the block being left goes down with it.
-        if (value.kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value.text));
+        if (value && value->kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value->text));
         DelScope();
         StackComponent& stack = CurrentScope().stack;
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
@@ -472,17 +489,22 @@ bool TryReturnFastPath(Token& value, int pending) {
     SetPosition(back);
     // A returned table reaches the caller with its tree (as the call's
     // finish keeps it), where the caller takes the value.
-    if (value.kind == Kind::TABLE && level > 0 && c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
-        Tables::KeepForCaller(level - 1, TextToInt(value.text));
+    if (value && value->kind == Kind::TABLE && level > 0 &&
+        c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
+        Tables::KeepForCaller(level - 1, TextToInt(value->text));
     KeptCallFrame described;
     described.component = currentComponent;
     described.epoch = recordsEpoch;
     DelCallScope(reusable ? &described : nullptr);
     StackComponent& callerStack = CurrentScope().stack;
-    if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
+    if (value && callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(*value));
     PopCall();
     return true;
 }
+
+}  // namespace
+
+namespace Engine {
 
 const Token& ReturnWord(int row) {
     static Token word(Kind::STATEMENT, L"return");
@@ -496,6 +518,8 @@ bool TryLineEndReturn() {
     if (n == 0) return false;
     StackArray& top = stack.Top();
     if (IsReturnFrame(top)) {
+        // return without a value
+        if (top.Count() == 1) return ReturnTo(nullptr, 1);
         // return VALUE
         if (top.Count() != 2 || top[1].kind != STK_VALUE) return false;
         Token value = top[1].token;

@@ -773,7 +773,7 @@ bool BlockEnd() {
     if (t.kind == Kind::TOKEN) return WordAt(code, pos + 1) == Code::O_ASSIGN && Assignment(t, pos);
     switch (WordAt(code, pos)) {
         case Code::W_IF: return IfHeader(pos);
-        case Code::W_END: return BlockEnd();
+        case Code::W_END: return BlockEnd() || Engine::TryFunctionEnd();
         default: return false;
     }
 }
@@ -1029,7 +1029,14 @@ bool TryStatementFastPath(const Token& t) {
                 ChainCallSteps();
                 return true;
             case Code::W_IF: taken = IfHeader(pos); break;
-            case Code::W_END: taken = BlockEnd(); break;
+            case Code::W_END:
+                taken = BlockEnd();
+                if (!taken && Engine::TryFunctionEnd()) {
+                    // The end of a function's body: back in its caller.
+                    ChainCallSteps();
+                    return true;
+                }
+                break;
             default: break;
         }
     }
