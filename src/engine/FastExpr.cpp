@@ -1067,9 +1067,26 @@ void GoOnAfter(Receiver receiver, bool topLevelOperator, int pos) {
 // expressions: the same record may start both kinds).
 DecodeCache segments;
 
+LastComponent lastSegments;  // as last, for segments
+
+// The shaped program at record start. Already decoded (the usual case): the
+// component's slots as last kept them, then the record's chain.
 Decoded& SegmentAt(int start, const std::vector<int>& shape) {
+    if (lastSegments.epoch == recordsEpoch && lastSegments.component == currentComponent &&
+        static_cast<size_t>(start) < lastSegments.count) {
+        for (int k = lastSegments.slots[static_cast<size_t>(start)]; k != 0;) {
+            Decoded& d = segments.pool[static_cast<size_t>(k - 1)];
+            if (d.shape == shape) return d;
+            k = d.other;
+        }
+    }
     std::vector<int>* slots;
-    return DecodedIn(segments, start, &shape, slots);
+    Decoded& d = DecodedIn(segments, start, &shape, slots);
+    lastSegments.epoch = recordsEpoch;
+    lastSegments.component = currentComponent;
+    lastSegments.slots = slots->data();
+    lastSegments.count = slots->size();
+    return d;
 }
 
 // Up to this many frames of operators and parentheses above a receiving one
@@ -1094,8 +1111,9 @@ bool Suspend(StackComponent& stack, int receiving, const Decoded& d, const Val* 
     if (operands != left.size()) return false;
     // The heads of the chain frames that stay, copied before the frames go.
     static std::vector<Token> kept;
-    kept.clear();
-    for (const PendingOp& p : d.pending) kept.push_back(p.record ? Token() : *heads[p.frame]);
+    if (kept.size() < d.pending.size()) kept.resize(d.pending.size());
+    for (size_t k = 0; k < d.pending.size(); ++k)
+        if (!d.pending[k].record) kept[k] = *heads[d.pending[k].frame];
     // Committed.
     while (stack.FrameCount() > receiving + 1) stack.DeleteLastStacks();
     if (seedInReceiver) stack.Top().PopLast();
@@ -1104,13 +1122,13 @@ bool Suspend(StackComponent& stack, int receiving, const Decoded& d, const Val* 
         const PendingOp& p = d.pending[k];
         if (p.op == OP_CONCAT) {
             if (p.record) stack.RaiseLastStacks(STK_BUILTIN, Token(Kind::KEYWORD, L"..", p.record->row));
-            else stack.RaiseLastStacks(STK_BUILTIN, std::move(kept[k]));
+            else stack.RaiseLastStacks(STK_BUILTIN, static_cast<const Token&>(kept[k]));
         } else {
             const int kind = p.op == OP_PAREN ? STK_PAREN : STK_OPERATOR;
-            if (p.record) stack.RaiseLastStacks(kind, *p.record);
-            else stack.RaiseLastStacks(kind, std::move(kept[k]));
+            stack.RaiseLastStacks(kind, p.record ? *p.record : static_cast<const Token&>(kept[k]));
         }
-        if (p.op != OP_PAREN && p.op != OP_NOT) stack.RegistStack(STK_VALUE, std::move(left[next++]));
+        // Copied into the frame's kept entry (the storage here stays for the next time).
+        if (p.op != OP_PAREN && p.op != OP_NOT) stack.RegistStack(STK_VALUE, static_cast<const Token&>(left[next++]));
     }
     ++stackEpoch;
     SetPosition(d.callAt - 1);
@@ -1173,6 +1191,14 @@ bool TryContinuationShortcut() {
             if (f[k].kind != STK_VALUE) return false;
         codes[chain++] = code;
     }
+    const int start = GetPosition();
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (chain == 0) {
+        // The receiving frame holds the value: only an operator or ".." after
+        // it goes on (anything else is read by the frames as it is).
+        const Token& t = records[static_cast<size_t>(start)];
+        if (t.kind != Kind::OPERATOR && !IsKeyword(t, L"..")) return false;
+    }
     const int receiving = at;
     StackArray& r = stack.FrameAt(receiving);
     const Receiver receiver = ReceiverOfFrame(r, chain == 0);
@@ -1194,7 +1220,6 @@ bool TryContinuationShortcut() {
     seeds[seedCount++] = Val{&(chain ? stack.Top() : r).Last().token, 0, false};
     for (int k = 0; k < seedCount; ++k)
         if (seeds[k].token->kind == Kind::FILE || seeds[k].token->kind == Kind::TEXTBOX) return false;
-    const int start = GetPosition();
     const Decoded& d = SegmentAt(start, shape);
     if (!d.ok) return false;
     if (Held::count) Held::FlushAll();
@@ -1202,7 +1227,6 @@ bool TryContinuationShortcut() {
     // Nothing read and nothing to compute: the frames go on.
     if (d.end == start && chain == 0) return false;
     const int pos = d.end;
-    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
     const int n = static_cast<int>(records.size());
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;

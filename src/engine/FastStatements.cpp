@@ -558,11 +558,26 @@ void PassQuietLineEnd() {
     component.startPosition = at;
 }
 
+// An if header whose condition is read token by token (a user call in it):
+// the statement frame the frames push for "if", then the condition from its
+// start.
+[[gnu::noinline]] bool IfFrame(int pos) {
+    const std::vector<Token>& records = Records();
+    if (RecordAt(records, pos + 1).kind == Kind::EOL) return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, RecordAt(records, pos));
+    Token& word = stack.Top().Head().token;
+    word.kind = Kind::STATEMENT;
+    word.aux = 0;
+    ValueFromFrames(pos + 1);
+    return true;
+}
+
 // if condition then
 [[gnu::always_inline]] inline bool IfHeader(int pos) {
     int end;
     bool truth;
-    if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
+    if (!Engine::TruthOfExpression(pos + 1, end, truth)) return IfFrame(pos);
     if (WordAt(Code::Current(), end) != Code::W_THEN) return false;
     SetPosition(end);
     if (truth) {
