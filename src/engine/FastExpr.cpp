@@ -1140,6 +1140,11 @@ bool Suspend(StackComponent& stack, int receiving, const Decoded& d, const Val* 
 // before the call, read as the frames read them, left on the frames.
 bool StartBeforeCall(StackComponent& stack, Receiver receiver, int start) {
     if (receiver == R_NONE || receiver == R_ARGS || !CurrentScope().groups->activeGroups.empty()) return false;
+    // A call right at the start is the call path's (nothing before it).
+    const Code::Decoded& code = Code::Current();
+    if (static_cast<size_t>(start) + 1 < code.word.size() && code.word[static_cast<size_t>(start) + 1] == Code::K_OPEN &&
+        Components::CurrentComponent().records[start].kind == Kind::TOKEN)
+        return false;
     if (!ReceiverOfFrame(stack.Top(), false)) return false;
     static const std::vector<int> startShape{0};
     const Decoded& d = SegmentAt(start, startShape);
