@@ -992,6 +992,14 @@ bool ReturnMayEnd(const StackComponent& stack) {
     }
 }
 
+// The end of a function's body: back in its caller, and the call's steps
+// after it.
+[[gnu::noinline]] bool EndOfBody() {
+    if (!Engine::TryFunctionEnd()) return false;
+    ChainCallSteps();
+    return true;
+}
+
 }  // namespace
 
 namespace Engine {
@@ -1046,11 +1054,7 @@ bool TryStatementFastPath(const Token& t) {
             case Code::W_IF: taken = IfHeader(pos); break;
             case Code::W_END:
                 taken = BlockEnd();
-                if (!taken && Engine::TryFunctionEnd()) {
-                    // The end of a function's body: back in its caller.
-                    ChainCallSteps();
-                    return true;
-                }
+                if (!taken) return EndOfBody();
                 break;
             default: break;
         }
