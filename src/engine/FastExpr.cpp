@@ -5,11 +5,23 @@
 // It is taken only where the token-by-token reading provably ends in the same
 // state: the expression's value appended to the frame that receives it, and
 // the position on the word that ends the expression, read next as usual.
-// Anything else (a call, a table access, an error on the way, a shape the
-// frames would read differently) declines, and the ordinary reading runs from
-// the same token. Nothing is changed before the shortcut knows it succeeds.
-// Only with the detailed trace off (the trace describes every token) and in
-// runs that are not observed (run modes 1 and 3 record every step).
+// Anything else (an error on the way, a shape the frames would read
+// differently) declines, and the ordinary reading runs from the same token.
+// Nothing is changed before the shortcut knows it succeeds. Only with the
+// detailed trace off (the trace describes every token) and in runs that are
+// not observed (run modes 1 and 3 record every step).
+//
+// User calls inside an expression: a program may end before a user call's
+// name (it suspends). What it computed before the call is left on the frames
+// exactly as the frames would hold it when they read the call's name: an
+// operator frame with its left operand for each operator still waiting, a
+// parenthesis frame for each open parenthesis, a ".." frame with its left
+// operand. The call path then enters the callee, and its return hands the
+// value to the top frame, as the frames' return does. After the call, at the
+// record that follows it, the chain of those frames above the receiving one
+// (whoever made them) gives the shape a program starts from: its operands
+// are the frames' operands, its waiting operators the frames' operators. It
+// runs to the expression's end, or suspends again before the next call.
 #include <climits>
 #include <cstdlib>
 #include <vector>
