@@ -351,6 +351,7 @@ bool IsCurrentPath(const std::wstring& path) {
 }
 
 bool ReturnTo(Token* value, int pending);
+void EnterCallee(const Token& t, CallSite& site, int count);
 
 }  // namespace
 
@@ -371,9 +372,83 @@ bool TryCallFastPath(const Token& t) {
     const Field* f = FindCalleeCached(t.text, site.callee);
     if (!f || f->value.kind != Kind::FUNCTION) return false;
     int count;
-    if (!ReadArguments(records, pos, close, site, count)) return false;
+    if (!ReadArguments(records, pos, close, site, count)) {
+        // Arguments the frames read (a call among them, say): the call frame
+        // the name's recogniser pushes and the argument frame its "(" opens,
+        // where the callee is one this script defines; the first argument
+        // is read next.
+        if (!CalleeParameters(records, *f, site) || IsKeyword(RecordAt(records, pos + 2), L")")) return false;
+        const std::wstring* path = ScriptPath(f->value.aux);
+        if (!path) path = &f->source;
+        StackComponent& stack = caller.stack;
+        stack.RaiseLastStacks(STK_CALL, Token(Kind::NUMBER, f->value.text));
+        stack.RegistStack(STK_CALL, Token(Kind::STRING, *path));
+        stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
+        stack.RaiseLastStacks(STK_CALL_ARGS, RecordAt(records, pos + 1));
+        SetPosition(pos + 1);
+        return true;
+    }
     if (!CalleeParameters(records, *f, site)) return false;
+    EnterCallee(t, site, count);
+    return true;
+}
 
+bool TryCallFromFrames() {
+    // The frames at this ")": the call frame (the callee's position, its
+    // script and name) and its argument frame on it, whose values move into
+    // the call frame before ")" is read again and the call completes.
+    if (Observe::Armed() || !RunningContainer()) return false;
+    Scope& caller = CurrentScope();
+    if (!caller.groups->activeGroups.empty()) return false;
+    StackComponent& stack = caller.stack;
+    const int frames = stack.FrameCount();
+    if (frames < 2) return false;
+    const StackArray& args = stack.Top();
+    const StackArray& call = stack.FrameAt(frames - 2);
+    if (args.Empty() || args.Head().kind != STK_CALL_ARGS || call.Count() != 3 || call.Head().kind != STK_CALL)
+        return false;
+    const int close = GetPosition();
+    const Code::Decoded& code = Code::Current();
+    if (static_cast<size_t>(static_cast<unsigned>(close)) >= code.partner.size()) return false;
+    const int pos = code.partner[static_cast<size_t>(close)] - 1;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const Token& name = RecordAt(records, pos);
+    if (name.kind != Kind::TOKEN || NameHasQualifier(name.text) || name.text != call[2].token.text) return false;
+    int siteClose;
+    CallSite* const known = SiteAt(pos, siteClose);
+    if (!known || siteClose != close) return false;
+    CallSite& site = *known;
+    // The callee the call frame names (its definition's position, in this
+    // script) is the one the name gives now.
+    const Field* f = FindCalleeCached(name.text, site.callee);
+    if (!f || f->value.kind != Kind::FUNCTION || f->value.text != call[0].token.text ||
+        !IsCurrentPath(call[1].token.text) || call[1].token.text != GetPath())
+        return false;
+    if (!CalleeParameters(records, *f, site)) return false;
+    const int count = args.Count() - 1;
+    for (int k = 0; k < count; ++k) {
+        const StackEntry& e = args[k + 1];
+        if (e.kind != STK_VALUE || e.token.kind == Kind::FILE || e.token.kind == Kind::TEXTBOX) return false;
+    }
+    // Committed: the values taken, the two frames gone as the call's
+    // completion removes them.
+    if (static_cast<int>(arguments.size()) < count) arguments.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) arguments[static_cast<size_t>(k)] = std::move(stack.Top().At(k + 1).token);
+    stack.DeleteLastStacks();
+    stack.DeleteLastStacks();
+    IntTextInto(close, site.closeText.text);
+    EnterCallee(name, site, count);
+    return true;
+}
+
+}  // namespace Engine
+
+namespace {
+
+// The callee entered from site with the count values in arguments (t the
+// callee's name): its scope, its parameters, its base frame, the call entry,
+// and the position where its body is read next.
+void EnterCallee(const Token& t, CallSite& site, int count) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
@@ -426,8 +501,11 @@ bool TryCallFastPath(const Token& t) {
         if (!parameters.empty()) NoteNamesChanged();
     }
     SetPosition(site.bodyStart);
-    return true;
 }
+
+}  // namespace
+
+namespace Engine {
 
 bool TryReturnFastPath(Token& value, int pending) { return ReturnTo(&value, pending); }
 

@@ -7,6 +7,10 @@ namespace Engine {
 // where reading the call token by token provably ends in the same state;
 // false (changing nothing) otherwise. Asked only when fast paths are allowed.
 bool TryCallFastPath(const Token& t);
+// At the ")" of a user call whose arguments the frames read (a call among
+// them, say): the call and argument frames give the callee and its values,
+// and the callee is entered as above; false (changing nothing) otherwise.
+bool TryCallFromFrames();
 // "return VALUE" with the value computed and nothing pending in the scopes
 // down to the function's base frame: back in the caller with the value on its
 // frame, as the return's reduction would leave it; false (changing nothing)

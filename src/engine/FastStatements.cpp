@@ -1010,7 +1010,14 @@ bool TryStatementFastPath(const Token& t) {
         ChainCallSteps();
         return true;
     }
-    if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
+    if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) {
+        // The ")" of a call whose arguments the frames read.
+        if (t.kind != Kind::KEYWORD || !IsKeyword(t, L")") || !CurrentScope().stack.HeadIs(STK_CALL_ARGS) ||
+            !FastPathsAllowed() || !TryCallFromFrames())
+            return false;
+        ChainCallSteps();
+        return true;
+    }
     if (!FastPathsAllowed()) return false;
     // t is the record at the position.
     const int pos = GetPosition();
