@@ -131,7 +131,7 @@ struct CallSite {
 // The remembered answers of the decoded call site whose callee is record
 // pos of the current component, and the site's ")"; nullptr where no call
 // starts there.
-CallSite* SiteAt(int pos, int& close) {
+[[gnu::always_inline]] inline CallSite* SiteAt(int pos, int& close) {
     const Code::Decoded& code = Code::Current();
     if (static_cast<size_t>(static_cast<unsigned>(pos)) >= code.siteAt.size()) return nullptr;
     const int k = code.siteAt[static_cast<size_t>(pos)];
@@ -242,7 +242,8 @@ bool ReadArguments(const std::vector<Token>& records, int pos, int close, CallSi
 // The callee's parameter list ( NAME , NAME ... ) at the function value's
 // definition, where the callee is defined in the script that runs (no
 // container to enter); remembered for the next call from the site.
-bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSite& site) {
+[[gnu::always_inline]] inline bool CalleeParameters(const std::vector<Token>& records, const Field& f,
+                                                    CallSite& site) {
     const int aux = f.value.aux;
     // A script identity names its path for good, and the path's component
     // changes only with recordsEpoch: the answer stands while both do.
@@ -343,7 +344,7 @@ bool BaseFrameKept(const StackArray& frame) {
 // FindComponent(path) == currentComponent. The search runs from the last
 // component down, so for the last one the comparison with its path is the
 // whole answer.
-bool IsCurrentPath(const std::wstring& path) {
+[[gnu::always_inline]] inline bool IsCurrentPath(const std::wstring& path) {
     const std::vector<Component>& all = ComponentsDetail::components;
     const int current = currentComponent;
     if (current >= 0 && static_cast<size_t>(current) + 1 == all.size()) return all.back().filePath == path;
@@ -351,7 +352,25 @@ bool IsCurrentPath(const std::wstring& path) {
 }
 
 bool ReturnTo(Token* value, int pending);
-void EnterCallee(const Token& t, CallSite& site, int count);
+inline void EnterCallee(const Token& t, CallSite& site, int count);
+
+// Arguments the frames read (a call among them, say): the call frame the
+// name's recogniser pushes and the argument frame its "(" opens, where the
+// callee is one this script defines; the first argument is read next. t: the
+// callee's name at record pos, f its variable.
+[[gnu::noinline]] bool CallFrames(const Token& t, const std::vector<Token>& records, int pos, const Field& f,
+                                  CallSite& site) {
+    if (!CalleeParameters(records, f, site) || IsKeyword(RecordAt(records, pos + 2), L")")) return false;
+    const std::wstring* path = ScriptPath(f.value.aux);
+    if (!path) path = &f.source;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_CALL, Token(Kind::NUMBER, f.value.text));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, *path));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
+    stack.RaiseLastStacks(STK_CALL_ARGS, RecordAt(records, pos + 1));
+    SetPosition(pos + 1);
+    return true;
+}
 
 }  // namespace
 
@@ -372,22 +391,7 @@ bool TryCallFastPath(const Token& t) {
     const Field* f = FindCalleeCached(t.text, site.callee);
     if (!f || f->value.kind != Kind::FUNCTION) return false;
     int count;
-    if (!ReadArguments(records, pos, close, site, count)) {
-        // Arguments the frames read (a call among them, say): the call frame
-        // the name's recogniser pushes and the argument frame its "(" opens,
-        // where the callee is one this script defines; the first argument
-        // is read next.
-        if (!CalleeParameters(records, *f, site) || IsKeyword(RecordAt(records, pos + 2), L")")) return false;
-        const std::wstring* path = ScriptPath(f->value.aux);
-        if (!path) path = &f->source;
-        StackComponent& stack = caller.stack;
-        stack.RaiseLastStacks(STK_CALL, Token(Kind::NUMBER, f->value.text));
-        stack.RegistStack(STK_CALL, Token(Kind::STRING, *path));
-        stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
-        stack.RaiseLastStacks(STK_CALL_ARGS, RecordAt(records, pos + 1));
-        SetPosition(pos + 1);
-        return true;
-    }
+    if (!ReadArguments(records, pos, close, site, count)) return CallFrames(t, records, pos, *f, site);
     if (!CalleeParameters(records, *f, site)) return false;
     EnterCallee(t, site, count);
     return true;
@@ -448,7 +452,7 @@ namespace {
 // The callee entered from site with the count values in arguments (t the
 // callee's name): its scope, its parameters, its base frame, the call entry,
 // and the position where its body is read next.
-void EnterCallee(const Token& t, CallSite& site, int count) {
+[[gnu::always_inline]] inline void EnterCallee(const Token& t, CallSite& site, int count) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
