@@ -126,12 +126,21 @@ int WhileTest(StackArray& frame);
 
 // The expression shortcut (FastExpr.cpp): evaluates the expression that
 // starts at the current record in one step when that is exactly what reading
-// it token by token would do; returns false (changing nothing) otherwise.
+// it token by token would do, or reads it up to a user call in it (the frames
+// left as at the call's name); returns false (changing nothing) otherwise.
 bool TryExpressionShortcut();
-// At a binary operator whose left operand is the value a call has just
-// handed to an assignment or a return frame: the rest of the expression up
-// to the line's end as one decoded program, with the same rule.
+// After a value (one a call has just handed back, say) with operator,
+// parenthesis or ".." frames waiting above an assignment, local, return,
+// if/while, table write or constructor element frame: the rest of the
+// expression as one decoded program started from those frames, up to its
+// end or to the next user call (the frames left as they would be at the
+// call's name), with the same rule.
 bool TryContinuationShortcut();
+// At "{", at "," after a constructor's named element and at the "}" that
+// ends it: what the frames do there, and the next named element's name and
+// value (a program up to a user call) taken with it; false (changing
+// nothing) where the frames must read it.
+bool TryConstructorStep(const Token& t);
 // The value of the expression at record start as the frames would compute it
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.

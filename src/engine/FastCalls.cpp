@@ -135,7 +135,7 @@ struct CallSite {
 // The remembered answers of the decoded call site whose callee is record
 // pos of the current component, and the site's ")"; nullptr where no call
 // starts there.
-CallSite* SiteAt(int pos, int& close) {
+[[gnu::always_inline]] inline CallSite* SiteAt(int pos, int& close) {
     const Code::Decoded& code = Code::Current();
     if (static_cast<size_t>(static_cast<unsigned>(pos)) >= code.siteAt.size()) return nullptr;
     const int k = code.siteAt[static_cast<size_t>(pos)];
@@ -246,7 +246,8 @@ bool ReadArguments(const std::vector<Token>& records, int pos, int close, CallSi
 // The callee's parameter list ( NAME , NAME ... ) at the function value's
 // definition, where the callee is defined in the script that runs (no
 // container to enter); remembered for the next call from the site.
-bool CalleeParameters(const std::vector<Token>& records, const Field& f, CallSite& site) {
+[[gnu::always_inline]] inline bool CalleeParameters(const std::vector<Token>& records, const Field& f,
+                                                    CallSite& site) {
     const int aux = f.value.aux;
     // A script identity names its path for good, and the path's component
     // changes only with recordsEpoch: the answer stands while both do.
@@ -347,11 +348,32 @@ bool BaseFrameKept(const StackArray& frame) {
 // FindComponent(path) == currentComponent. The search runs from the last
 // component down, so for the last one the comparison with its path is the
 // whole answer.
-bool IsCurrentPath(const std::wstring& path) {
+[[gnu::always_inline]] inline bool IsCurrentPath(const std::wstring& path) {
     const std::vector<Component>& all = ComponentsDetail::components;
     const int current = currentComponent;
     if (current >= 0 && static_cast<size_t>(current) + 1 == all.size()) return all.back().filePath == path;
     return FindComponent(path) == current;
+}
+
+bool ReturnTo(Token* value, int pending);
+inline void EnterCallee(const Token& t, CallSite& site, int count);
+
+// Arguments the frames read (a call among them, say): the call frame the
+// name's recogniser pushes and the argument frame its "(" opens, where the
+// callee is one this script defines; the first argument is read next. t: the
+// callee's name at record pos, f its variable.
+[[gnu::noinline]] bool CallFrames(const Token& t, const std::vector<Token>& records, int pos, const Field& f,
+                                  CallSite& site) {
+    if (!CalleeParameters(records, f, site) || IsKeyword(RecordAt(records, pos + 2), L")")) return false;
+    const std::wstring* path = ScriptPath(f.value.aux);
+    if (!path) path = &f.source;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_CALL, Token(Kind::NUMBER, f.value.text));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, *path));
+    stack.RegistStack(STK_CALL, Token(Kind::STRING, t.text));
+    stack.RaiseLastStacks(STK_CALL_ARGS, RecordAt(records, pos + 1));
+    SetPosition(pos + 1);
+    return true;
 }
 
 }  // namespace
@@ -377,9 +399,68 @@ bool TryCallFastPath(const Token& t) {
     const Field* f = FindCalleeCached(t.text, site.callee);
     if (!f || f->value.kind != Kind::FUNCTION) return false;
     int count;
-    if (!ReadArguments(records, pos, close, site, count)) return false;
+    if (!ReadArguments(records, pos, close, site, count)) return CallFrames(t, records, pos, *f, site);
     if (!CalleeParameters(records, *f, site)) return false;
+    EnterCallee(t, site, count);
+    return true;
+}
 
+bool TryCallFromFrames() {
+    // The frames at this ")": the call frame (the callee's position, its
+    // script and name) and its argument frame on it, whose values move into
+    // the call frame before ")" is read again and the call completes.
+    if (Observe::Armed() || !RunningContainer()) return false;
+    Scope& caller = CurrentScope();
+    if (!caller.groups->activeGroups.empty()) return false;
+    StackComponent& stack = caller.stack;
+    const int frames = stack.FrameCount();
+    if (frames < 2) return false;
+    const StackArray& args = stack.Top();
+    const StackArray& call = stack.FrameAt(frames - 2);
+    if (args.Empty() || args.Head().kind != STK_CALL_ARGS || call.Count() != 3 || call.Head().kind != STK_CALL)
+        return false;
+    const int close = GetPosition();
+    const Code::Decoded& code = Code::Current();
+    if (static_cast<size_t>(static_cast<unsigned>(close)) >= code.partner.size()) return false;
+    const int pos = code.partner[static_cast<size_t>(close)] - 1;
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const Token& name = RecordAt(records, pos);
+    if (name.kind != Kind::TOKEN || NameHasQualifier(name.text) || name.text != call[2].token.text) return false;
+    int siteClose;
+    CallSite* const known = SiteAt(pos, siteClose);
+    if (!known || siteClose != close) return false;
+    CallSite& site = *known;
+    // The callee the call frame names (its definition's position, in this
+    // script) is the one the name gives now.
+    const Field* f = FindCalleeCached(name.text, site.callee);
+    if (!f || f->value.kind != Kind::FUNCTION || f->value.text != call[0].token.text ||
+        !IsCurrentPath(call[1].token.text) || call[1].token.text != GetPath())
+        return false;
+    if (!CalleeParameters(records, *f, site)) return false;
+    const int count = args.Count() - 1;
+    for (int k = 0; k < count; ++k) {
+        const StackEntry& e = args[k + 1];
+        if (e.kind != STK_VALUE || e.token.kind == Kind::FILE || e.token.kind == Kind::TEXTBOX) return false;
+    }
+    // Committed: the values taken, the two frames gone as the call's
+    // completion removes them.
+    if (static_cast<int>(arguments.size()) < count) arguments.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) arguments[static_cast<size_t>(k)] = std::move(stack.Top().At(k + 1).token);
+    stack.DeleteLastStacks();
+    stack.DeleteLastStacks();
+    IntTextInto(close, site.closeText.text);
+    EnterCallee(name, site, count);
+    return true;
+}
+
+}  // namespace Engine
+
+namespace {
+
+// The callee entered from site with the count values in arguments (t the
+// callee's name): its scope, its parameters, its base frame, the call entry,
+// and the position where its body is read next.
+[[gnu::always_inline]] inline void EnterCallee(const Token& t, CallSite& site, int count) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
@@ -465,10 +546,30 @@ bool TryCallFastPath(const Token& t) {
         Observe::OnFunctionEntry(records[static_cast<size_t>(closeAt)].row);
     }
     SetPosition(site.bodyStart);
-    return true;
 }
 
-bool TryReturnFastPath(Token& value, int pending) {
+}  // namespace
+
+namespace Engine {
+
+bool TryReturnFastPath(Token& value, int pending) { return ReturnTo(&value, pending); }
+
+bool TryFunctionEnd() {
+    // The body's "end" with the function's base frame on top: the frames
+    // turn it into a return frame without values and finish the call.
+    // (Observed, the frames do it.)
+    if (Observe::Armed()) return false;
+    const StackComponent& stack = CurrentScope().stack;
+    if (!stack.HasFrame() || stack.Top().Empty() || stack.Top().Head().kind != STK_FRAME) return false;
+    return ReturnTo(nullptr, 0);
+}
+
+}  // namespace Engine
+
+namespace {
+
+// value: the returned value, nullptr for a return without one.
+bool ReturnTo(Token* value, int pending) {
     Container* running = RunningContainer();
     if (!running) return false;
     Container& c = *running;
@@ -505,7 +606,7 @@ bool TryReturnFastPath(Token& value, int pending) {
     if (!reusable) KeepPath(frame.At(1).token.text);
     while (c.depth > level) {
         // A returned table made in the block being left goes down with it.
-        if (value.kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value.text));
+        if (value && value->kind == Kind::TABLE) Tables::KeepForCaller(c.depth - 1, TextToInt(value->text));
         DelScope();
         StackComponent& stack = CurrentScope().stack;
         while (stack.HasFrame() && IsLoopFrame(stack.Top())) stack.DeleteLastStacks();
@@ -513,17 +614,22 @@ bool TryReturnFastPath(Token& value, int pending) {
     SetPosition(back);
     // A returned table reaches the caller with its tree (as the call's
     // finish keeps it), where the caller takes the value.
-    if (value.kind == Kind::TABLE && level > 0 && c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
-        Tables::KeepForCaller(level - 1, TextToInt(value.text));
+    if (value && value->kind == Kind::TABLE && level > 0 &&
+        c.scopes[static_cast<size_t>(level - 1)]->stack.AcceptsValues())
+        Tables::KeepForCaller(level - 1, TextToInt(value->text));
     KeptCallFrame described;
     described.component = currentComponent;
     described.epoch = recordsEpoch;
     DelCallScope(reusable ? &described : nullptr);
     StackComponent& callerStack = CurrentScope().stack;
-    if (callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(value));
+    if (value && callerStack.AcceptsValues()) callerStack.RegistStack(STK_VALUE, std::move(*value));
     PopCall();
     return true;
 }
+
+}  // namespace
+
+namespace Engine {
 
 const Token& ReturnWord(int row) {
     static Token word(Kind::STATEMENT, L"return");
@@ -537,6 +643,8 @@ bool TryLineEndReturn() {
     if (n == 0) return false;
     StackArray& top = stack.Top();
     if (IsReturnFrame(top)) {
+        // return without a value (observed, the frames return)
+        if (top.Count() == 1) return !Observe::Armed() && ReturnTo(nullptr, 1);
         // return VALUE
         if (top.Count() != 2 || top[1].kind != STK_VALUE) return false;
         Token value = top[1].token;

@@ -5,12 +5,24 @@
 // It is taken only where the token-by-token reading provably ends in the same
 // state: the expression's value appended to the frame that receives it, and
 // the position on the word that ends the expression, read next as usual.
-// Anything else (a call, a table access, an error on the way, a shape the
-// frames would read differently) declines, and the ordinary reading runs from
-// the same token. Nothing is changed before the shortcut knows it succeeds.
-// Only with the detailed trace off (the trace describes every token); in an
-// observed run the reads are reported as the frames report them
-// (FastObserve.h).
+// Anything else (an error on the way, a shape the frames would read
+// differently) declines, and the ordinary reading runs from the same token.
+// Nothing is changed before the shortcut knows it succeeds. Only with the
+// detailed trace off (the trace describes every token); in an observed run
+// the reads are reported as the frames report them (FastObserve.h), and
+// what follows a user call is left to the frames.
+//
+// User calls inside an expression: a program may end before a user call's
+// name (it suspends). What it computed before the call is left on the frames
+// exactly as the frames would hold it when they read the call's name: an
+// operator frame with its left operand for each operator still waiting, a
+// parenthesis frame for each open parenthesis, a ".." frame with its left
+// operand. The call path then enters the callee, and its return hands the
+// value to the top frame, as the frames' return does. After the call, at the
+// record that follows it, the chain of those frames above the receiving one
+// (whoever made them) gives the shape a program starts from: its operands
+// are the frames' operands, its waiting operators the frames' operators. It
+// runs to the expression's end, or suspends again before the next call.
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -135,7 +147,7 @@ bool NameIsPlainRead(const Token& next) {
 }
 
 // The frames that receive an expression's value, and the word that must end it there.
-enum Receiver { R_NONE, R_ASSIGN, R_RETURN, R_IF, R_WHILE, R_ARGS };
+enum Receiver { R_NONE, R_ASSIGN, R_RETURN, R_IF, R_WHILE, R_ARGS, R_TABLE, R_ELEMENT };
 
 Receiver ReceiverOf(const StackEntry& head) {
     switch (head.kind) {
@@ -157,10 +169,43 @@ Receiver ReceiverOf(const StackEntry& head) {
     }
 }
 
+// A table write's frame (NAME, its keys, the last key as STK_ASSIGN) waiting
+// for its value, or holding it (withValue) as its last entry.
+bool TableWriteFrame(const StackArray& f, bool withValue) {
+    const int n = f.Count();
+    if (n < 2 + (withValue ? 1 : 0) || f.Head().kind != STK_TABLE_REF_READY) return false;
+    if (withValue && f[n - 1].kind != STK_VALUE) return false;
+    return f[n - 1 - (withValue ? 1 : 0)].kind == STK_ASSIGN;
+}
+
+// The receiving frames a program with user calls may start from or go on
+// to: an assignment, a local definition, a return, an if or while header (the
+// expression in parentheses) or a table write, waiting for the expression's
+// value or holding it (withValue) as its last entry.
+// A constructor's frame whose named element (its only entry but the
+// table) waits for its value, or holds it (withValue).
+bool ElementFrame(const StackArray& f, bool withValue) {
+    if (f.Count() != (withValue ? 3 : 2) || f.Head().kind != STK_TABLE_NEW_READY || f[1].kind != STK_ASSIGN)
+        return false;
+    return !withValue || f[2].kind == STK_VALUE;
+}
+
+Receiver ReceiverOfFrame(const StackArray& f, bool withValue) {
+    if (f.Empty()) return R_NONE;
+    if (f.Head().kind == STK_TABLE_REF_READY) return TableWriteFrame(f, withValue) ? R_TABLE : R_NONE;
+    if (f.Head().kind == STK_TABLE_NEW_READY) return ElementFrame(f, withValue) ? R_ELEMENT : R_NONE;
+    const Receiver r = ReceiverOf(f.Head());
+    if (r == R_NONE || r == R_ARGS) return R_NONE;
+    if (f.Count() != (withValue ? 2 : 1)) return R_NONE;
+    if (withValue && f[1].kind != STK_VALUE) return R_NONE;
+    return r;
+}
+
 bool EndsExpression(Receiver r, const Token& t, const Token& after, bool topLevelOperator) {
     switch (r) {
         case R_ASSIGN:
         case R_RETURN:
+        case R_TABLE:
             return t.kind == Kind::EOL;
         case R_IF:
             return t.kind == Kind::STATEMENT && Eq(t.text, L"then");
@@ -170,10 +215,21 @@ bool EndsExpression(Receiver r, const Token& t, const Token& after, bool topLeve
             return t.kind == Kind::STATEMENT && Eq(t.text, L"do") && !topLevelOperator;
         case R_ARGS:
             return IsKeyword(t, L")") || (IsKeyword(t, L",") && !IsKeyword(after, L")"));
+        case R_ELEMENT:
+            return IsKeyword(t, L"}") || (IsKeyword(t, L",") && !IsKeyword(after, L")"));
         default:
             return false;
     }
 }
+
+// An operator waiting on the decoder's stack: its code (or OP_PAREN,
+// OP_CALL_PAREN, OP_CONCAT), the record it was read from, or for one the
+// frames hold already (a seed) the index of its frame in the chain.
+struct PendingOp {
+    int op;
+    const Token* record;
+    int frame;
+};
 
 // An expression decoded once from the records: its postfix program and
 // where it ends. Decoding depends only on the records, so it is kept until
@@ -204,6 +260,15 @@ struct Decoded {
     // into the variable before anything read it (the next statement read
     // variables otherwise): it stores its numbers directly from then on.
     bool storesDirectly = false;
+    // Programs that start from frames or end at a user call (Decode's shape
+    // and stopAtCall): the shape they were decoded for, and the next
+    // decoding kept for the same record (pool index + 1; 0: none).
+    std::vector<int> shape;
+    int other = 0;
+    bool tokens = false;    // table entries read as the frames push them (never as numbers)
+    bool suspends = false;  // ends before the user call at callAt
+    int callAt = -1;
+    std::vector<PendingOp> pending;  // the operators waiting there, bottom first
 };
 
 enum { PLAN_UNKNOWN = 0, PLAN_PROGRAM, PLAN_OTHER };
@@ -277,39 +342,74 @@ int DecodeTableRead(const std::vector<Token>& records, int pos, Decoded& d) {
     return i;
 }
 
-// continuation: the program starts at the binary operator at start, its
-// first operand the value already in the receiving frame (the placeholder
-// item, path -2, given to Run as seed).
-// inParen: the seed stands inside an open parenthesis.
-void Decode(const std::vector<Token>& records, int start, Decoded& d, bool continuation = false,
-            bool inParen = false) {
+// shape (nullptr: a plain expression): what the frames hold when the program
+// starts, the chain of frames above the receiving one, as SeedShape gives it:
+// shape[0] is 1 where the last of them holds a value the program goes on
+// from (a continuation) and 0 where the program starts with an operand; then
+// one code per frame of the chain, bottom first (a binary operator or "not"
+// with its left operand, OP_PAREN, OP_CONCAT with its left operand). Their
+// operands are the program's first items (path -2, seeds in order).
+// stopAtCall: a user call met where an operand starts ends the program there
+// (suspends: the operators still waiting are handed to the frames before the
+// call, as the frames would hold them when they read the call's name).
+void Decode(const std::vector<Token>& records, int start, Decoded& d, const std::vector<int>* shape = nullptr,
+            bool stopAtCall = false) {
     const int n = static_cast<int>(records.size());
     const Token& nil = ComponentsDetail::nilRecord;
     // Shunting-yard over the records, with the frames' priorities: an
     // operator first reduces every pending operator of equal or higher
     // priority, a parenthesis reduces up to its opener.
-    std::vector<int> ops;
+    std::vector<PendingOp> ops;
     std::vector<Item> calls;  // the built-in calls whose arguments are being read
-    std::vector<const Token*> concats;  // the ".." records on the operator stack
+    std::vector<PendingOp> concats;  // the ".." on the operator stack (record or frame)
     d.ok = false;
     d.start = start;
     d.program.clear();
     d.steps.clear();
     d.reads = 0;
     d.calls = 0;
+    d.suspends = false;
+    d.callAt = -1;
+    d.pending.clear();
     bool expectOperand = true;
     bool previousNot = false;
     int depth = 0;
     int pos = start;
-    if (continuation) {
-        Item seed{OP_NONE, nullptr, false, 0, false, {}};
-        seed.path = -2;
-        d.program.push_back(seed);
-        expectOperand = false;
-        if (inParen) {
-            ops.push_back(OP_PAREN);
-            depth = 1;
+    auto pushOp = [&](int op, const Token* record) { ops.push_back(PendingOp{op, record, -1}); };
+    auto popOp = [&]() {
+        d.program.push_back(Item{ops.back().op, nullptr, false, 0, false, {}});
+        ops.pop_back();
+    };
+    if (shape) {
+        d.shape = *shape;
+        d.tokens = true;
+        const bool continuation = (*shape)[0] != 0;
+        int seeds = continuation ? 1 : 0;
+        for (size_t k = 1; k < shape->size(); ++k) {
+            const int op = (*shape)[k];
+            if (op != OP_PAREN && op != OP_NOT) ++seeds;
         }
+        for (int k = 0; k < seeds; ++k) {
+            Item seed{OP_NONE, nullptr, false, k, false, {}};
+            seed.path = -2;
+            d.program.push_back(seed);
+        }
+        for (size_t k = 1; k < shape->size(); ++k) {
+            const int op = (*shape)[k];
+            const int frame = static_cast<int>(k) - 1;
+            ops.push_back(PendingOp{op, nullptr, frame});
+            if (op == OP_PAREN) {
+                ++depth;
+            } else if (op == OP_CONCAT) {
+                concats.push_back(PendingOp{op, nullptr, frame});
+                ++d.operators;
+            } else {
+                ++d.operators;
+                if (depth == 0) d.topLevelOperator = true;
+            }
+        }
+        expectOperand = !continuation;
+        previousNot = !continuation && !ops.empty() && ops.back().op == OP_NOT;
     }
     for (;; ++pos) {
         if (pos >= n) return;
@@ -334,6 +434,21 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
                         pos = after - 1;
                         break;
                     }
+                    if (stopAtCall && IsKeyword(next, L"(") && pos > start) {
+                        // A user call: the program ends before its name, the
+                        // operators waiting (no built-in's arguments among
+                        // them) handed to the frames.
+                        for (const PendingOp& o : ops)
+                            if (o.op == OP_CALL_PAREN) return;
+                        d.pending = ops;
+                        d.suspends = true;
+                        d.callAt = pos;
+                        d.end = pos;
+                        d.ok = true;
+                        d.numeric = false;
+                        d.pair = false;
+                        return;
+                    }
                     if (!NameIsPlainRead(next)) return;
                     d.program.push_back(Item{OP_NONE, &t, false, 0, false, {}});
                     break;
@@ -343,7 +458,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
                     if (!ComputingBuiltin(t.text) || pos + 1 >= n ||
                         !IsKeyword(records[static_cast<size_t>(pos + 1)], L"("))
                         return;
-                    ops.push_back(OP_CALL_PAREN);
+                    pushOp(OP_CALL_PAREN, &records[static_cast<size_t>(pos + 1)]);
                     calls.push_back(Item{OP_CALL, &t, false, 0, false, {}});
                     ++depth;
                     ++pos;
@@ -363,14 +478,14 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
                 }
                 case Kind::KEYWORD:
                     if (!Eq(t.text, L"(")) return;
-                    ops.push_back(OP_PAREN);
+                    pushOp(OP_PAREN, &t);
                     ++depth;
                     previousNot = false;
                     continue;
                 case Kind::OPERATOR:
                     // "not not" makes the frames re-read the second "not" forever.
                     if (TokenOperator(t) != OP_NOT || previousNot) return;
-                    ops.push_back(OP_NOT);
+                    pushOp(OP_NOT, &t);
                     ++d.operators;
                     if (depth == 0) d.topLevelOperator = true;
                     previousNot = true;
@@ -386,12 +501,10 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
         const int op = TokenOperator(t);
         if (op != OP_NONE && op != OP_NOT) {
             const int p = OperatorClassOf(op);
-            while (!ops.empty() && ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN &&
-                   ops.back() != OP_CONCAT && OperatorClassOf(ops.back()) >= p) {
-                d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
-                ops.pop_back();
-            }
-            ops.push_back(op);
+            while (!ops.empty() && ops.back().op != OP_PAREN && ops.back().op != OP_CALL_PAREN &&
+                   ops.back().op != OP_CONCAT && OperatorClassOf(ops.back().op) >= p)
+                popOp();
+            pushOp(op, &t);
             ++d.operators;
             if (depth == 0) d.topLevelOperator = true;
             expectOperand = true;
@@ -403,18 +516,15 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
             // further ".." included, as its second: it waits on the operator
             // stack until the end. Only outside parentheses, and only where
             // the expression ends the line (checked below).
-            ops.push_back(OP_CONCAT);
-            concats.push_back(&t);
+            pushOp(OP_CONCAT, &t);
+            concats.push_back(PendingOp{OP_CONCAT, &t, -1});
             ++d.operators;
             expectOperand = true;
             continue;
         }
         if (depth > 0 && (IsKeyword(t, L")") || IsKeyword(t, L","))) {
-            while (ops.back() != OP_PAREN && ops.back() != OP_CALL_PAREN) {
-                d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
-                ops.pop_back();
-            }
-            const bool call = ops.back() == OP_CALL_PAREN;
+            while (ops.back().op != OP_PAREN && ops.back().op != OP_CALL_PAREN) popOp();
+            const bool call = ops.back().op == OP_CALL_PAREN;
             if (IsKeyword(t, L",")) {
                 // Another argument follows (a "," before ")" is the frames' own case).
                 if (!call || pos + 1 >= n || IsKeyword(records[static_cast<size_t>(pos + 1)], L")")) return;
@@ -439,17 +549,19 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
     }
     if (!concats.empty() && records[static_cast<size_t>(pos)].kind != Kind::EOL) return;
     while (!ops.empty()) {
-        if (ops.back() == OP_CONCAT) {
-            // Called at the line's end, where the frames reduce it.
-            Item c{OP_CALL, concats.back(), false, 2, false, {}};
+        if (ops.back().op == OP_CONCAT) {
+            // Called at the line's end, where the frames reduce it; one the
+            // frames hold takes its row from its frame (steps: its index).
+            Item c{OP_CALL, concats.back().record, false, 2, false, {}};
             c.close = pos;
+            c.steps = concats.back().frame;
             concats.pop_back();
             d.program.push_back(c);
             ++d.calls;
+            ops.pop_back();
         } else {
-            d.program.push_back(Item{ops.back(), nullptr, false, 0, false, {}});
+            popOp();
         }
-        ops.pop_back();
     }
     d.end = pos;
     d.ok = true;
@@ -468,7 +580,7 @@ void Decode(const std::vector<Token>& records, int start, Decoded& d, bool conti
                                            : IsNumericOperator(it.op);
         if (!fits) d.numeric = false;
     }
-    d.pair = d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
+    d.pair = !shape && d.program.size() == 3 && d.program[0].op == OP_NONE && d.program[1].op == OP_NONE &&
              d.program[0].path == -1 && d.program[1].path == -1 &&
              (d.program[2].op == OP_EQ || d.program[2].op == OP_NE);
 }
@@ -480,10 +592,10 @@ struct LastComponent {
     size_t count = 0;
 } last;
 
-// The program of kind (continuation, inParen) decoded at record start of
-// the current component, kept in c (decoded now if it was not yet); slots
-// gets that component's slots in c.
-Decoded& DecodedIn(DecodeCache& c, int start, bool continuation, bool inParen, std::vector<int>*& slots) {
+// The program decoded at record start of the current component for shape
+// (nullptr: a plain expression), kept in c (decoded now if it was not yet);
+// slots gets that component's slots in c.
+Decoded& DecodedIn(DecodeCache& c, int start, const std::vector<int>* shape, std::vector<int>*& slots) {
     if (c.epoch != recordsEpoch) {
         c.slots.clear();
         c.pool.clear();
@@ -494,19 +606,30 @@ Decoded& DecodedIn(DecodeCache& c, int start, bool continuation, bool inParen, s
     if (static_cast<int>(c.slots.size()) <= comp) c.slots.resize(static_cast<size_t>(comp) + 1);
     slots = &c.slots[static_cast<size_t>(comp)];
     if (slots->size() < records.size()) slots->resize(records.size(), 0);
-    int& slot = (*slots)[static_cast<size_t>(start)];
-    if (slot == 0) {
-        c.pool.emplace_back();
-        Decode(records, start, c.pool.back(), continuation, inParen);
-        slot = static_cast<int>(c.pool.size());
+    // Shaped programs of one record are chained; the first whose shape is
+    // this one is it. owner: the pool entry whose link is followed (-1: the
+    // record's slot).
+    int owner = -1;
+    int k = (*slots)[static_cast<size_t>(start)];
+    while (shape && k != 0 && c.pool[static_cast<size_t>(k - 1)].shape != *shape) {
+        owner = k - 1;
+        k = c.pool[static_cast<size_t>(owner)].other;
     }
-    return c.pool[static_cast<size_t>(slot - 1)];
+    if (k == 0) {
+        Decoded fresh;
+        Decode(records, start, fresh, shape, shape != nullptr);
+        c.pool.push_back(std::move(fresh));
+        k = static_cast<int>(c.pool.size());
+        if (owner < 0) (*slots)[static_cast<size_t>(start)] = k;
+        else c.pool[static_cast<size_t>(owner)].other = k;
+    }
+    return c.pool[static_cast<size_t>(k - 1)];
 }
 
 // The decoded expression at record start, decoded now if it was not yet.
 [[gnu::noinline]] Decoded& DecodeAt(int start) {
     std::vector<int>* kept;
-    Decoded& d = DecodedIn(cache, start, false, false, kept);
+    Decoded& d = DecodedIn(cache, start, nullptr, kept);
     std::vector<int>& slots = *kept;
     const int comp = currentComponent;
     // The next lookups in this component take the short way below.
@@ -636,6 +759,15 @@ bool CallBuiltin(const Item& it, const Val* args, int argc, Token& result) {
     return true;
 }
 
+// A computed number written as its token over result's own storage: a
+// caller that keeps its token from pass to pass allocates nothing here.
+void NumberToken(long long number, Token& result) {
+    result.row = 0;
+    result.aux = 0;
+    result.kind = Kind::NUMBER;
+    IntTextInto(number, result.text);
+}
+
 // Spare tokens for the values of table reads, one per read of a program.
 Token* ReadSpares(int reads) {
     static thread_local std::vector<Token> spares;
@@ -731,7 +863,14 @@ inline bool HeldPairOperand(const Item& it, int32_t& out) {
 // differently (a file or text box read, a type error, division by zero).
 // Operands live in a plain array and each operator writes its result over its
 // left operand, so a step is a few loads and stores.
-bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
+// What a shaped program runs with (nullptr for a plain one).
+struct Shaped {
+    const Val* seeds;           // its first operands
+    const Token* const* heads;  // the head entries of its chain of frames (a ".." there gives its row)
+    std::vector<Token>* left;   // a suspended program's operands, bottom first, as the frames would hold them
+};
+
+bool Run(const Decoded& d, Val& out, const Shaped* shaped = nullptr) {
     if (d.numeric) {
         out.token = nullptr;
         out.known = false;
@@ -775,8 +914,8 @@ bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
         if (op == OP_NONE) {
             const Token* record = it->record;
             if (it->path == -2) {
-                if (!seed) return false;
-                st[top++] = Val{seed, 0, false};
+                if (!shaped) return false;
+                st[top++] = shaped->seeds[it->value];
                 continue;
             }
             if (it->path >= 0) {
@@ -784,7 +923,7 @@ bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
                 int32_t v;
                 Token& spare = *spares++;
                 // A lone read gives the entry's token as the frames push it.
-                if (!ReadTable(d, *it, count == 1, isNumber, v, spare)) return false;
+                if (!ReadTable(d, *it, count == 1 || d.tokens, isNumber, v, spare)) return false;
                 if (isNumber) st[top++] = Val{nullptr, v, false};
                 else st[top++] = Val{&spare, 0, false};
                 continue;
@@ -815,7 +954,15 @@ bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
             const int argc = it->value;
             if (top < static_cast<size_t>(argc)) return false;
             Token& spare = *spares++;
-            if (!CallBuiltin(*it, st + (top - static_cast<size_t>(argc)), argc, spare)) return false;
+            if (!it->record) {
+                // A ".." the frames hold: its frame's head gives the row.
+                if (!shaped) return false;
+                Item c = *it;
+                c.record = shaped->heads[it->steps];
+                if (!CallBuiltin(c, st + (top - static_cast<size_t>(argc)), argc, spare)) return false;
+            } else if (!CallBuiltin(*it, st + (top - static_cast<size_t>(argc)), argc, spare)) {
+                return false;
+            }
             top -= static_cast<size_t>(argc);
             st[top++] = Val{&spare, 0, false};
             continue;
@@ -833,6 +980,18 @@ bool Run(const Decoded& d, Val& out, const Token* seed = nullptr) {
         if (BinaryResult(op, a, b, r) != 0) return false;
         --top;
         a = Val{nullptr, r, false};
+    }
+    if (d.suspends) {
+        if (!shaped || !shaped->left) return false;
+        std::vector<Token>& left = *shaped->left;
+        left.resize(top);
+        for (size_t k = 0; k < top; ++k) {
+            const Val& v = st[k];
+            Token& t = left[k];
+            if (v.token) t = *v.token;
+            else NumberToken(v.number, t);
+        }
+        return true;
     }
     if (top != 1) return false;
     out = st[0];
@@ -882,15 +1041,6 @@ void PlanAssignment(int pos) {
     at.valueIndex = valueIndex;
 }
 
-// A computed number written as its token over result's own storage: a
-// caller that keeps its token from pass to pass allocates nothing here.
-void NumberToken(long long number, Token& result) {
-    result.row = 0;
-    result.aux = 0;
-    result.kind = Kind::NUMBER;
-    IntTextInto(number, result.text);
-}
-
 // The rows of records start..pos-1, recorded where a group section of the
 // current scope records the rows read.
 void RecordRows(const std::vector<Token>& records, int start, int pos) {
@@ -907,22 +1057,116 @@ void RecordRows(const std::vector<Token>& records, int start, int pos) {
 // operator is reduced at once (the line end not read again); everywhere
 // else the word that ends the expression is read next.
 void GoOnAfter(Receiver receiver, bool topLevelOperator, int pos) {
-    if (receiver == R_ASSIGN && topLevelOperator) {
+    // A table write's line end reduces its frame once, whatever it holds.
+    if ((receiver == R_ASSIGN && topLevelOperator) || receiver == R_TABLE) {
         SetPosition(pos);
         Reduce(0);
+        return;
+    }
+    if (receiver == R_ASSIGN) {
+        // The line's end reduces the assignment and is read again; read
+        // again with nothing left to reduce (no frame, or a function's base
+        // frame) it changes nothing, and the position moves past it.
+        SetPosition(pos);
+        Reduce(0);
+        const StackComponent& stack = CurrentScope().stack;
+        if (stack.HasFrame() && (stack.Top().Empty() || stack.Top().Head().kind != STK_FRAME)) SetPosition(pos - 1);
         return;
     }
     SetPosition(pos - 1);
 }
 
-// Continuation programs, by component and operator position (apart from the
+// Programs that start from frames or end at a user call, by component and
+// record, one per shape of the frames they start from (apart from the
 // expressions: the same record may start both kinds).
-DecodeCache plainContinuations;
-DecodeCache parenContinuations;  // the seed inside an open parenthesis
+DecodeCache segments;
 
-Decoded& ContinuationAt(int start, bool inParen) {
+LastComponent lastSegments;  // as last, for segments
+
+// The shaped program at record start. Already decoded (the usual case): the
+// component's slots as last kept them, then the record's chain.
+Decoded& SegmentAt(int start, const std::vector<int>& shape) {
+    if (lastSegments.epoch == recordsEpoch && lastSegments.component == currentComponent &&
+        static_cast<size_t>(start) < lastSegments.count) {
+        for (int k = lastSegments.slots[static_cast<size_t>(start)]; k != 0;) {
+            Decoded& d = segments.pool[static_cast<size_t>(k - 1)];
+            if (d.shape == shape) return d;
+            k = d.other;
+        }
+    }
     std::vector<int>* slots;
-    return DecodedIn(inParen ? parenContinuations : plainContinuations, start, true, inParen, slots);
+    Decoded& d = DecodedIn(segments, start, &shape, slots);
+    lastSegments.epoch = recordsEpoch;
+    lastSegments.component = currentComponent;
+    lastSegments.slots = slots->data();
+    lastSegments.count = slots->size();
+    return d;
+}
+
+// Up to this many frames of operators and parentheses above a receiving one
+// are taken as a program's start.
+constexpr int kChain = 16;
+
+// A suspended program d has run: its operands (left) and the operators still
+// waiting become the frames the frames would hold at the call's name, in
+// place of the chain frames of the stack above the receiving one at index
+// receiving (heads: their head entries); seedInReceiver: the receiving
+// frame's last entry was the program's first operand (it moves up, as an
+// operator raised over it takes it). The call's name is read next.
+bool Suspend(StackComponent& stack, int receiving, const Decoded& d, const Val* seeds, const Token* const* heads,
+             bool seedInReceiver) {
+    static std::vector<Token> left;
+    Val out;
+    const Shaped shaped{seeds, heads, &left};
+    if (!Run(d, out, &shaped)) return false;
+    size_t operands = 0;
+    for (const PendingOp& p : d.pending)
+        if (p.op != OP_PAREN && p.op != OP_NOT) ++operands;
+    if (operands != left.size()) return false;
+    // The heads of the chain frames that stay, copied before the frames go.
+    static std::vector<Token> kept;
+    if (kept.size() < d.pending.size()) kept.resize(d.pending.size());
+    for (size_t k = 0; k < d.pending.size(); ++k)
+        if (!d.pending[k].record) kept[k] = *heads[d.pending[k].frame];
+    // Committed.
+    while (stack.FrameCount() > receiving + 1) stack.DeleteLastStacks();
+    if (seedInReceiver) stack.Top().PopLast();
+    size_t next = 0;
+    for (size_t k = 0; k < d.pending.size(); ++k) {
+        const PendingOp& p = d.pending[k];
+        if (p.op == OP_CONCAT) {
+            if (p.record) stack.RaiseLastStacks(STK_BUILTIN, Token(Kind::KEYWORD, L"..", p.record->row));
+            else stack.RaiseLastStacks(STK_BUILTIN, static_cast<const Token&>(kept[k]));
+        } else {
+            const int kind = p.op == OP_PAREN ? STK_PAREN : STK_OPERATOR;
+            stack.RaiseLastStacks(kind, p.record ? *p.record : static_cast<const Token&>(kept[k]));
+        }
+        // Copied into the frame's kept entry (the storage here stays for the next time).
+        if (p.op != OP_PAREN && p.op != OP_NOT) stack.RegistStack(STK_VALUE, static_cast<const Token&>(left[next++]));
+    }
+    ++stackEpoch;
+    SetPosition(d.callAt - 1);
+    return true;
+}
+
+// The start of an expression whose program ends at a user call, the
+// receiving frame (receiver) on top of stack: the operands and operators
+// before the call, read as the frames read them, left on the frames.
+bool StartBeforeCall(StackComponent& stack, Receiver receiver, int start) {
+    if (receiver == R_NONE || receiver == R_ARGS || !CurrentScope().groups->activeGroups.empty()) return false;
+    // A call right at the start is the call path's (nothing before it).
+    const Code::Decoded& code = Code::Current();
+    if (static_cast<size_t>(start) + 1 < code.word.size() && code.word[static_cast<size_t>(start) + 1] == Code::K_OPEN &&
+        Components::CurrentComponent().records[start].kind == Kind::TOKEN)
+        return false;
+    if (!ReceiverOfFrame(stack.Top(), false)) return false;
+    static const std::vector<int> startShape{0};
+    const Decoded& d = SegmentAt(start, startShape);
+    if (!d.ok || !d.suspends) return false;
+    // An if or while header's expression in its parentheses.
+    if ((receiver == R_IF || receiver == R_WHILE) && (d.pending.empty() || d.pending[0].op != OP_PAREN)) return false;
+    if (Held::count) Held::FlushAll();
+    return Suspend(stack, stack.TopIndex(), d, nullptr, nullptr, false);
 }
 
 }  // namespace
@@ -930,74 +1174,143 @@ Decoded& ContinuationAt(int start, bool inParen) {
 namespace Engine {
 
 bool TryContinuationShortcut() {
-    if (!FastPathsAllowed()) return false;
-    StackComponent& stack = CurrentScope().stack;
-    if (!stack.HasFrame()) return false;
-    // The receiving frame holds the value, or a complete operator frame on
-    // it holds "a op b" that the operator here would compute first (its
-    // priority not below this one's): its result is the value.
-    StackArray* receiving = &stack.Top();
-    bool computeFirst = false;
-    bool inParen = false;
-    Token seed;
-    const Token* seedRef = nullptr;
-    const int start = GetPosition();
-    if (receiving->Count() == 3 && receiving->Head().kind == STK_OPERATOR && stack.FrameCount() >= 2) {
-        const StackArray& f = *receiving;
-        if (f[1].kind != STK_VALUE || f[2].kind != STK_VALUE) return false;
-        const int pending = OperatorCodeOf(f.Head().token.text);
-        const std::vector<Token>& records = Components::CurrentComponent().records.Items();
-        const int next = TokenOperator(records[static_cast<size_t>(start)]);
-        if (pending == OP_NONE || pending == OP_NOT || next == OP_NONE || next == OP_NOT) return false;
-        if (OperatorClassOf(pending) < OperatorClassOf(next)) return false;
-        long long r;
-        if (BinaryResult(pending, f[1].token, f[2].token, r) != 0) return false;
-        NumberToken(r, seed);
-        seedRef = &seed;
-        receiving = &stack.FrameAt(stack.FrameCount() - 2);
-        if (receiving->Count() != 1) return false;
-        computeFirst = true;
-    } else if (receiving->Count() == 2 && receiving->Head().kind == STK_PAREN && stack.FrameCount() >= 2) {
-        // The value inside a parenthesis opened right in the receiving frame.
-        if ((*receiving)[1].kind != STK_VALUE) return false;
-        seedRef = &(*receiving)[1].token;
-        receiving = &stack.FrameAt(stack.FrameCount() - 2);
-        if (receiving->Count() != 1) return false;
-        inParen = true;
-    } else {
-        if (receiving->Count() != 2 || (*receiving)[1].kind != STK_VALUE) return false;
-        seedRef = &(*receiving)[1].token;
+    // Observed, the frames read what follows a call: these steps report nothing.
+    if (!FastPathsAllowed() || Observe::Armed()) return false;
+    Scope& scope = CurrentScope();
+    StackComponent& stack = scope.stack;
+    const int count = stack.FrameCount();
+    if (count == 0 || !scope.groups->activeGroups.empty()) return false;
+    // The chain above the receiving frame, top down: operator, parenthesis
+    // and ".." frames waiting for their right operand, the top one holding
+    // one value more (the value just computed or returned).
+    int codes[kChain];
+    int chain = 0;
+    int at = count - 1;
+    for (;; --at) {
+        if (at < 0) return false;
+        const StackArray& f = stack.FrameAt(at);
+        if (f.Empty()) return false;
+        const StackEntry& head = f.Head();
+        int code, entries;
+        if (head.kind == STK_OPERATOR) {
+            code = OperatorCodeOf(head.token.text);
+            if (code == OP_NONE) return false;
+            entries = code == OP_NOT ? 1 : 2;
+        } else if (head.kind == STK_PAREN) {
+            code = OP_PAREN;
+            entries = 1;
+        } else if (head.kind == STK_BUILTIN && Eq(head.token.text, L"..")) {
+            code = OP_CONCAT;
+            entries = 2;
+        } else {
+            break;
+        }
+        if (at == count - 1) ++entries;
+        if (f.Count() != entries || chain == kChain) return false;
+        for (int k = 1; k < entries; ++k)
+            if (f[k].kind != STK_VALUE) return false;
+        codes[chain++] = code;
     }
-    const Receiver receiver = ReceiverOf(receiving->Head());
-    if (receiver != R_ASSIGN && receiver != R_RETURN && !(inParen && (receiver == R_IF || receiver == R_WHILE)))
-        return false;
-    if (seedRef->kind == Kind::FILE || seedRef->kind == Kind::TEXTBOX) return false;
-    const Decoded& d = ContinuationAt(start, inParen);
-    if (!d.ok) return false;
-    const int pos = d.end;
+    const int start = GetPosition();
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (chain == 0) {
+        // The receiving frame holds the value: only an operator or ".." after
+        // it goes on (anything else is read by the frames as it is).
+        const Token& t = records[static_cast<size_t>(start)];
+        if (t.kind != Kind::OPERATOR && !IsKeyword(t, L"..")) return false;
+    }
+    const int receiving = at;
+    StackArray& r = stack.FrameAt(receiving);
+    const Receiver receiver = ReceiverOfFrame(r, chain == 0);
+    if (receiver == R_NONE) return false;
+    // An if or while header's expression in its parentheses.
+    if ((receiver == R_IF || receiver == R_WHILE) && (chain == 0 || codes[chain - 1] != OP_PAREN)) return false;
+    static std::vector<int> shape;
+    shape.assign(1, 1);
+    Val seeds[2 * kChain + 1];
+    const Token* heads[kChain];
+    int seedCount = 0;
+    for (int k = 0; k < chain; ++k) {
+        const int code = codes[chain - 1 - k];
+        const StackArray& f = stack.FrameAt(receiving + 1 + k);
+        shape.push_back(code);
+        heads[k] = &f.Head().token;
+        if (code != OP_PAREN && code != OP_NOT) seeds[seedCount++] = Val{&f[1].token, 0, false};
+    }
+    seeds[seedCount++] = Val{&(chain ? stack.Top() : r).Last().token, 0, false};
+    for (int k = 0; k < seedCount; ++k)
+        if (seeds[k].token->kind == Kind::FILE || seeds[k].token->kind == Kind::TEXTBOX) return false;
+    const Decoded& d = SegmentAt(start, shape);
+    if (!d.ok) return false;
+    if (Held::count) Held::FlushAll();
+    if (d.suspends) return Suspend(stack, receiving, d, seeds, heads, chain == 0);
+    // Nothing read and nothing to compute: the frames go on.
+    if (d.end == start && chain == 0) return false;
+    const int pos = d.end;
     const int n = static_cast<int>(records.size());
     const Token& after = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : ComponentsDetail::nilRecord;
     if (!EndsExpression(receiver, records[static_cast<size_t>(pos)], after, d.topLevelOperator)) return false;
-    // Observed: only where the frames would report no record after this one.
-    const bool observed = Observe::Armed();
-    if (observed && !RecordsOnOneRow(start, pos)) return false;
     Val v;
-    if (!Run(d, v, seedRef)) return false;
+    const Shaped shaped{seeds, heads, nullptr};
+    if (!Run(d, v, &shaped)) return false;
     Token result;
     if (v.token) result = *v.token;
     else NumberToken(v.number, result);
-    // Committed: the rows read are recorded as the token-by-token reading would.
-    RecordRows(records, start, pos);
-    if (observed) ObserveReads(start, pos);
-    if (computeFirst || inParen) {
-        stack.DeleteLastStacks();
-        stack.RegistStack(STK_VALUE, std::move(result));
-    } else {
-        stack.Top().At(1).token = std::move(result);
-    }
+    // Committed.
+    while (stack.FrameCount() > receiving + 1) stack.DeleteLastStacks();
+    if (chain == 0) stack.Top().At(stack.Top().Count() - 1).token = std::move(result);
+    else stack.RegistStack(STK_VALUE, std::move(result));
     ++stackEpoch;
     GoOnAfter(receiver, d.topLevelOperator, pos);
+    return true;
+}
+
+bool TryConstructorStep(const Token& t) {
+    // Observed, constructors are read by the frames.
+    if (!FastPathsAllowed() || Observe::Armed()) return false;
+    Scope& scope = CurrentScope();
+    if (!scope.groups->activeGroups.empty()) return false;
+    StackComponent& stack = scope.stack;
+    const int pos = GetPosition();
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    const int n = static_cast<int>(records.size());
+    const Token& nil = ComponentsDetail::nilRecord;
+    const Token& next = pos + 1 < n ? records[static_cast<size_t>(pos + 1)] : nil;
+    if (Eq(t.text, L"{")) {
+        // What the frames do with "{" (a new table, its frame), then the
+        // first element where it is a named one.
+        OpenConstructor(t);
+        Reduce(0);
+    } else if (Eq(t.text, L",")) {
+        // A named element with its value, another element after it: the
+        // element applied as the frames apply it at ",".
+        if (!stack.HasFrame() || !ElementFrame(stack.Top(), true) || IsKeyword(next, L")")) return false;
+        Expire::ExpireSwitch(&scope, 1);
+    } else if (Eq(t.text, L"}")) {
+        // A named element with its value, then the constructor's end: the
+        // element applied as "}" applies it, and "}" read again.
+        if (!stack.HasFrame() || !ElementFrame(stack.Top(), true)) return false;
+        Reduce(1);
+        StepRequest again;
+        CloseConstructor(t, again);
+        // Read once more where the frames would read it again.
+        if (again.stepBack) SetPosition(pos - 1);
+        return true;
+    } else {
+        return false;
+    }
+    // The next element: NAME = value (not a nested "{"), its name read as
+    // the frames read it in a constructor, then its value from its start.
+    const Token& equals = pos + 2 < n ? records[static_cast<size_t>(pos + 2)] : nil;
+    const Token& value = pos + 3 < n ? records[static_cast<size_t>(pos + 3)] : nil;
+    if (next.kind != Kind::TOKEN || !IsOperator(equals, L"=") || IsKeyword(value, L"{") ||
+        value.kind == Kind::EOL || NameHasQualifier(next.text) || !stack.HasFrame() || stack.Top().Count() != 1 ||
+        stack.Top().Head().kind != STK_TABLE_NEW)
+        return true;
+    stack.RegistStack(STK_ASSIGN, next);
+    MarkReady(stack.Top());
+    SetPosition(pos + 3);
+    if (!TryExpressionShortcut()) SetPosition(pos + 2);
     return true;
 }
 
@@ -1009,12 +1322,18 @@ bool TryExpressionShortcut() {
     if (!FastPathsAllowed()) return false;
     StackComponent& stack = CurrentScope().stack;
     if (!stack.HasFrame() || stack.Top().Empty()) return false;
-    const Receiver receiver = ReceiverOf(stack.Top().Head());
+    Receiver receiver = ReceiverOf(stack.Top().Head());
+    if (stack.Top().Head().kind == STK_TABLE_REF_READY && TableWriteFrame(stack.Top(), false)) receiver = R_TABLE;
+    if (stack.Top().Head().kind == STK_TABLE_NEW_READY && ElementFrame(stack.Top(), false)) receiver = R_ELEMENT;
     if (receiver == R_NONE) return false;
+    // Observed, table writes and constructors are read by the frames.
+    if ((receiver == R_TABLE || receiver == R_ELEMENT) && Observe::Armed()) return false;
 
     const int start = GetPosition();
     const Decoded& d = DecodedAt(start);
-    if (!d.ok) return false;
+    // A user call in it: what comes before the call, where that is all.
+    // (Observed, the frames read it all: these steps report nothing.)
+    if (!d.ok) return !Observe::Armed() && StartBeforeCall(stack, receiver, start);
     const int pos = d.end;
     // A lone operand gains nothing.
     if (d.operators == 0 && pos - start < 3) return false;

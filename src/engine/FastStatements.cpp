@@ -304,6 +304,14 @@ bool LineValue(const std::vector<Token>& records, int start, int& end, Token& va
     return true;
 }
 
+// A statement's frame raised for a value read token by token, starting at
+// record start: the value's start taken by the expression paths where they
+// can (a program up to a user call), or else read next by the frames.
+void ValueFromFrames(int start) {
+    SetPosition(start);
+    if (!Engine::TryExpressionShortcut()) SetPosition(start - 1);
+}
+
 // NAME = NAME .. X, X a text literal or another plain name, both texts: the
 // concatenation built-in's value stored into NAME is NAME's text with X's
 // appended, so it is appended in place (no copy of a growing text). Declines
@@ -355,7 +363,17 @@ bool Assignment(const Token& name, int pos) {
         const std::vector<Token>& records = Records();
         // Observed, the text appended to is reported whole: the general path.
         if (!Observe::Armed() && AppendToSelf(records, name, pos)) return true;
-        if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) return false;
+        if (!LineValueOrNumber(records, pos + 2, end, scratch.value, number, computed)) {
+            // Read token by token (a user call in it): the assignment's frame
+            // as the name's dispatch raises it, then the value from its start.
+            // (Observed, the frames read it all: these steps report nothing.)
+            if (Observe::Armed() || RecordAt(records, pos + 2).kind == Kind::EOL) return false;
+            StackComponent& stack = CurrentScope().stack;
+            stack.RaiseLastStacks(STK_ASSIGN, name);
+            stack.Top().Head().token.aux = Engine::AssignPositionMark(pos);
+            ValueFromFrames(pos + 2);
+            return true;
+        }
         // Decoding the value may have moved the decoded records.
         target = &Engine::SlotAt(pos);
     }
@@ -398,7 +416,15 @@ bool LocalDefinition(int pos) {
     if (name.kind != Kind::TOKEN || WordAt(Code::Current(), pos + 2) != Code::O_ASSIGN) return false;
     int end;
     Token value;
-    if (!LineValue(records, pos + 3, end, value)) return false;
+    if (!LineValue(records, pos + 3, end, value)) {
+        // Read token by token: the definition's frame as the recogniser
+        // raises it (a missing value is its error), then the value.
+        // (Observed, the frames read it all: these steps report nothing.)
+        if (Observe::Armed() || RecordAt(records, pos + 3).kind == Kind::EOL) return false;
+        CurrentScope().stack.RaiseLastStacks(STK_LOCAL, name);
+        ValueFromFrames(pos + 3);
+        return true;
+    }
     SetPosition(end);
     if (Observe::Armed()) {
         Engine::ObserveReads(pos + 3, end);
@@ -453,8 +479,18 @@ bool TableWrite(const Token& name, int pos) {
     int end;
     Token value;
     if (!EmptyConstructor(records, start, end, value) &&
-        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL))
-        return false;
+        (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)) {
+        // Read token by token (a user call in it): the access frame as the
+        // recognisers leave it before the value, then the value. (Observed,
+        // the frames read it all: these steps report nothing.)
+        if (Observe::Armed()) return false;
+        StackComponent& stack = CurrentScope().stack;
+        stack.RaiseLastStacks(StackEntry(STK_TABLE_REF_READY, name));
+        for (int k = 0; k + 1 < count; ++k) stack.RegistStack(STK_TABLE_KEY, std::move(keys[k]));
+        stack.RegistStack(STK_ASSIGN, std::move(keys[count - 1]));
+        ValueFromFrames(start);
+        return true;
+    }
     // Observed: the keys' reads, then the value's, as the frames read them;
     // the write is reported where the entry is stored.
     const bool observed = Observe::Armed();
@@ -571,11 +607,27 @@ void PassQuietLineEnd() {
     }
 }
 
+// An if header whose condition is read token by token (a user call in it):
+// the statement frame the frames push for "if", then the condition from its
+// start.
+[[gnu::noinline]] bool IfFrame(int pos) {
+    const std::vector<Token>& records = Records();
+    // (Observed, the frames read it all: these steps report nothing.)
+    if (Observe::Armed() || RecordAt(records, pos + 1).kind == Kind::EOL) return false;
+    StackComponent& stack = CurrentScope().stack;
+    stack.RaiseLastStacks(STK_STATEMENT, RecordAt(records, pos));
+    Token& word = stack.Top().Head().token;
+    word.kind = Kind::STATEMENT;
+    word.aux = 0;
+    ValueFromFrames(pos + 1);
+    return true;
+}
+
 // if condition then
 [[gnu::always_inline]] inline bool IfHeader(int pos) {
     int end;
     bool truth;
-    if (!Engine::TruthOfExpression(pos + 1, end, truth)) return false;
+    if (!Engine::TruthOfExpression(pos + 1, end, truth)) return IfFrame(pos);
     if (WordAt(Code::Current(), end) != Code::W_THEN) return false;
     if (Observe::Armed()) Engine::ObserveReads(pos + 1, end);
     SetPosition(end);
@@ -823,7 +875,7 @@ bool BlockEnd() {
     if (t.kind == Kind::TOKEN) return WordAt(code, pos + 1) == Code::O_ASSIGN && Assignment(t, pos);
     switch (WordAt(code, pos)) {
         case Code::W_IF: return IfHeader(pos);
-        case Code::W_END: return BlockEnd();
+        case Code::W_END: return BlockEnd() || Engine::TryFunctionEnd();
         default: return false;
     }
 }
@@ -1038,6 +1090,14 @@ bool ReturnMayEnd(const StackComponent& stack) {
     }
 }
 
+// The end of a function's body: back in its caller, and the call's steps
+// after it.
+[[gnu::noinline]] bool EndOfBody() {
+    if (!Engine::TryFunctionEnd()) return false;
+    ChainCallSteps();
+    return true;
+}
+
 }  // namespace
 
 namespace Engine {
@@ -1048,7 +1108,14 @@ bool TryStatementFastPath(const Token& t) {
         ChainCallSteps();
         return true;
     }
-    if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) return false;
+    if (t.kind != Kind::TOKEN && t.kind != Kind::STATEMENT) {
+        // The ")" of a call whose arguments the frames read.
+        if (t.kind != Kind::KEYWORD || !IsKeyword(t, L")") || !CurrentScope().stack.HeadIs(STK_CALL_ARGS) ||
+            !FastPathsAllowed() || !TryCallFromFrames())
+            return false;
+        ChainCallSteps();
+        return true;
+    }
     if (!FastPathsAllowed()) return false;
     // t is the record at the position.
     const int pos = GetPosition();
@@ -1093,7 +1160,10 @@ bool TryStatementFastPath(const Token& t) {
                 ChainCallSteps();
                 return true;
             case Code::W_IF: taken = IfHeader(pos); break;
-            case Code::W_END: taken = BlockEnd(); break;
+            case Code::W_END:
+                taken = BlockEnd();
+                if (!taken) return EndOfBody();
+                break;
             default: break;
         }
     }

@@ -289,7 +289,14 @@ bool TakenByFastPath(const Token& t) {
         case Kind::TOKEN:
             return Engine::TryExpressionShortcut();
         case Kind::KEYWORD:
-            return Eq(t.text, L"(") && Engine::TryExpressionShortcut();
+            if (Eq(t.text, L"(")) return Engine::TryExpressionShortcut();
+            if (Eq(t.text, L"{")) return Engine::TryConstructorStep(t);
+            if (Eq(t.text, L",") || Eq(t.text, L"}"))
+                return Engine::TryConstructorStep(t) || Engine::TryContinuationShortcut();
+            // After a call's value: the rest of its expression.
+            return (Eq(t.text, L"..") || Eq(t.text, L")")) && Engine::TryContinuationShortcut();
+        case Kind::EOL:
+            return Engine::TryContinuationShortcut();
         case Kind::INTERNALS:
             return Engine::TryExpressionShortcut();
         case Kind::OPERATOR:
