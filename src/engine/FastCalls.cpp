@@ -356,7 +356,8 @@ bool BaseFrameKept(const StackArray& frame) {
 }
 
 bool ReturnTo(Token* value, int pending);
-inline void EnterCallee(const Token& t, CallSite& site, int count);
+inline bool EnterCallee(const Token& t, CallSite& site, int count, const Field& f,
+                        const std::vector<Token>& records, int pos, int close, bool observed);
 
 // Arguments the frames read (a call among them, say): the call frame the
 // name's recogniser pushes and the argument frame its "(" opens, where the
@@ -401,8 +402,7 @@ bool TryCallFastPath(const Token& t) {
     int count;
     if (!ReadArguments(records, pos, close, site, count)) return CallFrames(t, records, pos, *f, site);
     if (!CalleeParameters(records, *f, site)) return false;
-    EnterCallee(t, site, count);
-    return true;
+    return EnterCallee(t, site, count, *f, records, pos, close, observed);
 }
 
 bool TryCallFromFrames() {
@@ -449,8 +449,7 @@ bool TryCallFromFrames() {
     stack.DeleteLastStacks();
     stack.DeleteLastStacks();
     IntTextInto(close, site.closeText.text);
-    EnterCallee(name, site, count);
-    return true;
+    return EnterCallee(name, site, count, *f, records, pos, close, false);
 }
 
 }  // namespace Engine
@@ -458,9 +457,14 @@ bool TryCallFromFrames() {
 namespace {
 
 // The callee entered from site with the count values in arguments (t the
-// callee's name): its scope, its parameters, its base frame, the call entry,
-// and the position where its body is read next.
-[[gnu::always_inline]] inline void EnterCallee(const Token& t, CallSite& site, int count) {
+// callee's name at record pos, its ")" at close, f its definition): its
+// scope, its parameters, its base frame, the call entry, and the position
+// where its body is read next. Observed, the frames' reports are made on
+// the way; false, changing nothing, where an observed call must be left to
+// the frames.
+[[gnu::always_inline]] inline bool EnterCallee(const Token& t, CallSite& site, int count, const Field& f,
+                                               const std::vector<Token>& records, int pos, int close,
+                                               bool observed) {
     // Where the callee's name was just found is its definition level: the
     // call entry takes it instead of searching for it at the first read.
     const int definitionLevel = KnownDefinitionLevel(site.callee);
@@ -468,16 +472,16 @@ namespace {
     for (int k = 0; k < count; ++k)
         if (arguments[static_cast<size_t>(k)].kind == Kind::TABLE) tables = true;
     // The definition's "(" (its row observed as the callee starts) and ")".
-    const int definition = TextToInt(f->value.text);
+    const int definition = TextToInt(f.value.text);
     const int closeAt = RecordAt(records, site.bodyStart).kind == Kind::EOL ? site.bodyStart - 1 : site.bodyStart;
     if (observed) {
         // Observed: the call's records and the parameter list each on one
         // row (the frames observe no other record in between); tables are
         // left to the frames.
-        if (tables || !RecordsOnOneRow(pos, close) || !RecordsOnOneRow(definition + 1, site.bodyStart)) return false;
+        if (tables || !Engine::RecordsOnOneRow(pos, close) || !Engine::RecordsOnOneRow(definition + 1, site.bodyStart)) return false;
         // What the frames report up to the call's reduction: the arguments'
         // reads, then the call.
-        ObserveReads(pos + 2, close);
+        Engine::ObserveReads(pos + 2, close);
         SetPosition(close);
         Observe::OnCall(t.text);
     }
@@ -546,6 +550,7 @@ namespace {
         Observe::OnFunctionEntry(records[static_cast<size_t>(closeAt)].row);
     }
     SetPosition(site.bodyStart);
+    return true;
 }
 
 }  // namespace
