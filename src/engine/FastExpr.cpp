@@ -606,6 +606,13 @@ Decoded& DecodedIn(DecodeCache& c, int start, const std::vector<int>* shape, std
     if (static_cast<int>(c.slots.size()) <= comp) c.slots.resize(static_cast<size_t>(comp) + 1);
     slots = &c.slots[static_cast<size_t>(comp)];
     if (slots->size() < records.size()) slots->resize(records.size(), 0);
+    // A start past the records (a statement cut off by the script's end)
+    // decodes to nothing: the frames read on.
+    if (start < 0 || static_cast<size_t>(start) >= records.size()) {
+        static Decoded none;
+        none = Decoded();
+        return none;
+    }
     // Shaped programs of one record are chained; the first whose shape is
     // this one is it. owner: the pool entry whose link is followed (-1: the
     // record's slot).
