@@ -40,7 +40,13 @@ start_ide() {
     [ -n "$win" ] && break
     pause 0.1
   done
-  [ -n "$win" ] || { echo "FAIL: no IDE window"; cat ide.err; kill "$pid"; exit 1; }
+  [ -n "$win" ] || {
+    echo "FAIL: no IDE window"
+    # What the process said, and how it ended, for a start that failed.
+    cat ide.err ide.out
+    if kill -0 "$pid" 2>/dev/null; then kill "$pid"; else wait "$pid"; echo "the IDE ended with status $?"; fi
+    exit 1
+  }
   # What a window manager does with a new window: give it the keyboard.
   xdotool windowfocus --sync "$win"
 }
