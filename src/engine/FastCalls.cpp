@@ -471,10 +471,13 @@ namespace {
     bool tables = false;
     for (int k = 0; k < count; ++k)
         if (arguments[static_cast<size_t>(k)].kind == Kind::TABLE) tables = true;
-    // The definition's "(" (its row observed as the callee starts) and ")".
-    const int definition = TextToInt(f.value.text);
-    const int closeAt = RecordAt(records, site.bodyStart).kind == Kind::EOL ? site.bodyStart - 1 : site.bodyStart;
+    // Observed: the definition's "(" (its row observed as the callee
+    // starts) and ")".
+    int definition = 0;
+    int closeAt = 0;
     if (observed) {
+        definition = TextToInt(f.value.text);
+        closeAt = RecordAt(records, site.bodyStart).kind == Kind::EOL ? site.bodyStart - 1 : site.bodyStart;
         // Observed: the call's records and the parameter list each on one
         // row (the frames observe no other record in between); tables are
         // left to the frames.

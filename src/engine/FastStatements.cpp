@@ -646,6 +646,30 @@ void PassQuietLineEnd() {
     return true;
 }
 
+// "then" after a condition the frames read (a user call in it): the if or
+// elseif frame holding the condition's value, run as the frames run it
+// untraced (RecogniseThen), and the line's end after it passed.
+[[gnu::noinline]] bool ThenOfFrame(Scope& scope) {
+    StackComponent& stack = scope.stack;
+    if (!Quiet(scope) || !stack.HasFrame()) return false;
+    const StackArray& f = stack.Top();
+    if (f.Count() != 2 || f.Head().kind != STK_STATEMENT) return false;
+    const std::wstring& word = f.Head().token.text;
+    if (!Eq(word, L"if") && !Eq(word, L"elseif")) return false;
+    bool elseif = false;
+    if (IsTrue(f[1].token)) {
+        AddScope();
+    } else {
+        const int answer = Engine::SkipToBranchDecoded();
+        if (answer == 1) elseif = true;
+        else if (answer == 2) AddScope();
+    }
+    stack.DeleteLastStacks();
+    if (elseif) stack.RaiseLastStacks(StackEntry(STK_STATEMENT, Token(Kind::STATEMENT, L"elseif")));
+    PassQuietLineEnd();
+    return true;
+}
+
 // "else" or "elseif" reached at the end of a branch that ran: the branch's
 // scope closes and the position goes to the block's "end", whose block is
 // then closed (LeaveBranch).
@@ -1128,6 +1152,11 @@ bool TryStatementFastPath(const Token& t) {
         return true;
     }
     Scope& scope = CurrentScope();
+    if (t.kind == Kind::STATEMENT && WordAt(code, pos) == Code::W_THEN) {
+        if (!ThenOfFrame(scope)) return false;
+        ChainStatements();
+        return true;
+    }
     if (!CleanStack(scope.stack) || !Quiet(scope)) return false;
     // Observed: a statement whose records stand on more than one row has
     // records the frames would report in between (left to them).

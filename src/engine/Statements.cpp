@@ -389,8 +389,7 @@ namespace {
 // the loop's "do" (the statement's identity while the records stay the same).
 PerRecord<VarSlot> forSlots;
 
-VarSlot* SlotOfFor(const StackArray& frame) {
-    const int doPos = TextToInt(frame[4].token.text);
+VarSlot* SlotOfFor(int doPos) {
     if (!Components::HasCurrent() || doPos < 0) return nullptr;
     if (doPos > Components::CurrentComponent().records.Count()) return nullptr;
     return &forSlots.At(static_cast<size_t>(doPos));
@@ -401,11 +400,11 @@ VarSlot* SlotOfFor(const StackArray& frame) {
 // when the counter is still inside the limit.
 // reopen: the body's scope was emptied in place (EmptyTopScopeForRenewal)
 // and is opened again instead of added.
-static int ForTestOf(StackArray& frame, int32_t value, bool reopen = false) {
+// stepv and doPos: the frame's step and "do" position as numbers.
+static int ForTestOf(StackArray& frame, int32_t value, int32_t stepv, int doPos, bool reopen = false) {
     const int32_t limit = TextToInt(frame[2].token.text);
-    const int32_t stepv = TextToInt(frame[3].token.text);
     if ((stepv > 0 && limit >= value) || (stepv < 0 && value >= limit)) {
-        SetPosition(TextToInt(frame[4].token.text));
+        SetPosition(doPos);
         if (reopen) ReopenTopScope();
         else AddScope();
         return 2;
@@ -415,21 +414,24 @@ static int ForTestOf(StackArray& frame, int32_t value, bool reopen = false) {
 
 int ForTest(StackArray& frame) {
     Field held;
-    const Field& v = VariableField(frame[1].token.text, held, SlotOfFor(frame));
+    const int doPos = TextToInt(frame[4].token.text);
+    const Field& v = VariableField(frame[1].token.text, held, SlotOfFor(doPos));
     if (v.value.kind != Kind::NUMBER) Assert(2);
-    return ForTestOf(frame, TextToInt(v.value.text));
+    return ForTestOf(frame, TextToInt(v.value.text), TextToInt(frame[3].token.text), doPos);
 }
 
 int ForStep(StackArray& frame, bool reopen) {
     const std::wstring& name = frame[1].token.text;
-    VarSlot* slot = SlotOfFor(frame);
+    const int doPos = TextToInt(frame[4].token.text);
+    VarSlot* slot = SlotOfFor(doPos);
     Field held;
     const Field& v = VariableField(name, held, slot);
     if (v.value.kind != Kind::NUMBER) {
         if (reopen) DelScope();
         Assert(24);
     }
-    const long long next = static_cast<long long>(TextToInt(v.value.text)) + TextToInt(frame[3].token.text);
+    const int32_t stepv = TextToInt(frame[3].token.text);
+    const long long next = static_cast<long long>(TextToInt(v.value.text)) + stepv;
     // A step past the 32-bit range would wrap the counter back inside the
     // limit and loop forever: the loop ends there, as at its normal end,
     // and the counter keeps the value it had in the body.
@@ -443,7 +445,7 @@ int ForStep(StackArray& frame, bool reopen) {
     // Stored through the slot, the counter's field holds next as a NUMBER:
     // the test reads that without looking the name up again.
     if (slot && !qualified && StoreNumberCached(name, next, row, *slot)) {
-        const int r = ForTestOf(frame, static_cast<int32_t>(next), reopen);
+        const int r = ForTestOf(frame, static_cast<int32_t>(next), stepv, doPos, reopen);
         if (!reopen) return r;
         if (r == 2) return 3;
         DelScope();

@@ -1059,6 +1059,23 @@ static const Field* CalleeField(const Container& c, int base, const std::wstring
     return FindVariableAgain(c, name, slot);
 }
 
+[[gnu::noinline]] const Field* FindOwnBelowBlocks(const Container& c, const std::wstring& name, VarSlot& slot) {
+    const int level = callBaseDepths.back() + slot.own;
+    int above = level + 1;
+    while (above <= c.depth && c.scopes[static_cast<size_t>(above)]->vars->Empty()) ++above;
+    if (level <= c.depth && above > c.depth) {
+        const FieldArray& vars = c.scopes[static_cast<size_t>(level)]->vars.get();
+        if (slot.index < vars.Count() && SameName(vars[slot.index].name, name)) {
+            slot.epoch = namesEpoch;
+            slot.container = &c;
+            slot.level = level;
+            CheckRemembered(&vars[slot.index], FindVariable(name));
+            return &vars[slot.index];
+        }
+    }
+    return FindVariableRemembered(name, slot);
+}
+
 const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot) {
     if (currentGroup >= 0 || !HasContainer()) return FindVariable(name);
     const Container& c = *containers[static_cast<size_t>(currentContainer)];

@@ -213,6 +213,11 @@ struct VarSlot {
 // FindVariable, looked up again only when something that can change its
 // answer happened since the slot was filled.
 const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
+// FindVariableRemembered for a slot found in an own scope of the running
+// call (c its container) below its innermost one: checked in place where
+// the scopes above it hold no variables (the blocks of loops and branches
+// inside the call usually hold none).
+const Field* FindOwnBelowBlocks(const Container& c, const std::wstring& name, VarSlot& slot);
 // The same; the usual answer (a slot in a scope of the running container,
 // nothing changed since) is checked inline, since most reads of a loop end
 // there.
@@ -243,8 +248,15 @@ const Field* FindVariableRemembered(const std::wstring& name, VarSlot& slot);
                     return &f;
                 }
             }
+        } else if (slot.own >= 0 && !Detail::callBaseDepths.empty()) {
+            return FindOwnBelowBlocks(c, name, slot);
         }
     }
+#else
+    // Checked: the same check of an own slot (its answer compared with a search).
+    if (Detail::currentGroup < 0 && HasContainer() && slot.epoch != namesEpoch && slot.own >= 0 &&
+        !Detail::callBaseDepths.empty())
+        return FindOwnBelowBlocks(*Detail::containers[static_cast<size_t>(Detail::currentContainer)], name, slot);
 #endif
     return FindVariableRemembered(name, slot);
 }
