@@ -145,6 +145,10 @@ bool TryConstructorStep(const Token& t);
 // (a lone literal or name included), with the index of the record after it;
 // false (changing nothing) where the ordinary reading must run.
 bool ValueOfExpression(int start, int& end, Token& result);
+// The value of the plain name at record pos as the frames read it (its
+// variable's value, nil where there is none), for a caller that knows the
+// record after it ends the value; false where the frames must read it.
+bool LoneNameValue(int pos, Token& result);
 // The same, except that a computed number is given as its integer (computed
 // true, result left as it was) for a caller that writes its text where it goes.
 bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& number, bool& computed);

@@ -1429,6 +1429,22 @@ int PlannedAssignmentValue(int pos, int& end, Token& result, long long& number, 
     return 1;
 }
 
+bool LoneNameValue(int pos, Token& result) {
+    const std::vector<Token>& records = Components::CurrentComponent().records.Items();
+    if (pos < 0 || static_cast<size_t>(pos) >= records.size()) return false;
+    const Token& name = records[static_cast<size_t>(pos)];
+    if (name.kind != Kind::TOKEN || NameHasQualifier(name.text)) return false;
+    if (Held::count) Held::FlushAll();
+    if (const Field* f = FindVariableCached(name.text, DecodedAt(pos).slot)) {
+        // Observed, a file or a text box is read once, by the frames.
+        if (Observe::Armed() && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX)) return false;
+        result = ResolveValue(*f);
+    } else {
+        result = Token();
+    }
+    return true;
+}
+
 bool ValueOfExpression(int start, int& end, Token& result) {
     long long number;
     bool computed;

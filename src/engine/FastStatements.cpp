@@ -743,7 +743,14 @@ bool ForHeader(const Token& t, int pos) {
     int at = pos + 3;
     for (;;) {
         int end;
-        if (count == 3 || !Engine::ValueOfExpression(at, end, bounds[count])) return false;
+        if (count == 3) return false;
+        if (RecordAt(records, at).kind == Kind::TOKEN && WordAt(code, at + 1) == Code::K_COMMA) {
+            // A lone name before ",": its value, as the frames read it there.
+            if (!Engine::LoneNameValue(at, bounds[count])) return false;
+            end = at + 1;
+        } else if (!Engine::ValueOfExpression(at, end, bounds[count])) {
+            return false;
+        }
         starts[count] = at;
         ends[count] = end;
         if (count > 0) {
