@@ -102,6 +102,18 @@ void CutLine(const std::wstring& line, int row, bool& commentOpen, std::vector<T
     }
 }
 
+// A watch of name before row, with the start of its lines made once.
+DebugTool::Watch NewWatch(int row, const std::wstring& name) {
+    DebugTool::Watch w{row, name, {}, false, {}};
+    w.qualified = name.find(L"::") != std::wstring::npos;
+    w.head = "Row";
+    ResultFiles::AppendDecimal(w.head, row);
+    w.head += ":[";
+    ResultFiles::AppendFileText(w.head, name);
+    w.head += "]\t";
+    return w;
+}
+
 }  // namespace
 
 namespace DebugTool {
@@ -129,7 +141,7 @@ void WriteWatches(int row) {
         // The value as an expression would read it. A plain value is taken in
         // place (the slot remembers where the name was found); a qualified
         // name, a file or a text box is read the long way.
-        const bool qualified = w.name.find(L"::") != std::wstring::npos;
+        const bool qualified = w.qualified;
         const Field* f = qualified ? nullptr : FindVariableCached(w.name, w.slot);
         Token read;
         const std::wstring* text = &read.text;
@@ -138,18 +150,9 @@ void WriteWatches(int row) {
         } else if (f || qualified) {
             read = ReadVariable(w.name);
         }
-        std::string& out = InspectTool::WatchBytes();
+        ResultFiles::ByteLine& out = InspectTool::WatchBytes();
         const size_t before = out.size();
-        {
-            ResultFiles::LineWriter line(out);
-            line.Bytes("Row", 3);
-            line.Decimal(row);
-            line.Bytes(":[", 2);
-            line.Text(w.name);
-            line.Bytes("]\t", 2);
-            line.Text(*text);
-            line.Bytes("\r\n", 2);
-        }
+        out.AppendLine(w.head.data(), w.head.size(), text->data(), text->size());
         ResultFiles::Appended(out.size() - before);
     }
 }
@@ -183,7 +186,7 @@ void Load(const std::wstring& path) {
             case Kind::EOL:
                 if (mark == 0) loaded.breakpoints.push_back(t.row);
                 if (mark == 1)
-                    for (const std::wstring& n : names) loaded.watches.push_back(Watch{t.row, n, {}});
+                    for (const std::wstring& n : names) loaded.watches.push_back(NewWatch(t.row, n));
                 mark = -1;
                 names.clear();
                 break;

@@ -76,12 +76,18 @@ void Put(const char (&symbol)[4]) {
         }
         line.Truncate(keep);
     }
-    if (width < a.column) {
-        line.AppendFill(' ', static_cast<size_t>(a.column - width));
-        width = a.column;
-    }
-    line.Append(symbol, 3);
-    width += 2;
+    // The fill and the symbol in one extension; a short fill (the usual
+    // one: a line a loop passes again) and the symbol are fixed-size moves
+    // into the room reserved past them.
+    static const char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const size_t fill = width < a.column ? static_cast<size_t>(a.column - width) : 0;
+    line.Reserve(fill + 16);
+    char* out = line.Extend(fill + 3);
+    if (fill <= 16) std::memcpy(out, kSpaces, 16);
+    else std::memset(out, ' ', fill);
+    std::memcpy(out + fill, symbol, 4);
+    width = a.column + 2;
     state.arrowDirty = true;
 }
 
@@ -209,9 +215,9 @@ const std::wstring& WatchPath() {
     static const std::wstring path = outputFolder + L"/" + inspectWatchFile;
     return path;
 }
-std::string& WatchBytes() {
+ResultFiles::ByteLine& WatchBytes() {
     static ResultFiles::Handle handle;
-    if (std::string* bytes = ResultFiles::RememberedBytes(handle)) return *bytes;
+    if (ResultFiles::ByteLine* bytes = ResultFiles::RememberedBytes(handle)) return *bytes;
     return ResultFiles::PendingBytes(WatchPath(), handle);
 }
 const std::wstring& ArrowPath() {
@@ -272,7 +278,7 @@ void StatementObserved(int r) {
     if (DebugTool::HasWatches()) DebugTool::WriteWatches(r);
     if (!switches.coverageOff) {
         const std::string& line = CoverageLine(r);
-        WatchBytes().append(line);
+        WatchBytes().Append(line.data(), line.size());
         ResultFiles::Appended(line.size());
     }
     state.previousRow = r;

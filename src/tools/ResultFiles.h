@@ -46,8 +46,17 @@ public:
     void Append(const char* p, size_t n) {
         if (n == 0) return;  // storage may not exist yet
         Reserve(n);
-        std::memcpy(buf_.get() + used_, p, n);
+        Copy(buf_.get() + used_, p, n);
         used_ += n;
+    }
+    // The same for std::string-like callers (the line writer).
+    void append(const char* p, size_t n) { Append(p, n); }
+    // n more bytes, returned for the caller to fill (nothing is cleared).
+    char* Extend(size_t n) {
+        Reserve(n);
+        char* const out = buf_.get() + used_;
+        used_ += n;
+        return out;
     }
     void AppendFill(char c, size_t n) {
         if (n == 0) return;
@@ -63,6 +72,10 @@ public:
         char* out = start + used_;
         for (size_t k = 0; k < n; ++k) {
             const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (PlainByte(c)) {
+                *out++ = static_cast<char>(c);
+                continue;
+            }
             if (c >= 0x80) {
                 used_ = static_cast<size_t>(out - start);
                 AppendWide(text + k, n - k);
@@ -80,10 +93,14 @@ public:
         Reserve(h + 2 * n + 2);
         char* const start = buf_.get();
         char* out = start + used_;
-        std::memcpy(out, head, h);
+        Copy(out, head, h);
         out += h;
         for (size_t k = 0; k < n; ++k) {
             const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (PlainByte(c)) {
+                *out++ = static_cast<char>(c);
+                continue;
+            }
             if (c >= 0x80) {
                 used_ = static_cast<size_t>(out - start);
                 AppendWide(text + k, n - k);
@@ -104,7 +121,41 @@ public:
         if (capacity_ - used_ < n) Grow(n);
     }
 
+    // Short copies (the lines of the tools are mostly under 32 bytes) as a
+    // few fixed-size moves instead of a library call.
+    static void Copy(char* d, const char* p, size_t n) {
+        if (n > 32) {
+            std::memcpy(d, p, n);
+        } else if (n >= 16) {
+            char a[16], b[16];
+            std::memcpy(a, p, 16);
+            std::memcpy(b, p + n - 16, 16);
+            std::memcpy(d, a, 16);
+            std::memcpy(d + n - 16, b, 16);
+        } else if (n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+        } else if (n > 0) {
+            const char a = p[0], b = p[n / 2], c = p[n - 1];
+            d[0] = a;
+            d[n / 2] = b;
+            d[n - 1] = c;
+        }
+    }
+
 private:
+    // A character written as itself: ASCII from VT up (below it only LF
+    // needs care, and it takes the slower test).
+    static bool PlainByte(uint32_t c) { return c - 0x0Bu < 0x75u; }
     void Grow(size_t n);
     // The rest of a text that holds other than ASCII characters.
     void AppendWide(const wchar_t* text, size_t n);
@@ -132,16 +183,16 @@ inline void AppendBytes(const std::wstring& path, const std::string& bytes) {
 // The buffer is remembered in handle until the files are forgotten (Reset).
 struct Handle {
     unsigned long long generation = 0;
-    std::string* buffer = nullptr;
+    ByteLine* buffer = nullptr;
 };
 namespace Detail {
 extern unsigned long long generation;  // counts the resets
 extern size_t pending;                 // bytes appended and not yet written
 constexpr size_t kFlushAt = 1u << 20;  // past this, the appends are written
 }  // namespace Detail
-std::string& PendingBytes(const std::wstring& path, Handle& handle);
+ByteLine& PendingBytes(const std::wstring& path, Handle& handle);
 // The buffer handle remembers, or nullptr when it must be looked up again.
-inline std::string* RememberedBytes(const Handle& handle) {
+inline ByteLine* RememberedBytes(const Handle& handle) {
     return handle.generation == Detail::generation ? handle.buffer : nullptr;
 }
 // Writes every pending append.
@@ -171,15 +222,17 @@ void AppendFileText(std::string& out, const wchar_t* text, size_t n);
 inline void AppendFileText(std::string& out, const std::wstring& text) {
     AppendFileText(out, text.data(), text.size());
 }
+inline void AppendFileText(ByteLine& out, const wchar_t* text, size_t n) { out.AppendText(text, n); }
 // A number in decimal, as IntText writes it.
 void AppendDecimal(std::string& out, long long value);
 
 // Builds a short line in the file's form on the stack and appends it to out
-// in one piece when it is destroyed (or when its buffer is full): the
-// observation lines are written by the hundred thousand.
+// (a std::string or a ByteLine) in one piece when it is destroyed (or when
+// its buffer is full).
+template <typename Out>
 class LineWriter {
 public:
-    explicit LineWriter(std::string& out) : out_(out) {}
+    explicit LineWriter(Out& out) : out_(out) {}
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
     ~LineWriter() { Flush(); }
@@ -241,7 +294,7 @@ public:
     }
 
 private:
-    std::string& out_;
+    Out& out_;
     char buf_[256];
     size_t len_ = 0;
 };

@@ -31,7 +31,7 @@ struct State {
 State& Current();
 const std::wstring& WatchPath();
 // The pending bytes of the watch file (see ResultFiles::PendingBytes).
-std::string& WatchBytes();
+ResultFiles::ByteLine& WatchBytes();
 const std::wstring& ArrowPath();
 // An observed write of an INSPECT_ variable: the switches are read again.
 void InspectVariableWritten();
@@ -70,6 +70,8 @@ struct Watch {
     int row;
     std::wstring name;
     ContainerControl::VarSlot slot;  // where the name was found last
+    bool qualified = false;          // the name holds "::": read the long way
+    std::string head;                // "Row", row, ":[", name, "]", tab, in the file's form
 };
 struct Lists {
     std::vector<int> breakpoints;

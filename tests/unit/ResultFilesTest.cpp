@@ -98,7 +98,7 @@ TEST_F(ResultFilesTest, AppendsReachTheFileInOrderAfterAFlush) {
     ResultFiles::Handle handle;
     for (const std::wstring& text : Texts()) {
         ResultFiles::Append(path, text);
-        std::string& pending = ResultFiles::PendingBytes(path, handle);
+        ResultFiles::ByteLine& pending = ResultFiles::PendingBytes(path, handle);
         const size_t before = pending.size();
         {
             ResultFiles::LineWriter w(pending);
