@@ -47,11 +47,29 @@ void ReadSwitches() {
     switches.known = true;
 }
 
+// Cuts a line of the picture back to column: symbols and spaces go from
+// the end, so drawing stays linear in the picture's size.
+[[gnu::noinline]] void CutTo(ResultFiles::ByteLine& line, int& width, int column) {
+    size_t keep = line.size();
+    while (width > column && keep > 0) {
+        if (static_cast<unsigned char>(line[keep - 1]) < 0x80) {
+            keep -= 1;  // a space
+            width -= 1;
+        } else {
+            // A symbol: its continuation bytes, then its lead byte.
+            while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
+            if (keep > 0) --keep;
+            width -= 2;
+        }
+    }
+    line.Truncate(keep);
+}
+
 // Puts a symbol (three bytes of UTF-8, two columns wide) at the arrow
 // column of the arrow row: the line is cut or padded with spaces to the
-// column first. Cutting works from the end of the line, so drawing stays
-// linear in the picture's size.
-void Put(const char (&symbol)[4]) {
+// column first. Inline at every drawing step: a loop draws several symbols
+// per pass.
+[[gnu::always_inline]] inline void Put(const char (&symbol)[4]) {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
@@ -61,33 +79,27 @@ void Put(const char (&symbol)[4]) {
     }
     ResultFiles::ByteLine& line = a.lines[row];
     int& width = a.widths[row];
-    if (width > a.column) {
-        size_t keep = line.size();
-        while (width > a.column && keep > 0) {
-            if (static_cast<unsigned char>(line[keep - 1]) < 0x80) {
-                keep -= 1;  // a space
-                width -= 1;
-            } else {
-                // A symbol: its continuation bytes, then its lead byte.
-                while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
-                if (keep > 0) --keep;
-                width -= 2;
-            }
+    const int column = a.column;
+    if (width > column) {
+        // Usually the symbol just drawn at this column (a corner replaces it).
+        if (width == column + 2 && line.size() >= 3 && static_cast<unsigned char>(line[line.size() - 3]) >= 0xC0) {
+            line.Truncate(line.size() - 3);
+            width = column;
+        } else {
+            CutTo(line, width, column);
         }
-        line.Truncate(keep);
     }
     // The fill and the symbol in one extension; a short fill (the usual
     // one: a line a loop passes again) and the symbol are fixed-size moves
     // into the room reserved past them.
     static const char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    const size_t fill = width < a.column ? static_cast<size_t>(a.column - width) : 0;
-    line.Reserve(fill + 16);
-    char* out = line.Extend(fill + 3);
+    const size_t fill = static_cast<size_t>(column - width);  // the width is at most the column now
+    char* out = line.Extend(fill + 3, fill + 16);
     if (fill <= 16) std::memcpy(out, kSpaces, 16);
     else std::memset(out, ' ', fill);
     std::memcpy(out + fill, symbol, 4);
-    width = a.column + 2;
+    width = column + 2;
     state.arrowDirty = true;
 }
 
@@ -260,7 +272,9 @@ void StatementObserved(int r) {
             Put(kBottomLeft);
             a.column += 2;
             Put(kBottomRight);
-            for (int k = p - 2; k >= r - 1; --k) {
+            // The row the jump lands on gets its corner over where a
+            // skipped mark would go: the mark is not drawn there at all.
+            for (int k = p - 2; k >= r; --k) {
                 a.row = k;
                 Put(kSkipped);
             }

@@ -51,9 +51,11 @@ public:
     }
     // The same for std::string-like callers (the line writer).
     void append(const char* p, size_t n) { Append(p, n); }
-    // n more bytes, returned for the caller to fill (nothing is cleared).
-    char* Extend(size_t n) {
-        Reserve(n);
+    // n more bytes, returned for the caller to fill (nothing is cleared),
+    // with room for at least room bytes there (room >= n): a caller may
+    // store whole words past the n.
+    char* Extend(size_t n, size_t room) {
+        Reserve(room);
         char* const out = buf_.get() + used_;
         used_ += n;
         return out;
