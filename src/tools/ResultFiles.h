@@ -70,51 +70,28 @@ public:
     void AppendText(const wchar_t* text, size_t n) {
         if (n == 0) return;
         Reserve(2 * n);
-        char* const start = buf_.get();
-        char* out = start + used_;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t c = static_cast<uint32_t>(text[k]);
-            if (PlainByte(c)) {
-                *out++ = static_cast<char>(c);
-                continue;
-            }
-            if (c >= 0x80) {
-                used_ = static_cast<size_t>(out - start);
-                AppendWide(text + k, n - k);
-                return;
-            }
-            if (c == '\n') *out++ = '\r';
-            *out++ = static_cast<char>(c);
-        }
-        used_ = static_cast<size_t>(out - start);
+        size_t done = 0;
+        used_ += EncodeAscii(buf_.get() + used_, text, n, done);
+        if (done < n) AppendWide(text + done, n - done);
     }
     // A line of the reports: head (bytes), a text in the file's form, CR LF.
     // Written in one step with the room for it reserved once: the
     // variable-use report has a line for every read and write of a run.
     void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
         Reserve(h + 2 * n + 2);
-        char* const start = buf_.get();
-        char* out = start + used_;
+        char* out = buf_.get() + used_;
         Copy(out, head, h);
-        out += h;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t c = static_cast<uint32_t>(text[k]);
-            if (PlainByte(c)) {
-                *out++ = static_cast<char>(c);
-                continue;
-            }
-            if (c >= 0x80) {
-                used_ = static_cast<size_t>(out - start);
-                AppendWide(text + k, n - k);
-                Append("\r\n", 2);
-                return;
-            }
-            if (c == '\n') *out++ = '\r';
-            *out++ = static_cast<char>(c);
+        size_t done = 0;
+        out += h + EncodeAscii(out + h, text, n, done);
+        if (done < n) {
+            used_ = static_cast<size_t>(out - buf_.get());
+            AppendWide(text + done, n - done);
+            Append("\r\n", 2);
+            return;
         }
         out[0] = '\r';
         out[1] = '\n';
-        used_ = static_cast<size_t>(out + 2 - start);
+        used_ = static_cast<size_t>(out + 2 - buf_.get());
     }
     // Keeps the first n bytes (n at most the size).
     void Truncate(size_t n) { used_ = n; }
@@ -158,6 +135,32 @@ private:
     // A character written as itself: ASCII from VT up (below it only LF
     // needs care, and it takes the slower test).
     static bool PlainByte(uint32_t c) { return c - 0x0Bu < 0x75u; }
+    // Writes the ASCII start of text in the file's form at out (room for two
+    // bytes a character), up to the first other character; done is how many
+    // characters that took, the result how many bytes. Four characters at a
+    // time while they are all plain.
+    static size_t EncodeAscii(char* out, const wchar_t* text, size_t n, size_t& done) {
+        char* const start = out;
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const uint32_t c0 = static_cast<uint32_t>(text[k]), c1 = static_cast<uint32_t>(text[k + 1]);
+            const uint32_t c2 = static_cast<uint32_t>(text[k + 2]), c3 = static_cast<uint32_t>(text[k + 3]);
+            if (!(PlainByte(c0) & PlainByte(c1) & PlainByte(c2) & PlainByte(c3))) break;
+            out[0] = static_cast<char>(c0);
+            out[1] = static_cast<char>(c1);
+            out[2] = static_cast<char>(c2);
+            out[3] = static_cast<char>(c3);
+            out += 4;
+        }
+        for (; k < n; ++k) {
+            const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (c >= 0x80) break;
+            if (c == '\n') *out++ = '\r';
+            *out++ = static_cast<char>(c);
+        }
+        done = k;
+        return static_cast<size_t>(out - start);
+    }
     void Grow(size_t n);
     // The rest of a text that holds other than ASCII characters.
     void AppendWide(const wchar_t* text, size_t n);
