@@ -1,5 +1,6 @@
 // Debug files: breakpoints ("○") and watches ("＞"), the snapshot a run
 // stopped at a breakpoint leaves behind, and Resume.
+#include <algorithm>
 #include <optional>
 
 #include "builtins/Builtins.h"
@@ -136,8 +137,13 @@ bool IsBreakpoint(int row) {
 }
 
 void WriteWatches(int row) {
-    for (Watch& w : lists.watches) {
-        if (w.row != row) continue;
+    // Load keeps the watches in row order: those of row are found by a
+    // search, whatever the number of watches elsewhere.
+    auto& watches = lists.watches;
+    auto it = std::lower_bound(watches.begin(), watches.end(), row,
+                               [](const Watch& w, int r) { return w.row < r; });
+    for (; it != watches.end() && it->row == row; ++it) {
+        Watch& w = *it;
         // The value as an expression would read it. A plain value is taken in
         // place (the slot remembers where the name was found); a qualified
         // name, a file or a text box is read the long way.

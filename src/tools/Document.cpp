@@ -152,14 +152,20 @@ void FunctionStart() {
     const auto& names = ContainerControl::CallNames();
     if (names.empty()) return;
     const int depth = ContainerControl::CallDepth() - state.callBase + 1;
-    std::wstring line(static_cast<size_t>(depth > 0 ? depth : 0), L'\t');
-    line += L" -> " + names.back() + L"\n";
     // The run goes on after another one's section: its header again.
     if (state.treeInterrupted) {
         ResultFiles::Append(CallTreePath(), L"\n" + state.path + L"\n");
         state.treeInterrupted = false;
     }
-    ResultFiles::Append(CallTreePath(), line);
+    // The line is made in the file's pending bytes: a call tree has a line
+    // for every call of the run.
+    static ResultFiles::Handle handle;
+    ResultFiles::ByteLine* bytes = ResultFiles::RememberedBytes(handle);
+    if (!bytes) bytes = &ResultFiles::PendingBytes(CallTreePath(), handle);
+    const size_t before = bytes->size();
+    bytes->AppendFill('\t', static_cast<size_t>(depth > 0 ? depth : 0));
+    bytes->AppendLine(" -> ", 4, names.back().data(), names.back().size());
+    ResultFiles::Appended(bytes->size() - before);
 }
 
 namespace {

@@ -77,7 +77,7 @@ public:
     // A line of the reports: head (bytes), a text in the file's form, CR LF.
     // Written in one step with the room for it reserved once: the
     // variable-use report has a line for every read and write of a run.
-    void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
+    [[gnu::always_inline]] void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
         Reserve(h + 2 * n + 2);
         char* out = buf_.get() + used_;
         Copy(out, head, h);
@@ -139,7 +139,7 @@ private:
     // bytes a character), up to the first other character; done is how many
     // characters that took, the result how many bytes. Four characters at a
     // time while they are all plain.
-    static size_t EncodeAscii(char* out, const wchar_t* text, size_t n, size_t& done) {
+    [[gnu::always_inline]] static size_t EncodeAscii(char* out, const wchar_t* text, size_t n, size_t& done) {
         char* const start = out;
         size_t k = 0;
         for (; k + 4 <= n; k += 4) {

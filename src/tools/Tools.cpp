@@ -135,8 +135,10 @@ void OnStepDone() {
 
 void OnCall(const std::wstring& callee) {
     if (!Observing()) return;
+    if (SpecTool::Definitions().empty()) return;  // nothing to check a call against
     const auto& names = ContainerControl::CallNames();
-    const std::wstring caller = names.empty() ? std::wstring(L"main") : names.back();
+    static const std::wstring mainName = L"main";
+    const std::wstring& caller = names.empty() ? mainName : names.back();
     // The call a unit inspection builds is made by "main" and is not checked.
     if (GetRunMode() == RunMode::UnitCall && caller == L"main") return;
     SpecTool::CheckCall(callee, caller);
