@@ -1,6 +1,5 @@
 // Debug files: breakpoints ("○") and watches ("＞"), the snapshot a run
 // stopped at a breakpoint leaves behind, and Resume.
-#include <algorithm>
 #include <optional>
 
 #include "builtins/Builtins.h"
@@ -137,13 +136,12 @@ bool IsBreakpoint(int row) {
 }
 
 void WriteWatches(int row) {
-    // Load keeps the watches in row order: those of row are found by a
-    // search, whatever the number of watches elsewhere.
+    // The watches of row, found through the row's first one.
+    const std::vector<int>& first = lists.firstWatch;
+    if (row < 0 || static_cast<size_t>(row) >= first.size() || first[static_cast<size_t>(row)] < 0) return;
     auto& watches = lists.watches;
-    auto it = std::lower_bound(watches.begin(), watches.end(), row,
-                               [](const Watch& w, int r) { return w.row < r; });
-    for (; it != watches.end() && it->row == row; ++it) {
-        Watch& w = *it;
+    for (size_t i = static_cast<size_t>(first[static_cast<size_t>(row)]); i < watches.size() && watches[i].row == row; ++i) {
+        Watch& w = watches[i];
         // The value as an expression would read it. A plain value is taken in
         // place (the slot remembers where the name was found); a qualified
         // name, a file or a text box is read the long way.
@@ -199,6 +197,13 @@ void Load(const std::wstring& path) {
             default:
                 Assert(21);
         }
+    }
+    // The watches come in row order (the rows of the file's lines).
+    for (size_t i = 0; i < loaded.watches.size(); ++i) {
+        const int r = loaded.watches[i].row;
+        if (r < 0) continue;
+        if (loaded.firstWatch.size() <= static_cast<size_t>(r)) loaded.firstWatch.resize(static_cast<size_t>(r) + 1, -1);
+        if (loaded.firstWatch[static_cast<size_t>(r)] < 0) loaded.firstWatch[static_cast<size_t>(r)] = static_cast<int>(i);
     }
     lists = std::move(loaded);
     Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());

@@ -75,7 +75,10 @@ struct Watch {
 };
 struct Lists {
     std::vector<int> breakpoints;
-    std::vector<Watch> watches;
+    std::vector<Watch> watches;  // in row order
+    // For each row up to the last watched one, the index of its first watch
+    // (-1 for a row without watches).
+    std::vector<int> firstWatch;
 };
 Lists& Current();
 void Load(const std::wstring& path);
