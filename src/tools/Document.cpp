@@ -40,7 +40,7 @@ bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STAT
 // match the plain variable, those written with "." match the dotted one.
 // A declaration without a value is not a use; "local x = v" and
 // "global x = v" are one write each, of the value v.
-std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
+std::vector<DocTool::Variable> CollectVariables(const Token* r, size_t n) {
     std::vector<DocTool::Variable> out;
     std::unordered_set<std::wstring> seen;
     auto add = [&](const std::wstring& name, int row) {
@@ -55,7 +55,6 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
             out.push_back(std::move(v));
         }
     };
-    const size_t n = r.size();
     int braces = 0;
     for (size_t i = 0; i < n; ++i) {
         const Token& t = r[i];
@@ -143,7 +142,7 @@ void ObservedRunStart(const std::wstring& filePath) {
         const std::vector<Token>& all = c.records.Items();
         const size_t end = c.runMode == RunMode::UnitCall ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
                                           : all.size();
-        state.variables = CollectVariables(std::vector<Token>(all.begin(), all.begin() + static_cast<long>(end)));
+        state.variables = CollectVariables(all.data(), end);  // the records are read in place
         for (size_t i = 0; i < state.variables.size(); ++i) state.index.emplace(state.variables[i].name, i);
     }
 }
