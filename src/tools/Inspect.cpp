@@ -73,7 +73,7 @@ void ReadSwitches() {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
-    if (a.lines.size() <= row) {
+    if (a.widths.size() <= row) {  // as long as the lines, and cheaper to measure
         a.lines.resize(row + 1);
         a.widths.resize(row + 1, 0);
     }
@@ -104,13 +104,13 @@ void ReadSwitches() {
 }
 
 // The coverage line of a row in the file's form, made once per row.
+std::vector<std::string> coverageLines;
+const std::string noCoverageLine;
 const std::string& CoverageLine(int row) {
-    static std::vector<std::string> lines;
-    static const std::string none;
-    if (row < 0) return none;
+    if (row < 0) return noCoverageLine;
     const size_t r = static_cast<size_t>(row);
-    if (lines.size() <= r) lines.resize(r + 1);
-    std::string& line = lines[r];
+    if (coverageLines.size() <= r) coverageLines.resize(r + 1);
+    std::string& line = coverageLines[r];
     if (line.empty()) {
         line = "Coverage:\t";
         ResultFiles::AppendDecimal(line, row);
