@@ -19,7 +19,7 @@ using namespace ContainerControl;
 
 namespace {
 
-DebugTool::Lists lists;
+DebugTool::Lists& lists = DebugTool::Detail::lists;
 bool stopped = false;
 // Where the run kept by the snapshot stopped (for the IDE's editor).
 std::wstring stoppedPath;
@@ -118,7 +118,10 @@ DebugTool::Watch NewWatch(int row, const std::wstring& name) {
 
 namespace DebugTool {
 
-Lists& Current() { return lists; }
+namespace Detail {
+Lists lists;
+}  // namespace Detail
+
 
 void Clear() {
     lists = Lists();
@@ -126,8 +129,6 @@ void Clear() {
     UpdateStepChecks();
 }
 
-bool HasBreakpoints() { return !lists.breakpoints.empty(); }
-bool HasWatches() { return !lists.watches.empty(); }
 
 bool IsBreakpoint(int row) {
     for (int b : lists.breakpoints)

@@ -80,11 +80,14 @@ struct Lists {
     // (-1 for a row without watches).
     std::vector<int> firstWatch;
 };
-Lists& Current();
+namespace Detail {
+extern Lists lists;  // the debug file in effect
+}  // namespace Detail
+inline Lists& Current() { return Detail::lists; }
 void Load(const std::wstring& path);
 void Clear();
-bool HasBreakpoints();
-bool HasWatches();
+inline bool HasBreakpoints() { return !Detail::lists.breakpoints.empty(); }
+inline bool HasWatches() { return !Detail::lists.watches.empty(); }
 bool IsBreakpoint(int row);
 void WriteWatches(int row);
 // Takes the snapshot of everything a stopped run needs.
