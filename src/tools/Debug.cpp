@@ -19,7 +19,7 @@ using namespace ContainerControl;
 
 namespace {
 
-DebugTool::Lists lists;
+DebugTool::Lists& lists = DebugTool::Detail::lists;
 bool stopped = false;
 // Where the run kept by the snapshot stopped (for the IDE's editor).
 std::wstring stoppedPath;
@@ -102,11 +102,26 @@ void CutLine(const std::wstring& line, int row, bool& commentOpen, std::vector<T
     }
 }
 
+// A watch of name before row, with the start of its lines made once.
+DebugTool::Watch NewWatch(int row, const std::wstring& name) {
+    DebugTool::Watch w{row, name, {}, false, {}};
+    w.qualified = name.find(L"::") != std::wstring::npos;
+    w.head = "Row";
+    ResultFiles::AppendDecimal(w.head, row);
+    w.head += ":[";
+    ResultFiles::AppendFileText(w.head, name);
+    w.head += "]\t";
+    return w;
+}
+
 }  // namespace
 
 namespace DebugTool {
 
-Lists& Current() { return lists; }
+namespace Detail {
+Lists lists;
+}  // namespace Detail
+
 
 void Clear() {
     lists = Lists();
@@ -114,8 +129,6 @@ void Clear() {
     UpdateStepChecks();
 }
 
-bool HasBreakpoints() { return !lists.breakpoints.empty(); }
-bool HasWatches() { return !lists.watches.empty(); }
 
 bool IsBreakpoint(int row) {
     for (int b : lists.breakpoints)
@@ -124,12 +137,16 @@ bool IsBreakpoint(int row) {
 }
 
 void WriteWatches(int row) {
-    for (Watch& w : lists.watches) {
-        if (w.row != row) continue;
+    // The watches of row, found through the row's first one.
+    const std::vector<int>& first = lists.firstWatch;
+    if (row < 0 || static_cast<size_t>(row) >= first.size() || first[static_cast<size_t>(row)] < 0) return;
+    auto& watches = lists.watches;
+    for (size_t i = static_cast<size_t>(first[static_cast<size_t>(row)]); i < watches.size() && watches[i].row == row; ++i) {
+        Watch& w = watches[i];
         // The value as an expression would read it. A plain value is taken in
         // place (the slot remembers where the name was found); a qualified
         // name, a file or a text box is read the long way.
-        const bool qualified = w.name.find(L"::") != std::wstring::npos;
+        const bool qualified = w.qualified;
         const Field* f = qualified ? nullptr : FindVariableCached(w.name, w.slot);
         Token read;
         const std::wstring* text = &read.text;
@@ -138,18 +155,9 @@ void WriteWatches(int row) {
         } else if (f || qualified) {
             read = ReadVariable(w.name);
         }
-        std::string& out = InspectTool::WatchBytes();
+        ResultFiles::ByteLine& out = InspectTool::WatchBytes();
         const size_t before = out.size();
-        {
-            ResultFiles::LineWriter line(out);
-            line.Bytes("Row", 3);
-            line.Decimal(row);
-            line.Bytes(":[", 2);
-            line.Text(w.name);
-            line.Bytes("]\t", 2);
-            line.Text(*text);
-            line.Bytes("\r\n", 2);
-        }
+        out.AppendLine(w.head.data(), w.head.size(), text->data(), text->size());
         ResultFiles::Appended(out.size() - before);
     }
 }
@@ -183,13 +191,20 @@ void Load(const std::wstring& path) {
             case Kind::EOL:
                 if (mark == 0) loaded.breakpoints.push_back(t.row);
                 if (mark == 1)
-                    for (const std::wstring& n : names) loaded.watches.push_back(Watch{t.row, n, {}});
+                    for (const std::wstring& n : names) loaded.watches.push_back(NewWatch(t.row, n));
                 mark = -1;
                 names.clear();
                 break;
             default:
                 Assert(21);
         }
+    }
+    // The watches come in row order (the rows of the file's lines).
+    for (size_t i = 0; i < loaded.watches.size(); ++i) {
+        const int r = loaded.watches[i].row;
+        if (r < 0) continue;
+        if (loaded.firstWatch.size() <= static_cast<size_t>(r)) loaded.firstWatch.resize(static_cast<size_t>(r) + 1, -1);
+        if (loaded.firstWatch[static_cast<size_t>(r)] < 0) loaded.firstWatch[static_cast<size_t>(r)] = static_cast<int>(i);
     }
     lists = std::move(loaded);
     Engine::SetDebugObserving(!lists.breakpoints.empty() || !lists.watches.empty());

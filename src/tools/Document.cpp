@@ -40,7 +40,7 @@ bool IsStatement(const Token& t, const wchar_t* w) { return t.kind == Kind::STAT
 // match the plain variable, those written with "." match the dotted one.
 // A declaration without a value is not a use; "local x = v" and
 // "global x = v" are one write each, of the value v.
-std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
+std::vector<DocTool::Variable> CollectVariables(const Token* r, size_t n) {
     std::vector<DocTool::Variable> out;
     std::unordered_set<std::wstring> seen;
     auto add = [&](const std::wstring& name, int row) {
@@ -55,7 +55,6 @@ std::vector<DocTool::Variable> CollectVariables(const std::vector<Token>& r) {
             out.push_back(std::move(v));
         }
     };
-    const size_t n = r.size();
     int braces = 0;
     for (size_t i = 0; i < n; ++i) {
         const Token& t = r[i];
@@ -143,7 +142,7 @@ void ObservedRunStart(const std::wstring& filePath) {
         const std::vector<Token>& all = c.records.Items();
         const size_t end = c.runMode == RunMode::UnitCall ? std::min(all.size(), static_cast<size_t>(std::max(c.startPosition, 0)))
                                           : all.size();
-        state.variables = CollectVariables(std::vector<Token>(all.begin(), all.begin() + static_cast<long>(end)));
+        state.variables = CollectVariables(all.data(), end);  // the records are read in place
         for (size_t i = 0; i < state.variables.size(); ++i) state.index.emplace(state.variables[i].name, i);
     }
 }
@@ -152,14 +151,20 @@ void FunctionStart() {
     const auto& names = ContainerControl::CallNames();
     if (names.empty()) return;
     const int depth = ContainerControl::CallDepth() - state.callBase + 1;
-    std::wstring line(static_cast<size_t>(depth > 0 ? depth : 0), L'\t');
-    line += L" -> " + names.back() + L"\n";
     // The run goes on after another one's section: its header again.
     if (state.treeInterrupted) {
         ResultFiles::Append(CallTreePath(), L"\n" + state.path + L"\n");
         state.treeInterrupted = false;
     }
-    ResultFiles::Append(CallTreePath(), line);
+    // The line is made in the file's pending bytes: a call tree has a line
+    // for every call of the run.
+    static ResultFiles::Handle handle;
+    ResultFiles::ByteLine* bytes = ResultFiles::RememberedBytes(handle);
+    if (!bytes) bytes = &ResultFiles::PendingBytes(CallTreePath(), handle);
+    const size_t before = bytes->size();
+    bytes->AppendFill('\t', static_cast<size_t>(depth > 0 ? depth : 0));
+    bytes->AppendLine(" -> ", 4, names.back().data(), names.back().size());
+    ResultFiles::Appended(bytes->size() - before);
 }
 
 namespace {

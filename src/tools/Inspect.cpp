@@ -47,52 +47,70 @@ void ReadSwitches() {
     switches.known = true;
 }
 
+// Cuts a line of the picture back to column: symbols and spaces go from
+// the end, so drawing stays linear in the picture's size.
+[[gnu::noinline]] void CutTo(ResultFiles::ByteLine& line, int& width, int column) {
+    size_t keep = line.size();
+    while (width > column && keep > 0) {
+        if (static_cast<unsigned char>(line[keep - 1]) < 0x80) {
+            keep -= 1;  // a space
+            width -= 1;
+        } else {
+            // A symbol: its continuation bytes, then its lead byte.
+            while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
+            if (keep > 0) --keep;
+            width -= 2;
+        }
+    }
+    line.Truncate(keep);
+}
+
 // Puts a symbol (three bytes of UTF-8, two columns wide) at the arrow
 // column of the arrow row: the line is cut or padded with spaces to the
-// column first. Cutting works from the end of the line, so drawing stays
-// linear in the picture's size.
-void Put(const char (&symbol)[4]) {
+// column first. Inline at every drawing step: a loop draws several symbols
+// per pass.
+[[gnu::always_inline]] inline void Put(const char (&symbol)[4]) {
     InspectTool::Arrow& a = state.arrow;
     if (a.row < 0) return;  // above the first row: nothing to draw on
     const size_t row = static_cast<size_t>(a.row);
-    if (a.lines.size() <= row) {
+    if (a.widths.size() <= row) {  // as long as the lines, and cheaper to measure
         a.lines.resize(row + 1);
         a.widths.resize(row + 1, 0);
     }
     ResultFiles::ByteLine& line = a.lines[row];
     int& width = a.widths[row];
-    if (width > a.column) {
-        size_t keep = line.size();
-        while (width > a.column && keep > 0) {
-            if (static_cast<unsigned char>(line[keep - 1]) < 0x80) {
-                keep -= 1;  // a space
-                width -= 1;
-            } else {
-                // A symbol: its continuation bytes, then its lead byte.
-                while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
-                if (keep > 0) --keep;
-                width -= 2;
-            }
+    const int column = a.column;
+    if (width > column) {
+        // Usually the symbol just drawn at this column (a corner replaces it).
+        if (width == column + 2 && line.size() >= 3 && static_cast<unsigned char>(line[line.size() - 3]) >= 0xC0) {
+            line.Truncate(line.size() - 3);
+            width = column;
+        } else {
+            CutTo(line, width, column);
         }
-        line.Truncate(keep);
     }
-    if (width < a.column) {
-        line.AppendFill(' ', static_cast<size_t>(a.column - width));
-        width = a.column;
-    }
-    line.Append(symbol, 3);
-    width += 2;
+    // The fill and the symbol in one extension; a short fill (the usual
+    // one: a line a loop passes again) and the symbol are fixed-size moves
+    // into the room reserved past them.
+    static const char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const size_t fill = static_cast<size_t>(column - width);  // the width is at most the column now
+    char* out = line.Extend(fill + 3, fill + 16);
+    if (fill <= 16) std::memcpy(out, kSpaces, 16);
+    else std::memset(out, ' ', fill);
+    std::memcpy(out + fill, symbol, 4);
+    width = column + 2;
     state.arrowDirty = true;
 }
 
 // The coverage line of a row in the file's form, made once per row.
+std::vector<std::string> coverageLines;
+const std::string noCoverageLine;
 const std::string& CoverageLine(int row) {
-    static std::vector<std::string> lines;
-    static const std::string none;
-    if (row < 0) return none;
+    if (row < 0) return noCoverageLine;
     const size_t r = static_cast<size_t>(row);
-    if (lines.size() <= r) lines.resize(r + 1);
-    std::string& line = lines[r];
+    if (coverageLines.size() <= r) coverageLines.resize(r + 1);
+    std::string& line = coverageLines[r];
     if (line.empty()) {
         line = "Coverage:\t";
         ResultFiles::AppendDecimal(line, row);
@@ -209,9 +227,9 @@ const std::wstring& WatchPath() {
     static const std::wstring path = outputFolder + L"/" + inspectWatchFile;
     return path;
 }
-std::string& WatchBytes() {
+ResultFiles::ByteLine& WatchBytes() {
     static ResultFiles::Handle handle;
-    if (std::string* bytes = ResultFiles::RememberedBytes(handle)) return *bytes;
+    if (ResultFiles::ByteLine* bytes = ResultFiles::RememberedBytes(handle)) return *bytes;
     return ResultFiles::PendingBytes(WatchPath(), handle);
 }
 const std::wstring& ArrowPath() {
@@ -254,7 +272,9 @@ void StatementObserved(int r) {
             Put(kBottomLeft);
             a.column += 2;
             Put(kBottomRight);
-            for (int k = p - 2; k >= r - 1; --k) {
+            // The row the jump lands on gets its corner over where a
+            // skipped mark would go: the mark is not drawn there at all.
+            for (int k = p - 2; k >= r; --k) {
                 a.row = k;
                 Put(kSkipped);
             }
@@ -272,7 +292,7 @@ void StatementObserved(int r) {
     if (DebugTool::HasWatches()) DebugTool::WriteWatches(r);
     if (!switches.coverageOff) {
         const std::string& line = CoverageLine(r);
-        WatchBytes().append(line);
+        WatchBytes().Append(line.data(), line.size());
         ResultFiles::Appended(line.size());
     }
     state.previousRow = r;

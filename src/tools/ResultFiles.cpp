@@ -16,15 +16,15 @@ unsigned long long generation = 1;
 
 namespace {
 // Every file written since the last reset, with its appends not yet written.
-std::map<std::wstring, std::string> pendingByFile;
+std::map<std::wstring, ByteLine> pendingByFile;
 using Detail::pending;
 using Detail::generation;
 // The file appended to last (map nodes do not move): a run appends to the
 // same few files over and over, and usually through the same path object.
 const std::wstring* lastPath = nullptr;
-std::string* lastBuffer = nullptr;
+ByteLine* lastBuffer = nullptr;
 
-std::string& BufferOf(const std::wstring& path) {
+ByteLine& BufferOf(const std::wstring& path) {
     if (lastPath && (lastPath == &path || *lastPath == path)) return *lastBuffer;
     auto it = pendingByFile.try_emplace(path).first;
     lastPath = &it->first;
@@ -78,9 +78,9 @@ void Reset() {
 }
 
 void Start(const std::wstring& path) {
-    std::string& buffer = BufferOf(path);
+    ByteLine& buffer = BufferOf(path);
     pending -= std::min(pending, buffer.size());
-    buffer.clear();
+    buffer.Truncate(0);
     WriteBytes(path, nullptr, 0, false);
 }
 
@@ -91,7 +91,7 @@ void Append(const std::wstring& path, const std::wstring& text) {
     AppendBytes(path, bytes.data(), bytes.size());
 }
 
-std::string& PendingBytes(const std::wstring& path, Handle& handle) {
+ByteLine& PendingBytes(const std::wstring& path, Handle& handle) {
     if (handle.generation != generation || !handle.buffer) {
         handle.buffer = &BufferOf(path);
         handle.generation = generation;
@@ -123,13 +123,13 @@ void WriteLinesNow(const std::wstring& path, const std::vector<std::string>& lin
 void WriteByteLinesNow(const std::wstring& path, const std::vector<ByteLine>& lines) { WriteLines(path, lines); }
 
 void AppendBytes(const std::wstring& path, const char* bytes, size_t n) {
-    std::string& buffer = BufferOf(path);
+    ByteLine& buffer = BufferOf(path);
     if (buffer.empty() && n >= kFlushAt) {
         // A large piece goes straight to the file.
         WriteBytes(path, bytes, n, true);
         return;
     }
-    buffer.append(bytes, n);
+    buffer.Append(bytes, n);
     pending += n;
     if (pending >= kFlushAt) Flush();
 }
@@ -151,7 +151,7 @@ void ByteLine::AppendWide(const wchar_t* text, size_t n) {
 namespace {
 template <typename Piece>
 void AppendPieces(const std::wstring& path, const std::vector<Piece>& pieces) {
-    std::string& buffer = BufferOf(path);
+    ByteLine& buffer = BufferOf(path);
     FILE* f = std::fopen(NativePath(path).c_str(), "ab");
     if (!f) {
         ReportFileProblem(L"ファイルオープン失敗");
@@ -161,7 +161,7 @@ void AppendPieces(const std::wstring& path, const std::vector<Piece>& pieces) {
     if (!buffer.empty()) {
         ok = std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
         pending -= std::min(pending, buffer.size());
-        buffer.clear();
+        buffer.Truncate(0);
     }
     for (const Piece& p : pieces)
         if (ok && !p.empty()) ok = std::fwrite(p.data(), 1, p.size(), f) == p.size();
@@ -178,7 +178,7 @@ void Flush() {
     for (auto& kv : pendingByFile) {
         if (kv.second.empty()) continue;
         WriteBytes(kv.first, kv.second.data(), kv.second.size(), true);
-        kv.second.clear();
+        kv.second.Truncate(0);
     }
     pending = 0;
 }

@@ -46,8 +46,19 @@ public:
     void Append(const char* p, size_t n) {
         if (n == 0) return;  // storage may not exist yet
         Reserve(n);
-        std::memcpy(buf_.get() + used_, p, n);
+        Copy(buf_.get() + used_, p, n);
         used_ += n;
+    }
+    // The same for std::string-like callers (the line writer).
+    void append(const char* p, size_t n) { Append(p, n); }
+    // n more bytes, returned for the caller to fill (nothing is cleared),
+    // with room for at least room bytes there (room >= n): a caller may
+    // store whole words past the n.
+    char* Extend(size_t n, size_t room) {
+        Reserve(room);
+        char* const out = buf_.get() + used_;
+        used_ += n;
+        return out;
     }
     void AppendFill(char c, size_t n) {
         if (n == 0) return;
@@ -59,43 +70,28 @@ public:
     void AppendText(const wchar_t* text, size_t n) {
         if (n == 0) return;
         Reserve(2 * n);
-        char* const start = buf_.get();
-        char* out = start + used_;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t c = static_cast<uint32_t>(text[k]);
-            if (c >= 0x80) {
-                used_ = static_cast<size_t>(out - start);
-                AppendWide(text + k, n - k);
-                return;
-            }
-            if (c == '\n') *out++ = '\r';
-            *out++ = static_cast<char>(c);
-        }
-        used_ = static_cast<size_t>(out - start);
+        size_t done = 0;
+        used_ += EncodeAscii(buf_.get() + used_, text, n, done);
+        if (done < n) AppendWide(text + done, n - done);
     }
     // A line of the reports: head (bytes), a text in the file's form, CR LF.
     // Written in one step with the room for it reserved once: the
     // variable-use report has a line for every read and write of a run.
-    void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
+    [[gnu::always_inline]] void AppendLine(const char* head, size_t h, const wchar_t* text, size_t n) {
         Reserve(h + 2 * n + 2);
-        char* const start = buf_.get();
-        char* out = start + used_;
-        std::memcpy(out, head, h);
-        out += h;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t c = static_cast<uint32_t>(text[k]);
-            if (c >= 0x80) {
-                used_ = static_cast<size_t>(out - start);
-                AppendWide(text + k, n - k);
-                Append("\r\n", 2);
-                return;
-            }
-            if (c == '\n') *out++ = '\r';
-            *out++ = static_cast<char>(c);
+        char* out = buf_.get() + used_;
+        Copy(out, head, h);
+        size_t done = 0;
+        out += h + EncodeAscii(out + h, text, n, done);
+        if (done < n) {
+            used_ = static_cast<size_t>(out - buf_.get());
+            AppendWide(text + done, n - done);
+            Append("\r\n", 2);
+            return;
         }
         out[0] = '\r';
         out[1] = '\n';
-        used_ = static_cast<size_t>(out + 2 - start);
+        used_ = static_cast<size_t>(out + 2 - buf_.get());
     }
     // Keeps the first n bytes (n at most the size).
     void Truncate(size_t n) { used_ = n; }
@@ -104,7 +100,67 @@ public:
         if (capacity_ - used_ < n) Grow(n);
     }
 
+    // Short copies (the lines of the tools are mostly under 32 bytes) as a
+    // few fixed-size moves instead of a library call.
+    static void Copy(char* d, const char* p, size_t n) {
+        if (n > 32) {
+            std::memcpy(d, p, n);
+        } else if (n >= 16) {
+            char a[16], b[16];
+            std::memcpy(a, p, 16);
+            std::memcpy(b, p + n - 16, 16);
+            std::memcpy(d, a, 16);
+            std::memcpy(d + n - 16, b, 16);
+        } else if (n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+        } else if (n > 0) {
+            const char a = p[0], b = p[n / 2], c = p[n - 1];
+            d[0] = a;
+            d[n / 2] = b;
+            d[n - 1] = c;
+        }
+    }
+
 private:
+    // A character written as itself: ASCII from VT up (below it only LF
+    // needs care, and it takes the slower test).
+    static bool PlainByte(uint32_t c) { return c - 0x0Bu < 0x75u; }
+    // Writes the ASCII start of text in the file's form at out (room for two
+    // bytes a character), up to the first other character; done is how many
+    // characters that took, the result how many bytes. Four characters at a
+    // time while they are all plain.
+    [[gnu::always_inline]] static size_t EncodeAscii(char* out, const wchar_t* text, size_t n, size_t& done) {
+        char* const start = out;
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const uint32_t c0 = static_cast<uint32_t>(text[k]), c1 = static_cast<uint32_t>(text[k + 1]);
+            const uint32_t c2 = static_cast<uint32_t>(text[k + 2]), c3 = static_cast<uint32_t>(text[k + 3]);
+            if (!(PlainByte(c0) & PlainByte(c1) & PlainByte(c2) & PlainByte(c3))) break;
+            out[0] = static_cast<char>(c0);
+            out[1] = static_cast<char>(c1);
+            out[2] = static_cast<char>(c2);
+            out[3] = static_cast<char>(c3);
+            out += 4;
+        }
+        for (; k < n; ++k) {
+            const uint32_t c = static_cast<uint32_t>(text[k]);
+            if (c >= 0x80) break;
+            if (c == '\n') *out++ = '\r';
+            *out++ = static_cast<char>(c);
+        }
+        done = k;
+        return static_cast<size_t>(out - start);
+    }
     void Grow(size_t n);
     // The rest of a text that holds other than ASCII characters.
     void AppendWide(const wchar_t* text, size_t n);
@@ -132,16 +188,16 @@ inline void AppendBytes(const std::wstring& path, const std::string& bytes) {
 // The buffer is remembered in handle until the files are forgotten (Reset).
 struct Handle {
     unsigned long long generation = 0;
-    std::string* buffer = nullptr;
+    ByteLine* buffer = nullptr;
 };
 namespace Detail {
 extern unsigned long long generation;  // counts the resets
 extern size_t pending;                 // bytes appended and not yet written
 constexpr size_t kFlushAt = 1u << 20;  // past this, the appends are written
 }  // namespace Detail
-std::string& PendingBytes(const std::wstring& path, Handle& handle);
+ByteLine& PendingBytes(const std::wstring& path, Handle& handle);
 // The buffer handle remembers, or nullptr when it must be looked up again.
-inline std::string* RememberedBytes(const Handle& handle) {
+inline ByteLine* RememberedBytes(const Handle& handle) {
     return handle.generation == Detail::generation ? handle.buffer : nullptr;
 }
 // Writes every pending append.
@@ -171,15 +227,17 @@ void AppendFileText(std::string& out, const wchar_t* text, size_t n);
 inline void AppendFileText(std::string& out, const std::wstring& text) {
     AppendFileText(out, text.data(), text.size());
 }
+inline void AppendFileText(ByteLine& out, const wchar_t* text, size_t n) { out.AppendText(text, n); }
 // A number in decimal, as IntText writes it.
 void AppendDecimal(std::string& out, long long value);
 
 // Builds a short line in the file's form on the stack and appends it to out
-// in one piece when it is destroyed (or when its buffer is full): the
-// observation lines are written by the hundred thousand.
+// (a std::string or a ByteLine) in one piece when it is destroyed (or when
+// its buffer is full).
+template <typename Out>
 class LineWriter {
 public:
-    explicit LineWriter(std::string& out) : out_(out) {}
+    explicit LineWriter(Out& out) : out_(out) {}
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
     ~LineWriter() { Flush(); }
@@ -241,7 +299,7 @@ public:
     }
 
 private:
-    std::string& out_;
+    Out& out_;
     char buf_[256];
     size_t len_ = 0;
 };

@@ -31,7 +31,7 @@ struct State {
 State& Current();
 const std::wstring& WatchPath();
 // The pending bytes of the watch file (see ResultFiles::PendingBytes).
-std::string& WatchBytes();
+ResultFiles::ByteLine& WatchBytes();
 const std::wstring& ArrowPath();
 // An observed write of an INSPECT_ variable: the switches are read again.
 void InspectVariableWritten();
@@ -70,16 +70,24 @@ struct Watch {
     int row;
     std::wstring name;
     ContainerControl::VarSlot slot;  // where the name was found last
+    bool qualified = false;          // the name holds "::": read the long way
+    std::string head;                // "Row", row, ":[", name, "]", tab, in the file's form
 };
 struct Lists {
     std::vector<int> breakpoints;
-    std::vector<Watch> watches;
+    std::vector<Watch> watches;  // in row order
+    // For each row up to the last watched one, the index of its first watch
+    // (-1 for a row without watches).
+    std::vector<int> firstWatch;
 };
-Lists& Current();
+namespace Detail {
+extern Lists lists;  // the debug file in effect
+}  // namespace Detail
+inline Lists& Current() { return Detail::lists; }
 void Load(const std::wstring& path);
 void Clear();
-bool HasBreakpoints();
-bool HasWatches();
+inline bool HasBreakpoints() { return !Detail::lists.breakpoints.empty(); }
+inline bool HasWatches() { return !Detail::lists.watches.empty(); }
 bool IsBreakpoint(int row);
 void WriteWatches(int row);
 // Takes the snapshot of everything a stopped run needs.

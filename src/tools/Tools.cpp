@@ -135,8 +135,10 @@ void OnStepDone() {
 
 void OnCall(const std::wstring& callee) {
     if (!Observing()) return;
+    if (SpecTool::Definitions().empty()) return;  // nothing to check a call against
     const auto& names = ContainerControl::CallNames();
-    const std::wstring caller = names.empty() ? std::wstring(L"main") : names.back();
+    static const std::wstring mainName = L"main";
+    const std::wstring& caller = names.empty() ? mainName : names.back();
     // The call a unit inspection builds is made by "main" and is not checked.
     if (GetRunMode() == RunMode::UnitCall && caller == L"main") return;
     SpecTool::CheckCall(callee, caller);
@@ -169,18 +171,24 @@ bool QuietEntry(const std::wstring& callee) {
     return true;
 }
 
-void Used(bool write, const std::wstring& name, const Token& value) {
-    if (!Observing()) return;
-    if (write && name.size() >= 8 && name[0] == L'I' && name.compare(0, 8, L"INSPECT_") == 0)
-        InspectTool::InspectVariableWritten();
-    DocTool::Use(write, name, value);
-    if (SpecTool::Definitions().empty()) return;
+// A use checked against the specification's variable users.
+[[gnu::noinline]] void CheckedUse(const std::wstring& name) {
     const auto& names = ContainerControl::CallNames();
     static const std::wstring mainName = L"main";
     const std::wstring& user = names.empty() ? mainName : names.back();
     if (user == L"CheckPremise") return;
     const size_t dot = name.find(L'.');
     SpecTool::CheckUse(dot == std::wstring::npos ? name : name.substr(0, dot), user);
+}
+
+// Every observed read and write: inline in the observer's two entries.
+template <bool kWrite>
+[[gnu::always_inline]] inline void Used(const std::wstring& name, const Token& value) {
+    if (!Observing()) return;
+    if (kWrite && name.size() >= 8 && name[0] == L'I' && name.compare(0, 8, L"INSPECT_") == 0)
+        InspectTool::InspectVariableWritten();
+    DocTool::Use(kWrite, name, value);
+    if (!SpecTool::Definitions().empty()) CheckedUse(name);
 }
 
 // What the engine reports, passed on to the tool that acts on it.
@@ -192,8 +200,8 @@ public:
     void FunctionStart() override { OnFunctionStart(); }
     void FunctionEntry(int row) override { OnFunctionEntry(row); }
     bool QuietEntry(const std::wstring& callee) override { return Tools::QuietEntry(callee); }
-    void Read(const std::wstring& name, const Token& value) override { Used(false, name, value); }
-    void Write(const std::wstring& name, const Token& value) override { Used(true, name, value); }
+    void Read(const std::wstring& name, const Token& value) override { Used<false>(name, value); }
+    void Write(const std::wstring& name, const Token& value) override { Used<true>(name, value); }
     bool Observing() override { return Tools::Observing(); }
     void FlushFiles() override { Tools::FlushFiles(); }
 };

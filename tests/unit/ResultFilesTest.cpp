@@ -48,6 +48,7 @@ std::vector<std::wstring> Texts() {
         L"Coverage:\t12\n",
         L"a\nb\r\nc\rd\n\n",
         L"é日本\n語\U0001F600x",
+        L"1234\n678日9",
         std::wstring(1, static_cast<wchar_t>(0xD800)) + L"z",
         std::wstring(1, static_cast<wchar_t>(0x110000)) + L"\n",
         std::wstring(300, L'x') + L"\n" + std::wstring(300, L'y'),
@@ -89,6 +90,31 @@ TEST_F(ResultFilesTest, FileFormIsWhatTheSharedHelperWrites) {
     }
 }
 
+// Appends and report lines of every short length (the copies take fixed-size
+// moves by length) give the bytes in order, whatever the texts' form.
+TEST_F(ResultFilesTest, ByteLineAppendsOfEveryLength) {
+    std::string pattern;
+    for (int i = 0; i < 80; ++i) pattern += static_cast<char>('!' + i);
+    ResultFiles::ByteLine bytes;
+    std::string want;
+    for (size_t n = 0; n <= 40; ++n) {
+        bytes.Append(pattern.data() + n, n);
+        want.append(pattern, n, n);
+    }
+    EXPECT_EQ(std::string(bytes.data(), bytes.size()), want);
+    for (const std::wstring& text : Texts()) {
+        for (size_t h = 0; h <= 40; h += 3) {
+            ResultFiles::ByteLine line;
+            line.Append("x", 1);
+            line.AppendLine(pattern.data(), h, text.data(), text.size());
+            std::string expected = "x" + pattern.substr(0, h);
+            ResultFiles::AppendFileText(expected, text);
+            expected += "\r\n";
+            EXPECT_EQ(std::string(line.data(), line.size()), expected) << h;
+        }
+    }
+}
+
 TEST_F(ResultFilesTest, AppendsReachTheFileInOrderAfterAFlush) {
     const std::wstring path = dir_.WFile("watch.txt");
     const std::wstring other = dir_.WFile("doc.txt");
@@ -98,7 +124,7 @@ TEST_F(ResultFilesTest, AppendsReachTheFileInOrderAfterAFlush) {
     ResultFiles::Handle handle;
     for (const std::wstring& text : Texts()) {
         ResultFiles::Append(path, text);
-        std::string& pending = ResultFiles::PendingBytes(path, handle);
+        ResultFiles::ByteLine& pending = ResultFiles::PendingBytes(path, handle);
         const size_t before = pending.size();
         {
             ResultFiles::LineWriter w(pending);
