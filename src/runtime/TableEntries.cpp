@@ -529,7 +529,7 @@ void KeptEntries::KeepNone(int position, uint8_t tag) {
 }
 
 void KeptEntries::Push(const Item& it) {
-    if (count_ % kBlock == 0) {
+    if ((count_ >> kBlockBits) == items_.size()) {
         items_.emplace_back();
         // The first block grows as needed (most lists are short).
         if (count_ > 0) items_.back().reserve(kBlock);
@@ -552,6 +552,16 @@ void KeptEntries::Clear() {
     std::vector<std::vector<Item>>().swap(items_);
     count_ = 0;
     std::vector<Field>().swap(fulls_);
+}
+
+void KeptEntries::Reset() {
+    if (items_.size() > 1) {
+        Clear();
+        return;
+    }
+    if (!items_.empty()) items_[0].clear();
+    count_ = 0;
+    fulls_.clear();
 }
 
 void PositionMarks::Grow(size_t w) { bits_.resize(std::max(w + 1, bits_.size() * 2), 0); }

@@ -208,6 +208,8 @@ public:
     // The entry kept at k (taken out: asked once).
     Field Take(size_t k);
     void Clear();
+    // Empties the list, keeping a short list's storage for the next use.
+    void Reset();
 
 private:
     struct Item {
