@@ -220,7 +220,9 @@ void Table::Record(int i) {
 }
 
 int Table::SetWhole(Field&& field) {
-    int i = entries.Find(field.name);
+    bool numeric;
+    int32_t number = 0;
+    int i = entries.Find(field.name, numeric, number);
     if (i >= 0) {
         if (!olders_.empty()) Record(i);
         entries.SetValueAt(i, std::move(field.value));
@@ -230,7 +232,7 @@ int Table::SetWhole(Field&& field) {
         o->writtenSince_ = true;
         if (o->logging_) o->log_.KeepNone(0, Change::Added);
     }
-    entries.Append(std::move(field));
+    entries.AppendFound(std::move(field), numeric, number);
     return entries.Count() - 1;
 }
 

@@ -5,28 +5,6 @@
 
 #include "support/Errors.h"
 
-bool PlainInteger(const std::wstring& text, int32_t& value) {
-    const size_t n = text.size();
-    if (n == 0 || n > 11) return false;
-    const wchar_t* d = text.data();
-    size_t i = 0;
-    const bool negative = d[0] == L'-';
-    if (negative) i = 1;
-    if (i == n) return false;
-    // No leading zero, except "0" itself (and no "-0").
-    if (d[i] == L'0' && (n - i > 1 || negative)) return false;
-    long long v = 0;
-    for (; i < n; ++i) {
-        const uint32_t c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
-        if (c > 9) return false;
-        v = v * 10 + c;
-    }
-    if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 namespace {
 size_t MixNumber(int32_t k) {
     uint64_t x = static_cast<uint32_t>(k);
@@ -128,10 +106,16 @@ int32_t EntryStore::KeyNumberAt(int i) const {
 }
 
 EntryStore::Entry EntryStore::Make(Field&& field) {
+    int32_t k = 0;
+    const bool numeric = PlainInteger(field.name, k);
+    return Make(std::move(field), numeric, k);
+}
+
+EntryStore::Entry EntryStore::Make(Field&& field, bool numeric, int32_t k) {
     Entry e{};
-    int32_t k, v;
+    int32_t v;
     e.kind = static_cast<uint8_t>(field.value.kind);
-    if (field.source.empty() && PlainInteger(field.name, k) && PlainInteger(field.value.text, v)) {
+    if (numeric && field.source.empty() && PlainInteger(field.value.text, v)) {
         e.key = k;
         e.value = v;
         e.row = field.value.row;
@@ -139,7 +123,7 @@ EntryStore::Entry EntryStore::Make(Field&& field) {
         e.full = 0;
         return e;
     }
-    KeepHash(e, HashOf(field.name));
+    KeepHash(e, numeric ? MixNumber(k) : std::hash<std::wstring>()(field.name));
     e.value = Keep(std::move(field));
     e.full = 1;
     return e;
@@ -187,12 +171,6 @@ std::vector<Field> EntryStore::ToVector() const {
     return out;
 }
 
-size_t EntryStore::HashOf(const std::wstring& name) {
-    int32_t k;
-    if (PlainInteger(name, k)) return MixNumber(k);
-    return std::hash<std::wstring>()(name);
-}
-
 size_t EntryStore::HashAt(size_t place) const {
     const Entry& e = Ent(place);
     if (!e.full) return MixNumber(e.key);
@@ -216,7 +194,12 @@ bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, i
 
 int EntryStore::Find(const std::wstring& name) const {
     int32_t number = 0;
-    const bool numeric = PlainInteger(name, number);
+    bool numeric;
+    return Find(name, numeric, number);
+}
+
+int EntryStore::Find(const std::wstring& name, bool& numeric, int32_t& number) const {
+    numeric = PlainInteger(name, number);
     if (numeric && dead_ == 0 && count_ > 0) {
         // Integer keys stored in order from the first one (an array filled
         // by a loop): the entry the key's distance from the first key points
@@ -320,6 +303,10 @@ void EntryStore::PushEntry(const Entry& e) {
 }
 
 void EntryStore::Append(Field field) { PushEntry(Make(std::move(field))); }
+
+void EntryStore::AppendFound(Field&& field, bool numeric, int32_t number) {
+    PushEntry(Make(std::move(field), numeric, number));
+}
 
 int EntryStore::Set(const Field& field) {
     const int i = Find(field.name);

@@ -16,6 +16,29 @@
 
 #include "runtime/Field.h"
 
+// The decimal integer a text is written as, when it is exactly its "%i"
+// form (no sign but a minus, no leading zero, within 32 bits).
+inline bool PlainInteger(const std::wstring& text, int32_t& value) {
+    const size_t n = text.size();
+    if (n - 1 >= 11) return false;  // empty, or longer than any 32-bit integer
+    const wchar_t* d = text.data();
+    const bool negative = d[0] == L'-';
+    size_t i = negative ? 1 : 0;
+    if (i == n) return false;
+    uint32_t c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
+    // No leading zero, except "0" itself (and no "-0").
+    if (c > 9 || (c == 0 && (n - i > 1 || negative))) return false;
+    uint64_t v = c;
+    for (++i; i < n; ++i) {
+        c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
+        if (c > 9) return false;
+        v = v * 10 + c;
+    }
+    if (v > (negative ? uint64_t{2147483648u} : uint64_t{2147483647u})) return false;
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+    return true;
+}
+
 // The entries themselves (copied deeply); EntryArray shares them.
 class EntryStore {
 public:
@@ -77,6 +100,9 @@ public:
 
     // Index of the entry with exactly this key, or -1.
     int Find(const std::wstring& name) const;
+    // The same, telling whether the key is a plain integer (and which), for
+    // an append that follows.
+    int Find(const std::wstring& name, bool& numeric, int32_t& number) const;
     // As FieldArray::Set: kind and text of an existing entry (row, aux and
     // source kept; a FUNCTION's aux travels), or appended.
     int Set(const Field& field);
@@ -88,6 +114,8 @@ public:
     // The whole entry at i replaced (name and source included).
     void Put(int i, Field field);
     void Append(Field field);
+    // The same for a key Find has just read (numeric, number).
+    void AppendFound(Field&& field, bool numeric, int32_t number);
     // Removes the entry at i; a bad index is reported and changes nothing.
     void RemoveAt(int i);
     void Truncate(int n);
@@ -126,10 +154,10 @@ private:
     void CloseGaps();
     // The entry made from a field (its Field kept in full_ when it is not compact).
     Entry Make(Field&& field);
+    Entry Make(Field&& field, bool numeric, int32_t number);
     int32_t Keep(Field&& field);
     void Release(Entry& e);
     void PushEntry(const Entry& e);
-    static size_t HashOf(const std::wstring& name);
     size_t HashAt(size_t place) const;
     static void KeepHash(Entry& e, size_t hash);
     bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
@@ -173,12 +201,20 @@ public:
     EntryStore::Range Items() const { return Get().Items(); }
     std::vector<Field> ToVector() const { return Get().ToVector(); }
     int Find(const std::wstring& name) const { return p_ ? p_->Find(name) : -1; }
+    int Find(const std::wstring& name, bool& numeric, int32_t& number) const {
+        if (p_) return p_->Find(name, numeric, number);
+        numeric = PlainInteger(name, number);
+        return -1;
+    }
     int Set(const Field& field) { return Mut().Set(field); }
     int SetWhole(Field&& field) { return Mut().SetWhole(std::move(field)); }
     int SetWhole(const Field& field) { return Mut().SetWhole(Field(field)); }
     void SetValueAt(int i, Token&& value) { Mut().SetValueAt(i, std::move(value)); }
     void Put(int i, Field field) { Mut().Put(i, std::move(field)); }
     void Append(Field field) { Mut().Append(std::move(field)); }
+    void AppendFound(Field&& field, bool numeric, int32_t number) {
+        Mut().AppendFound(std::move(field), numeric, number);
+    }
     void RemoveAt(int i) { Mut().RemoveAt(i); }
     void Truncate(int n) {
         if (n < Count()) Mut().Truncate(n);
@@ -255,6 +291,3 @@ private:
     std::vector<uint64_t> bits_;
 };
 
-// The decimal integer a text is written as, when it is exactly its "%i"
-// form (no sign but a minus, no leading zero, within 32 bits).
-bool PlainInteger(const std::wstring& text, int32_t& value);

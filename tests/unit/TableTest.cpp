@@ -676,6 +676,41 @@ TEST(EntryArrayTest, EntriesReadBackExactly) {
     EXPECT_EQ(a.KeyNumberAt(a.Find(L"13")), 13);
 }
 
+// Only a text written exactly as "%i" of a 32-bit integer reads as one.
+TEST(EntryArrayTest, PlainIntegerTexts) {
+    struct Case {
+        const wchar_t* text;
+        bool plain;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {L"0", true, 0},
+        {L"7", true, 7},
+        {L"-7", true, -7},
+        {L"2147483647", true, INT32_MAX},
+        {L"-2147483648", true, INT32_MIN},
+        {L"2147483648", false, 0},
+        {L"-2147483649", false, 0},
+        {L"99999999999", false, 0},
+        {L"-0", false, 0},
+        {L"00", false, 0},
+        {L"01", false, 0},
+        {L"+1", false, 0},
+        {L" 1", false, 0},
+        {L"1 ", false, 0},
+        {L"-", false, 0},
+        {L"", false, 0},
+        {L"1a", false, 0},
+        {L"\uff11", false, 0},
+        {L"12/", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 12345;
+        EXPECT_EQ(PlainInteger(c.text, v), c.plain) << c.text;
+        if (c.plain) EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
 // Many entries: found by the index, in insertion order, after removals too.
 // Removals leave gaps that positions step over: every position, key and
 // write stays right through the gaps and after they are closed up.
