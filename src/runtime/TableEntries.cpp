@@ -100,6 +100,18 @@ Token EntryStore::ValueAt(int i) const {
     return v;
 }
 
+void EntryStore::ValueInto(int i, Token& out) const {
+    const Entry& e = Slot(i);
+    if (e.full) {
+        out = Full(e.value).value;
+        return;
+    }
+    out.kind = e.kind;
+    out.row = e.row;
+    out.aux = e.aux;
+    IntTextInto(e.value, out.text);
+}
+
 int32_t EntryStore::KeyNumberAt(int i) const {
     const Entry& e = Slot(i);
     return e.full ? TextToInt(Full(e.value).name) : e.key;

@@ -56,6 +56,9 @@ public:
     // Its parts, without building the rest.
     std::wstring NameAt(int i) const;
     Token ValueAt(int i) const;
+    // The value at i written over out, whose text keeps its storage (a read
+    // into the same token again and again allocates nothing).
+    void ValueInto(int i, Token& out) const;
     // A whole entry's kind is its Field's (written in place through At).
     int KindAt(int i) const {
         const Entry& e = Slot(i);
@@ -194,6 +197,7 @@ public:
     Field operator[](int i) const { return p_->operator[](i); }
     std::wstring NameAt(int i) const { return p_->NameAt(i); }
     Token ValueAt(int i) const { return p_->ValueAt(i); }
+    void ValueInto(int i, Token& out) const { p_->ValueInto(i, out); }
     int KindAt(int i) const { return p_->KindAt(i); }
     bool IntegerValueAt(int i, int32_t& value) const { return p_->IntegerValueAt(i, value); }
     int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
