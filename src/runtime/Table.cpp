@@ -171,9 +171,8 @@ long long Table::MaxKey() const {
     return maxKey;
 }
 
-void Table::NoteKeyAdded(const std::wstring& key) const {
+void Table::NoteKeyReadingAdded(int32_t v) const {
     if (!readings_ && !maxKeyValid) return;
-    const int32_t v = TextToInt(key);
     if (readings_ && v > 0) {
         auto& added = readings_->added;
         added.push_back(v);

@@ -113,7 +113,9 @@ struct Table {
     ~Table();
 
     long long MaxKey() const;
-    void NoteKeyAdded(const std::wstring& key) const;
+    void NoteKeyAdded(const std::wstring& key) const { NoteKeyReadingAdded(TextToInt(key)); }
+    // The same with the key's integer reading (TextToInt) already known.
+    void NoteKeyReadingAdded(int32_t v) const;
     // Whether NoteKeyAdded has anything to keep (so a caller can skip
     // forming the key's text).
     bool TracksAddedKeys() const { return readings_ || maxKeyValid; }

@@ -501,40 +501,43 @@ EntryStore& EntryArray::Mut() {
 }
 
 void KeptEntries::Keep(const EntryArray& from, int i, int position, uint8_t tag) {
-    const EntryStore::Entry& e = from.Get().Slot(i);
-    Item it{};
+    // Entry i exists: from holds a store.
+    const EntryStore& store = *from.p_;
+    const EntryStore::Entry& e = store.Slot(i);
+    Item& it = Push();
     it.position = position;
     it.tag = tag;
     if (e.full) {
         it.full = 1;
         it.value = static_cast<int32_t>(fulls_.size());
-        fulls_.push_back(from.Get().Full(e.value));
+        fulls_.push_back(store.Full(e.value));
     } else {
+        it.full = 0;
         it.key = e.key;
         it.value = e.value;
         it.row = e.row;
         it.aux = e.aux;
         it.kind = e.kind;
     }
-    Push(it);
 }
 
 void KeptEntries::KeepNone(int position, uint8_t tag) {
-    Item it{};
+    Item& it = Push();
+    it = Item{};
     it.position = position;
     it.tag = tag;
     it.full = 2;
-    Push(it);
 }
 
-void KeptEntries::Push(const Item& it) {
+KeptEntries::Item& KeptEntries::Push() {
     if ((count_ >> kBlockBits) == items_.size()) {
         items_.emplace_back();
         // The first block grows as needed (most lists are short).
         if (count_ > 0) items_.back().reserve(kBlock);
     }
-    items_.back().push_back(it);
+    items_.back().emplace_back();
     ++count_;
+    return items_.back().back();
 }
 
 Field KeptEntries::Take(size_t k) {

@@ -266,7 +266,8 @@ private:
     static constexpr size_t kBlockBits = 12;
     static constexpr size_t kBlock = size_t{1} << kBlockBits;
     const Item& At(size_t k) const { return items_[k >> kBlockBits][k & (kBlock - 1)]; }
-    void Push(const Item& it);
+    // A new item at the end (its fields the caller's to set).
+    Item& Push();
     std::vector<std::vector<Item>> items_;
     size_t count_ = 0;
     std::vector<Field> fulls_;
