@@ -21,6 +21,8 @@ EntryStore::EntryStore(const EntryStore& o)
       freeFull_(o.freeFull_),
       index_(o.index_),
       dead_(o.dead_),
+      dense_(o.dense_),
+      denseBase_(o.denseBase_),
       gaps_(o.gaps_),
       live_(o.live_) {}
 
@@ -32,10 +34,13 @@ EntryStore::EntryStore(EntryStore&& o) noexcept
       freeFull_(std::move(o.freeFull_)),
       index_(std::move(o.index_)),
       dead_(o.dead_),
+      dense_(o.dense_),
+      denseBase_(o.denseBase_),
       gaps_(std::move(o.gaps_)),
       live_(std::move(o.live_)) {
     o.count_ = 0;
     o.dead_ = 0;
+    o.dense_ = 0;
     o.gaps_.clear();
     o.live_.clear();
     o.fullCount_ = 0;
@@ -62,10 +67,13 @@ EntryStore& EntryStore::operator=(EntryStore&& o) noexcept {
         freeFull_ = std::move(o.freeFull_);
         index_ = std::move(o.index_);
         dead_ = o.dead_;
+        dense_ = o.dense_;
+        denseBase_ = o.denseBase_;
         gaps_ = std::move(o.gaps_);
         live_ = std::move(o.live_);
         o.count_ = 0;
         o.dead_ = 0;
+        o.dense_ = 0;
         o.gaps_.clear();
         o.live_.clear();
         o.fullCount_ = 0;
@@ -166,6 +174,7 @@ void EntryStore::Release(Entry& e) {
 Field& EntryStore::At(int i) {
     Entry& e = Slot(i);
     if (!e.full) {
+        CutRun(Place(i));
         // Kept whole from now on: the caller writes through the reference.
         const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
@@ -212,22 +221,18 @@ int EntryStore::Find(const std::wstring& name) const {
 
 int EntryStore::Find(const std::wstring& name, bool& numeric, int32_t& number) const {
     numeric = PlainInteger(name, number);
-    if (numeric && dead_ == 0 && count_ > 0) {
-        // Integer keys stored in order from the first one (an array filled
-        // by a loop): the entry the key's distance from the first key points
-        // at is the one, when it bears the key (keys are unique), without
-        // the key index.
-        const Entry& first = Ent(0);
-        if (!first.full) {
-            const long long offset = static_cast<long long>(number) - first.key;
-            if (offset >= 0 && offset < static_cast<long long>(count_)) {
-                const Entry& e = Ent(static_cast<size_t>(offset));
-                if (!e.full && e.key == number) return static_cast<int>(offset);
-            }
+    if (numeric && dense_ > 0) {
+        // In the run of integer keys from the first entry on, the key's
+        // distance from the first key is its place; a gap there leaves the
+        // places past the run to search (the key may have come back there).
+        const long long offset = static_cast<long long>(number) - denseBase_;
+        if (offset >= 0 && offset < static_cast<long long>(dense_)) {
+            const Entry& e = Ent(static_cast<size_t>(offset));
+            if (!e.full && e.key == number) return Position(static_cast<size_t>(offset));
         }
     }
     if (index_.empty()) {
-        for (size_t k = 0; k < count_; ++k)
+        for (size_t k = dense_; k < count_; ++k)
             if (SameKey(k, name, numeric, number)) return Position(k);
         return -1;
     }
@@ -278,14 +283,15 @@ void EntryStore::IndexRemove(size_t place) {
 }
 
 void EntryStore::Rehash(size_t slots) {
-    if (count_ <= kIndexFrom) {
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) {
         std::vector<uint64_t>().swap(index_);
         return;
     }
     size_t n = 32;
-    while (n < slots || n < count_ * 2) n *= 2;
+    while (n < slots || n < indexed * 2) n *= 2;
     index_.assign(n, 0);
-    for (size_t k = 0; k < count_; ++k)
+    for (size_t k = dense_; k < count_; ++k)
         if (Ent(k).full != kGap) IndexAdd(HashAt(k), k);
 }
 
@@ -308,10 +314,46 @@ void EntryStore::PushEntry(const Entry& e) {
             AddLive(c, 1);
         }
     }
-    if (count_ <= kIndexFrom) return;
+    if (dense_ + 1 == count_ && !e.full &&
+        (dense_ == 0 || static_cast<long long>(e.key) == static_cast<long long>(denseBase_) + static_cast<long long>(dense_))) {
+        // The run of integer keys goes on (it needs no index).
+        if (dense_ == 0) denseBase_ = e.key;
+        ++dense_;
+        return;
+    }
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) return;
     // At most half the slots in use (gaps count).
-    if (index_.empty() || count_ * 2 > index_.size()) Rehash(index_.size() * 2);
+    if (index_.empty() || indexed * 2 > index_.size()) Rehash(index_.size() * 2);
     else IndexAdd(HashAt(count_ - 1), count_ - 1);
+}
+
+void EntryStore::CutRun(size_t place) {
+    if (place >= dense_) return;
+    const size_t to = dense_;
+    dense_ = place;
+    // The places leaving the run enter the index (one by one: a run cut
+    // again and again from its end costs each place once).
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) return;
+    if (index_.empty() || indexed * 2 > index_.size()) {
+        Rehash(index_.size() * 2);
+        return;
+    }
+    for (size_t k = place; k < to; ++k)
+        if (Ent(k).full != kGap) IndexAdd(HashAt(k), k);
+}
+
+void EntryStore::FindRun() {
+    dense_ = 0;
+    if (count_ == 0 || Ent(0).full) return;
+    denseBase_ = Ent(0).key;
+    size_t k = 1;
+    for (; k < count_; ++k) {
+        const Entry& e = Ent(k);
+        if (e.full || static_cast<long long>(e.key) != static_cast<long long>(denseBase_) + static_cast<long long>(k)) break;
+    }
+    dense_ = k;
 }
 
 void EntryStore::Append(Field field) { PushEntry(Make(std::move(field))); }
@@ -365,6 +407,7 @@ void EntryStore::SetValueAt(int i, Token&& value) {
 }
 
 void EntryStore::Put(int i, Field field) {
+    CutRun(Place(i));
     const bool renamed = !index_.empty() && NameAt(i) != field.name;
     Entry& e = Slot(i);
     Release(e);
@@ -378,7 +421,7 @@ void EntryStore::RemoveAt(int i) {
         return;
     }
     const size_t k = Place(i);
-    IndexRemove(k);
+    if (k >= dense_) IndexRemove(k);
     Release(Ent(k));
     if (dead_ == 0) {
         // The first gap: every block is full but the last.
@@ -461,6 +504,7 @@ void EntryStore::CloseGaps() {
     dead_ = 0;
     gaps_.clear();
     live_.clear();
+    FindRun();
     Rehash(index_.size() / 2);
 }
 
@@ -474,6 +518,7 @@ void EntryStore::Truncate(int n) {
     chunks_.resize(full + (rest ? 1 : 0));
     if (rest) chunks_.back().resize(rest);
     count_ = keep;
+    if (dense_ > keep) dense_ = keep;
     Rehash(index_.size());
 }
 
@@ -481,6 +526,7 @@ void EntryStore::Clear() {
     chunks_.clear();
     count_ = 0;
     dead_ = 0;
+    dense_ = 0;
     gaps_.clear();
     live_.clear();
     full_.clear();

@@ -2,8 +2,10 @@
 // compactly. An entry whose key is a plain decimal integer and whose value
 // is a plain decimal NUMBER (or any other value whose text is one, such as
 // a TABLE's identifier) takes 20 bytes and no allocation; any other entry
-// keeps a whole Field beside. Beyond a few entries an open-addressed index
-// of positions (each with a tag of its key's hash) finds a key without a scan.
+// keeps a whole Field beside. Integer keys that follow each other from the
+// first entry on (an array filled by a loop) are found by their distance
+// from the first key; beyond a few other entries an open-addressed index of
+// positions (each with a tag of its key's hash) finds a key without a scan.
 // A removed entry leaves a gap that positions step over (kept in order with
 // a count of live entries per block), and the gaps are closed up once they
 // are half of the entries: removing costs O(1) on average.
@@ -168,6 +170,10 @@ private:
     // Takes the slot of the entry at place out of the index (before the entry goes).
     void IndexRemove(size_t place);
     void Rehash(size_t slots);
+    // The run ends before place (its places enter the index).
+    void CutRun(size_t place);
+    // The run measured again (after the places moved).
+    void FindRun();
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
     size_t count_ = 0;                        // places, gaps included
@@ -183,6 +189,12 @@ private:
     std::vector<uint64_t> index_;
     // Gaps left by removed entries (kept only while there are some).
     size_t dead_ = 0;
+    // The run: the first dense_ places hold compact entries (or gaps) whose
+    // keys are denseBase_, denseBase_ + 1, ... in order (an array filled by
+    // a loop). A key there is found by its distance from denseBase_, and
+    // those places stay out of the index.
+    size_t dense_ = 0;
+    int32_t denseBase_ = 0;
     std::vector<std::array<uint64_t, kChunk / 64>> gaps_;  // per block, a bit per gap
     std::vector<int32_t> live_;                             // Fenwick tree of live entries per block
 };
