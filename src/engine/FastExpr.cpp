@@ -723,7 +723,7 @@ bool ReadTable(const Decoded& d, const Item& it, bool asToken, bool& number, int
             return true;
         }
         number = false;
-        spare = entries.ValueAt(i);
+        entries.ValueInto(i, spare);
         return true;
     }
     return false;

@@ -321,9 +321,25 @@ Cow<TableArray> RebuiltTopLevelTables() {
     return Cow<TableArray>(std::move(saved));
 }
 
+// The log emptied for a new save. A table object the log alone holds, of a
+// table written since the last save, is kept as the new save's old version
+// of the table at its place (nothing written since), so that a loop writing
+// a table once per pass does not split it at every pass (the log stays as
+// long as the tables written between two saves).
 void ClearTableLog() {
-    for (auto& u : lazy.tableUndo) lazy.tableLogged[static_cast<size_t>(u.first)] = 0;
-    lazy.tableUndo.clear();
+    const TableArray& live = lazy.scope->tables.get();
+    size_t kept = 0;
+    for (auto& u : lazy.tableUndo) {
+        const size_t at = static_cast<size_t>(u.first);
+        if (u.first < live.Count() && u.second.use_count() == 1 && u.second->WrittenSinceTaken() &&
+            u.second->RestartAsOldVersionOf(live.Share(u.first))) {
+            if (&u != &lazy.tableUndo[kept]) lazy.tableUndo[kept] = std::move(u);
+            ++kept;
+            continue;
+        }
+        lazy.tableLogged[at] = 0;
+    }
+    lazy.tableUndo.resize(kept);
 }
 
 // Nothing pending any more (the live scope goes, or the entry is replaced).

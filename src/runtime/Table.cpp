@@ -171,9 +171,8 @@ long long Table::MaxKey() const {
     return maxKey;
 }
 
-void Table::NoteKeyAdded(const std::wstring& key) const {
+void Table::NoteKeyReadingAdded(int32_t v) const {
     if (!readings_ && !maxKeyValid) return;
-    const int32_t v = TextToInt(key);
     if (readings_ && v > 0) {
         auto& added = readings_->added;
         added.push_back(v);
@@ -208,6 +207,7 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 // its present value (entries added after a version was taken need nothing).
 void Table::Record(int i) {
     for (Table* o : olders_) {
+        o->writtenSince_ = true;
         if (o->logging_) {
             if (o->recorded_.Mark(i)) o->log_.Keep(entries, i, i, Change::Set);
             continue;
@@ -219,15 +219,19 @@ void Table::Record(int i) {
 }
 
 int Table::SetWhole(Field&& field) {
-    int i = entries.Find(field.name);
+    bool numeric;
+    int32_t number = 0;
+    int i = entries.Find(field.name, numeric, number);
     if (i >= 0) {
         if (!olders_.empty()) Record(i);
         entries.SetValueAt(i, std::move(field.value));
         return i;
     }
-    for (Table* o : olders_)
+    for (Table* o : olders_) {
+        o->writtenSince_ = true;
         if (o->logging_) o->log_.KeepNone(0, Change::Added);
-    entries.Append(std::move(field));
+    }
+    entries.AppendFound(std::move(field), numeric, number);
     return entries.Count() - 1;
 }
 
@@ -242,6 +246,7 @@ void Table::RemoveEntryAt(int i) {
         return;
     }
     for (Table* o : olders_) {
+        o->writtenSince_ = true;
         // Positions after i move: what was recorded by position is complete.
         if (!o->logging_) {
             for (size_t k = 0; k < o->undo_.Size(); ++k) o->recorded_.Unmark(o->undo_.PositionAt(k));
@@ -326,11 +331,45 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.log_.Clear();
     old.logSinceRemoval_ = 0;
     old.logging_ = false;
+    old.writtenSince_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
     old.expected_ = std::make_shared<EntryArray>(live->entries);
 #endif
     live->olders_.push_back(&old);
     holder = std::move(live);
+}
+
+bool Table::RestartAsOldVersionOf(const std::shared_ptr<Table>& live) {
+    if (live.get() == this || live->IsLazy() || copyOf_ || !olders_.empty()) return false;
+    if (newer_ != live) {
+        if (newer_) {
+            auto& o = newer_->olders_;
+            o.erase(std::remove(o.begin(), o.end(), this), o.end());
+        }
+        newer_ = live;
+        live->olders_.push_back(this);
+    }
+    id = static_cast<int>(live->id);
+    entries = EntryArray();
+    maxKey = 0;
+    maxKeyValid = false;
+    DropReadings();
+    originMap_ = live->originMap_;
+    originKey_ = live->originKey_;
+    baseCount_ = static_cast<size_t>(live->entries.Count());
+    // Only the positions kept are marked: unmarked one by one (a big table
+    // written once per save costs nothing per entry here).
+    for (size_t k = 0; k < undo_.Size(); ++k) recorded_.Unmark(undo_.PositionAt(k));
+    for (size_t k = 0; k < log_.Size(); ++k) recorded_.Unmark(log_.PositionAt(k));
+    undo_.Reset();
+    log_.Reset();
+    logSinceRemoval_ = 0;
+    logging_ = false;
+    writtenSince_ = false;
+#ifdef QUENLOFT_CHECK_REMEMBERED
+    expected_ = std::make_shared<EntryArray>(live->entries);
+#endif
+    return true;
 }
 
 void TableArray::ResolveAt(int i) {

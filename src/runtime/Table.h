@@ -113,7 +113,9 @@ struct Table {
     ~Table();
 
     long long MaxKey() const;
-    void NoteKeyAdded(const std::wstring& key) const;
+    void NoteKeyAdded(const std::wstring& key) const { NoteKeyReadingAdded(TextToInt(key)); }
+    // The same with the key's integer reading (TextToInt) already known.
+    void NoteKeyReadingAdded(int32_t v) const;
     // Whether NoteKeyAdded has anything to keep (so a caller can skip
     // forming the key's text).
     bool TracksAddedKeys() const { return readings_ || maxKeyValid; }
@@ -148,6 +150,16 @@ struct Table {
     // Turns the object behind holder into an old version of a new object,
     // which takes the entries and replaces it in holder.
     static void Split(std::shared_ptr<Table>& holder);
+    // Makes this object, which no one but the caller holds, an old version
+    // of live taken now (nothing written since), as Split leaves the object
+    // it replaces: a log that keeps what a table was at each of many saves
+    // reuses one object instead of splitting the live table after every
+    // save. False (nothing changed) where live cannot have one (lazy itself)
+    // or this object has old versions of its own.
+    bool RestartAsOldVersionOf(const std::shared_ptr<Table>& live);
+    // Whether the newer table was written since this old version was taken
+    // (or last restarted).
+    bool WrittenSinceTaken() const { return writtenSince_; }
     // Holders of this object other than the old versions that depend on it.
     long Sharers(const std::shared_ptr<Table>& self) const {
         return self.use_count() - static_cast<long>(olders_.size());
@@ -179,6 +191,7 @@ private:
     int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
     size_t baseCount_ = 0;                   // entries of newer_ that existed then
+    bool writtenSince_ = false;              // newer_ written since then
     KeptEntries undo_;                       // first previous value per entry
     PositionMarks recorded_;                 // the positions kept (in undo_, or in log_ since the last removal)
     // From the first entry removed in the newer table on, its changes in

@@ -5,28 +5,6 @@
 
 #include "support/Errors.h"
 
-bool PlainInteger(const std::wstring& text, int32_t& value) {
-    const size_t n = text.size();
-    if (n == 0 || n > 11) return false;
-    const wchar_t* d = text.data();
-    size_t i = 0;
-    const bool negative = d[0] == L'-';
-    if (negative) i = 1;
-    if (i == n) return false;
-    // No leading zero, except "0" itself (and no "-0").
-    if (d[i] == L'0' && (n - i > 1 || negative)) return false;
-    long long v = 0;
-    for (; i < n; ++i) {
-        const uint32_t c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
-        if (c > 9) return false;
-        v = v * 10 + c;
-    }
-    if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 namespace {
 size_t MixNumber(int32_t k) {
     uint64_t x = static_cast<uint32_t>(k);
@@ -43,6 +21,8 @@ EntryStore::EntryStore(const EntryStore& o)
       freeFull_(o.freeFull_),
       index_(o.index_),
       dead_(o.dead_),
+      dense_(o.dense_),
+      denseBase_(o.denseBase_),
       gaps_(o.gaps_),
       live_(o.live_) {}
 
@@ -54,10 +34,13 @@ EntryStore::EntryStore(EntryStore&& o) noexcept
       freeFull_(std::move(o.freeFull_)),
       index_(std::move(o.index_)),
       dead_(o.dead_),
+      dense_(o.dense_),
+      denseBase_(o.denseBase_),
       gaps_(std::move(o.gaps_)),
       live_(std::move(o.live_)) {
     o.count_ = 0;
     o.dead_ = 0;
+    o.dense_ = 0;
     o.gaps_.clear();
     o.live_.clear();
     o.fullCount_ = 0;
@@ -84,10 +67,13 @@ EntryStore& EntryStore::operator=(EntryStore&& o) noexcept {
         freeFull_ = std::move(o.freeFull_);
         index_ = std::move(o.index_);
         dead_ = o.dead_;
+        dense_ = o.dense_;
+        denseBase_ = o.denseBase_;
         gaps_ = std::move(o.gaps_);
         live_ = std::move(o.live_);
         o.count_ = 0;
         o.dead_ = 0;
+        o.dense_ = 0;
         o.gaps_.clear();
         o.live_.clear();
         o.fullCount_ = 0;
@@ -122,16 +108,34 @@ Token EntryStore::ValueAt(int i) const {
     return v;
 }
 
+void EntryStore::ValueInto(int i, Token& out) const {
+    const Entry& e = Slot(i);
+    if (e.full) {
+        out = Full(e.value).value;
+        return;
+    }
+    out.kind = e.kind;
+    out.row = e.row;
+    out.aux = e.aux;
+    IntTextInto(e.value, out.text);
+}
+
 int32_t EntryStore::KeyNumberAt(int i) const {
     const Entry& e = Slot(i);
     return e.full ? TextToInt(Full(e.value).name) : e.key;
 }
 
 EntryStore::Entry EntryStore::Make(Field&& field) {
+    int32_t k = 0;
+    const bool numeric = PlainInteger(field.name, k);
+    return Make(std::move(field), numeric, k);
+}
+
+EntryStore::Entry EntryStore::Make(Field&& field, bool numeric, int32_t k) {
     Entry e{};
-    int32_t k, v;
+    int32_t v;
     e.kind = static_cast<uint8_t>(field.value.kind);
-    if (field.source.empty() && PlainInteger(field.name, k) && PlainInteger(field.value.text, v)) {
+    if (numeric && field.source.empty() && PlainInteger(field.value.text, v)) {
         e.key = k;
         e.value = v;
         e.row = field.value.row;
@@ -139,7 +143,7 @@ EntryStore::Entry EntryStore::Make(Field&& field) {
         e.full = 0;
         return e;
     }
-    KeepHash(e, HashOf(field.name));
+    KeepHash(e, numeric ? MixNumber(k) : std::hash<std::wstring>()(field.name));
     e.value = Keep(std::move(field));
     e.full = 1;
     return e;
@@ -170,6 +174,7 @@ void EntryStore::Release(Entry& e) {
 Field& EntryStore::At(int i) {
     Entry& e = Slot(i);
     if (!e.full) {
+        CutRun(Place(i));
         // Kept whole from now on: the caller writes through the reference.
         const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
@@ -185,12 +190,6 @@ std::vector<Field> EntryStore::ToVector() const {
     out.reserve(count_);
     for (int i = 0; i < Count(); ++i) out.push_back((*this)[i]);
     return out;
-}
-
-size_t EntryStore::HashOf(const std::wstring& name) {
-    int32_t k;
-    if (PlainInteger(name, k)) return MixNumber(k);
-    return std::hash<std::wstring>()(name);
 }
 
 size_t EntryStore::HashAt(size_t place) const {
@@ -216,23 +215,24 @@ bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, i
 
 int EntryStore::Find(const std::wstring& name) const {
     int32_t number = 0;
-    const bool numeric = PlainInteger(name, number);
-    if (numeric && dead_ == 0 && count_ > 0) {
-        // Integer keys stored in order from the first one (an array filled
-        // by a loop): the entry the key's distance from the first key points
-        // at is the one, when it bears the key (keys are unique), without
-        // the key index.
-        const Entry& first = Ent(0);
-        if (!first.full) {
-            const long long offset = static_cast<long long>(number) - first.key;
-            if (offset >= 0 && offset < static_cast<long long>(count_)) {
-                const Entry& e = Ent(static_cast<size_t>(offset));
-                if (!e.full && e.key == number) return static_cast<int>(offset);
-            }
+    bool numeric;
+    return Find(name, numeric, number);
+}
+
+int EntryStore::Find(const std::wstring& name, bool& numeric, int32_t& number) const {
+    numeric = PlainInteger(name, number);
+    if (numeric && dense_ > 0) {
+        // In the run of integer keys from the first entry on, the key's
+        // distance from the first key is its place; a gap there leaves the
+        // places past the run to search (the key may have come back there).
+        const long long offset = static_cast<long long>(number) - denseBase_;
+        if (offset >= 0 && offset < static_cast<long long>(dense_)) {
+            const Entry& e = Ent(static_cast<size_t>(offset));
+            if (!e.full && e.key == number) return Position(static_cast<size_t>(offset));
         }
     }
     if (index_.empty()) {
-        for (size_t k = 0; k < count_; ++k)
+        for (size_t k = dense_; k < count_; ++k)
             if (SameKey(k, name, numeric, number)) return Position(k);
         return -1;
     }
@@ -283,14 +283,15 @@ void EntryStore::IndexRemove(size_t place) {
 }
 
 void EntryStore::Rehash(size_t slots) {
-    if (count_ <= kIndexFrom) {
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) {
         std::vector<uint64_t>().swap(index_);
         return;
     }
     size_t n = 32;
-    while (n < slots || n < count_ * 2) n *= 2;
+    while (n < slots || n < indexed * 2) n *= 2;
     index_.assign(n, 0);
-    for (size_t k = 0; k < count_; ++k)
+    for (size_t k = dense_; k < count_; ++k)
         if (Ent(k).full != kGap) IndexAdd(HashAt(k), k);
 }
 
@@ -313,13 +314,53 @@ void EntryStore::PushEntry(const Entry& e) {
             AddLive(c, 1);
         }
     }
-    if (count_ <= kIndexFrom) return;
+    if (dense_ + 1 == count_ && !e.full &&
+        (dense_ == 0 || static_cast<long long>(e.key) == static_cast<long long>(denseBase_) + static_cast<long long>(dense_))) {
+        // The run of integer keys goes on (it needs no index).
+        if (dense_ == 0) denseBase_ = e.key;
+        ++dense_;
+        return;
+    }
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) return;
     // At most half the slots in use (gaps count).
-    if (index_.empty() || count_ * 2 > index_.size()) Rehash(index_.size() * 2);
+    if (index_.empty() || indexed * 2 > index_.size()) Rehash(index_.size() * 2);
     else IndexAdd(HashAt(count_ - 1), count_ - 1);
 }
 
+void EntryStore::CutRun(size_t place) {
+    if (place >= dense_) return;
+    const size_t to = dense_;
+    dense_ = place;
+    // The places leaving the run enter the index (one by one: a run cut
+    // again and again from its end costs each place once).
+    const size_t indexed = count_ - dense_;
+    if (indexed <= kIndexFrom) return;
+    if (index_.empty() || indexed * 2 > index_.size()) {
+        Rehash(index_.size() * 2);
+        return;
+    }
+    for (size_t k = place; k < to; ++k)
+        if (Ent(k).full != kGap) IndexAdd(HashAt(k), k);
+}
+
+void EntryStore::FindRun() {
+    dense_ = 0;
+    if (count_ == 0 || Ent(0).full) return;
+    denseBase_ = Ent(0).key;
+    size_t k = 1;
+    for (; k < count_; ++k) {
+        const Entry& e = Ent(k);
+        if (e.full || static_cast<long long>(e.key) != static_cast<long long>(denseBase_) + static_cast<long long>(k)) break;
+    }
+    dense_ = k;
+}
+
 void EntryStore::Append(Field field) { PushEntry(Make(std::move(field))); }
+
+void EntryStore::AppendFound(Field&& field, bool numeric, int32_t number) {
+    PushEntry(Make(std::move(field), numeric, number));
+}
 
 int EntryStore::Set(const Field& field) {
     const int i = Find(field.name);
@@ -366,6 +407,7 @@ void EntryStore::SetValueAt(int i, Token&& value) {
 }
 
 void EntryStore::Put(int i, Field field) {
+    CutRun(Place(i));
     const bool renamed = !index_.empty() && NameAt(i) != field.name;
     Entry& e = Slot(i);
     Release(e);
@@ -379,7 +421,7 @@ void EntryStore::RemoveAt(int i) {
         return;
     }
     const size_t k = Place(i);
-    IndexRemove(k);
+    if (k >= dense_) IndexRemove(k);
     Release(Ent(k));
     if (dead_ == 0) {
         // The first gap: every block is full but the last.
@@ -462,6 +504,7 @@ void EntryStore::CloseGaps() {
     dead_ = 0;
     gaps_.clear();
     live_.clear();
+    FindRun();
     Rehash(index_.size() / 2);
 }
 
@@ -475,6 +518,7 @@ void EntryStore::Truncate(int n) {
     chunks_.resize(full + (rest ? 1 : 0));
     if (rest) chunks_.back().resize(rest);
     count_ = keep;
+    if (dense_ > keep) dense_ = keep;
     Rehash(index_.size());
 }
 
@@ -482,6 +526,7 @@ void EntryStore::Clear() {
     chunks_.clear();
     count_ = 0;
     dead_ = 0;
+    dense_ = 0;
     gaps_.clear();
     live_.clear();
     full_.clear();
@@ -502,40 +547,43 @@ EntryStore& EntryArray::Mut() {
 }
 
 void KeptEntries::Keep(const EntryArray& from, int i, int position, uint8_t tag) {
-    const EntryStore::Entry& e = from.Get().Slot(i);
-    Item it{};
+    // Entry i exists: from holds a store.
+    const EntryStore& store = *from.p_;
+    const EntryStore::Entry& e = store.Slot(i);
+    Item& it = Push();
     it.position = position;
     it.tag = tag;
     if (e.full) {
         it.full = 1;
         it.value = static_cast<int32_t>(fulls_.size());
-        fulls_.push_back(from.Get().Full(e.value));
+        fulls_.push_back(store.Full(e.value));
     } else {
+        it.full = 0;
         it.key = e.key;
         it.value = e.value;
         it.row = e.row;
         it.aux = e.aux;
         it.kind = e.kind;
     }
-    Push(it);
 }
 
 void KeptEntries::KeepNone(int position, uint8_t tag) {
-    Item it{};
+    Item& it = Push();
+    it = Item{};
     it.position = position;
     it.tag = tag;
     it.full = 2;
-    Push(it);
 }
 
-void KeptEntries::Push(const Item& it) {
-    if (count_ % kBlock == 0) {
+KeptEntries::Item& KeptEntries::Push() {
+    if ((count_ >> kBlockBits) == items_.size()) {
         items_.emplace_back();
         // The first block grows as needed (most lists are short).
         if (count_ > 0) items_.back().reserve(kBlock);
     }
-    items_.back().push_back(it);
+    items_.back().emplace_back();
     ++count_;
+    return items_.back().back();
 }
 
 Field KeptEntries::Take(size_t k) {
@@ -552,6 +600,16 @@ void KeptEntries::Clear() {
     std::vector<std::vector<Item>>().swap(items_);
     count_ = 0;
     std::vector<Field>().swap(fulls_);
+}
+
+void KeptEntries::Reset() {
+    if (items_.size() > 1) {
+        Clear();
+        return;
+    }
+    if (!items_.empty()) items_[0].clear();
+    count_ = 0;
+    fulls_.clear();
 }
 
 void PositionMarks::Grow(size_t w) { bits_.resize(std::max(w + 1, bits_.size() * 2), 0); }

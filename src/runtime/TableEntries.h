@@ -2,8 +2,10 @@
 // compactly. An entry whose key is a plain decimal integer and whose value
 // is a plain decimal NUMBER (or any other value whose text is one, such as
 // a TABLE's identifier) takes 20 bytes and no allocation; any other entry
-// keeps a whole Field beside. Beyond a few entries an open-addressed index
-// of positions (each with a tag of its key's hash) finds a key without a scan.
+// keeps a whole Field beside. Integer keys that follow each other from the
+// first entry on (an array filled by a loop) are found by their distance
+// from the first key; beyond a few other entries an open-addressed index of
+// positions (each with a tag of its key's hash) finds a key without a scan.
 // A removed entry leaves a gap that positions step over (kept in order with
 // a count of live entries per block), and the gaps are closed up once they
 // are half of the entries: removing costs O(1) on average.
@@ -15,6 +17,29 @@
 #include <vector>
 
 #include "runtime/Field.h"
+
+// The decimal integer a text is written as, when it is exactly its "%i"
+// form (no sign but a minus, no leading zero, within 32 bits).
+inline bool PlainInteger(const std::wstring& text, int32_t& value) {
+    const size_t n = text.size();
+    if (n - 1 >= 11) return false;  // empty, or longer than any 32-bit integer
+    const wchar_t* d = text.data();
+    const bool negative = d[0] == L'-';
+    size_t i = negative ? 1 : 0;
+    if (i == n) return false;
+    uint32_t c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
+    // No leading zero, except "0" itself (and no "-0").
+    if (c > 9 || (c == 0 && (n - i > 1 || negative))) return false;
+    uint64_t v = c;
+    for (++i; i < n; ++i) {
+        c = static_cast<uint32_t>(d[i]) - static_cast<uint32_t>(L'0');
+        if (c > 9) return false;
+        v = v * 10 + c;
+    }
+    if (v > (negative ? uint64_t{2147483648u} : uint64_t{2147483647u})) return false;
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+    return true;
+}
 
 // The entries themselves (copied deeply); EntryArray shares them.
 class EntryStore {
@@ -33,6 +58,9 @@ public:
     // Its parts, without building the rest.
     std::wstring NameAt(int i) const;
     Token ValueAt(int i) const;
+    // The value at i written over out, whose text keeps its storage (a read
+    // into the same token again and again allocates nothing).
+    void ValueInto(int i, Token& out) const;
     // A whole entry's kind is its Field's (written in place through At).
     int KindAt(int i) const {
         const Entry& e = Slot(i);
@@ -77,6 +105,9 @@ public:
 
     // Index of the entry with exactly this key, or -1.
     int Find(const std::wstring& name) const;
+    // The same, telling whether the key is a plain integer (and which), for
+    // an append that follows.
+    int Find(const std::wstring& name, bool& numeric, int32_t& number) const;
     // As FieldArray::Set: kind and text of an existing entry (row, aux and
     // source kept; a FUNCTION's aux travels), or appended.
     int Set(const Field& field);
@@ -88,6 +119,8 @@ public:
     // The whole entry at i replaced (name and source included).
     void Put(int i, Field field);
     void Append(Field field);
+    // The same for a key Find has just read (numeric, number).
+    void AppendFound(Field&& field, bool numeric, int32_t number);
     // Removes the entry at i; a bad index is reported and changes nothing.
     void RemoveAt(int i);
     void Truncate(int n);
@@ -126,10 +159,10 @@ private:
     void CloseGaps();
     // The entry made from a field (its Field kept in full_ when it is not compact).
     Entry Make(Field&& field);
+    Entry Make(Field&& field, bool numeric, int32_t number);
     int32_t Keep(Field&& field);
     void Release(Entry& e);
     void PushEntry(const Entry& e);
-    static size_t HashOf(const std::wstring& name);
     size_t HashAt(size_t place) const;
     static void KeepHash(Entry& e, size_t hash);
     bool SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const;
@@ -137,6 +170,10 @@ private:
     // Takes the slot of the entry at place out of the index (before the entry goes).
     void IndexRemove(size_t place);
     void Rehash(size_t slots);
+    // The run ends before place (its places enter the index).
+    void CutRun(size_t place);
+    // The run measured again (after the places moved).
+    void FindRun();
 
     std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
     size_t count_ = 0;                        // places, gaps included
@@ -152,6 +189,12 @@ private:
     std::vector<uint64_t> index_;
     // Gaps left by removed entries (kept only while there are some).
     size_t dead_ = 0;
+    // The run: the first dense_ places hold compact entries (or gaps) whose
+    // keys are denseBase_, denseBase_ + 1, ... in order (an array filled by
+    // a loop). A key there is found by its distance from denseBase_, and
+    // those places stay out of the index.
+    size_t dense_ = 0;
+    int32_t denseBase_ = 0;
     std::vector<std::array<uint64_t, kChunk / 64>> gaps_;  // per block, a bit per gap
     std::vector<int32_t> live_;                             // Fenwick tree of live entries per block
 };
@@ -166,6 +209,7 @@ public:
     Field operator[](int i) const { return p_->operator[](i); }
     std::wstring NameAt(int i) const { return p_->NameAt(i); }
     Token ValueAt(int i) const { return p_->ValueAt(i); }
+    void ValueInto(int i, Token& out) const { p_->ValueInto(i, out); }
     int KindAt(int i) const { return p_->KindAt(i); }
     bool IntegerValueAt(int i, int32_t& value) const { return p_->IntegerValueAt(i, value); }
     int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
@@ -173,12 +217,20 @@ public:
     EntryStore::Range Items() const { return Get().Items(); }
     std::vector<Field> ToVector() const { return Get().ToVector(); }
     int Find(const std::wstring& name) const { return p_ ? p_->Find(name) : -1; }
+    int Find(const std::wstring& name, bool& numeric, int32_t& number) const {
+        if (p_) return p_->Find(name, numeric, number);
+        numeric = PlainInteger(name, number);
+        return -1;
+    }
     int Set(const Field& field) { return Mut().Set(field); }
     int SetWhole(Field&& field) { return Mut().SetWhole(std::move(field)); }
     int SetWhole(const Field& field) { return Mut().SetWhole(Field(field)); }
     void SetValueAt(int i, Token&& value) { Mut().SetValueAt(i, std::move(value)); }
     void Put(int i, Field field) { Mut().Put(i, std::move(field)); }
     void Append(Field field) { Mut().Append(std::move(field)); }
+    void AppendFound(Field&& field, bool numeric, int32_t number) {
+        Mut().AppendFound(std::move(field), numeric, number);
+    }
     void RemoveAt(int i) { Mut().RemoveAt(i); }
     void Truncate(int n) {
         if (n < Count()) Mut().Truncate(n);
@@ -208,6 +260,8 @@ public:
     // The entry kept at k (taken out: asked once).
     Field Take(size_t k);
     void Clear();
+    // Empties the list, keeping a short list's storage for the next use.
+    void Reset();
 
 private:
     struct Item {
@@ -224,7 +278,8 @@ private:
     static constexpr size_t kBlockBits = 12;
     static constexpr size_t kBlock = size_t{1} << kBlockBits;
     const Item& At(size_t k) const { return items_[k >> kBlockBits][k & (kBlock - 1)]; }
-    void Push(const Item& it);
+    // A new item at the end (its fields the caller's to set).
+    Item& Push();
     std::vector<std::vector<Item>> items_;
     size_t count_ = 0;
     std::vector<Field> fulls_;
@@ -253,6 +308,3 @@ private:
     std::vector<uint64_t> bits_;
 };
 
-// The decimal integer a text is written as, when it is exactly its "%i"
-// form (no sign but a minus, no leading zero, within 32 bits).
-bool PlainInteger(const std::wstring& text, int32_t& value);

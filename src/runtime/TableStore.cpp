@@ -259,7 +259,7 @@ void SetEntryAt(TableLoc loc, Field&& field, const std::wstring& tracePath) {
         Trace(3, 1, L"SetEntry " + tracePath + field.name + L" = " + field.value.text);
     int before = t.entries.Count();
     const int i = t.SetWhole(std::move(field));
-    if (t.entries.Count() != before && t.TracksAddedKeys()) t.NoteKeyAdded(t.entries.NameAt(i));
+    if (t.entries.Count() != before && t.TracksAddedKeys()) t.NoteKeyReadingAdded(t.entries.KeyNumberAt(i));
 }
 
 void SetEntry(int id, Field&& field, const std::wstring& tracePath) {

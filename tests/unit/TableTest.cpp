@@ -676,6 +676,41 @@ TEST(EntryArrayTest, EntriesReadBackExactly) {
     EXPECT_EQ(a.KeyNumberAt(a.Find(L"13")), 13);
 }
 
+// Only a text written exactly as "%i" of a 32-bit integer reads as one.
+TEST(EntryArrayTest, PlainIntegerTexts) {
+    struct Case {
+        const wchar_t* text;
+        bool plain;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {L"0", true, 0},
+        {L"7", true, 7},
+        {L"-7", true, -7},
+        {L"2147483647", true, INT32_MAX},
+        {L"-2147483648", true, INT32_MIN},
+        {L"2147483648", false, 0},
+        {L"-2147483649", false, 0},
+        {L"99999999999", false, 0},
+        {L"-0", false, 0},
+        {L"00", false, 0},
+        {L"01", false, 0},
+        {L"+1", false, 0},
+        {L" 1", false, 0},
+        {L"1 ", false, 0},
+        {L"-", false, 0},
+        {L"", false, 0},
+        {L"1a", false, 0},
+        {L"\uff11", false, 0},
+        {L"12/", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 12345;
+        EXPECT_EQ(PlainInteger(c.text, v), c.plain) << c.text;
+        if (c.plain) EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
 // Many entries: found by the index, in insertion order, after removals too.
 // Removals leave gaps that positions step over: every position, key and
 // write stays right through the gaps and after they are closed up.
@@ -742,6 +777,99 @@ TEST(EntryArrayTest, ManyEntriesKeepOrderAndIndex) {
 // Keys removed and added again, over and over, in a table too big for its
 // gaps to close: every key present is found at its position, every key
 // removed is not (the index keeps no slot of a removed entry).
+// An array filled in order, then changed every way an entry can change: a
+// text value written over a number (its entry kept whole from then on), a
+// key renamed in place, entries removed from the middle and the end, keys
+// added again, truncation. Every key, present or not ("1" beside "01", " 1",
+// "-0", keys past the end, below the first, negative, beyond 32 bits), is
+// found exactly where a plain list of the same entries has it.
+TEST(EntryArrayTest, ArrayChangedEveryWayAgreesWithAList) {
+    for (int variant = 0; variant < 4; ++variant) {
+        EntryArray a;
+        std::vector<Field> model;
+        const int first = variant == 1 ? -5 : variant == 2 ? 2147483000 : variant;
+        const int n = variant == 3 ? 6 : 2500;
+        for (int k = 0; k < n; ++k) {
+            const long long key = static_cast<long long>(first) + k;
+            if (key > INT32_MAX) break;
+            Field f(std::to_wstring(key), Token(Kind::NUMBER, std::to_wstring(k * 3)));
+            a.Append(f);
+            model.push_back(f);
+        }
+        auto check = [&](int step) {
+            ASSERT_EQ(a.Count(), static_cast<int>(model.size())) << variant << " " << step;
+            for (size_t k = 0; k < model.size(); ++k) {
+                ASSERT_EQ(a.Find(model[k].name), static_cast<int>(k)) << variant << " " << step << " " << k;
+                ASSERT_EQ(a.NameAt(static_cast<int>(k)), model[k].name);
+                ASSERT_EQ(a.ValueAt(static_cast<int>(k)).text, model[k].value.text);
+            }
+            auto expect = [&](const std::wstring& key) {
+                int at = -1;
+                for (size_t k = 0; k < model.size(); ++k)
+                    if (model[k].name == key) at = static_cast<int>(k);
+                ASSERT_EQ(a.Find(key), at) << variant << " " << step << " key " << key;
+            };
+            for (long long d = -3; d <= 3; ++d) {
+                expect(std::to_wstring(static_cast<long long>(first) + d));
+                expect(std::to_wstring(static_cast<long long>(first) + static_cast<long long>(model.size()) + d));
+            }
+            for (const wchar_t* key : {L"1", L"01", L" 1", L"-0", L"0", L"-1", L"2147483648", L"x", L"3000"}) expect(key);
+        };
+        check(0);
+        unsigned seed = 5u + static_cast<unsigned>(variant);
+        for (int step = 1; step <= 400 && !model.empty(); ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const int at = static_cast<int>((seed >> 8) % model.size());
+            switch ((seed >> 20) % 6) {
+                case 0: {  // a text over a number
+                    a.SetWhole(Field(model[at].name, Token(Kind::STRING, L"t")));
+                    model[at].value = Token(Kind::STRING, L"t");
+                    break;
+                }
+                case 1: {  // an integer over whatever was there
+                    a.SetWhole(Field(model[at].name, Token(Kind::NUMBER, L"77")));
+                    model[at].value = Token(Kind::NUMBER, L"77");
+                    break;
+                }
+                case 2: {  // removed
+                    a.RemoveAt(at);
+                    model.erase(model.begin() + at);
+                    break;
+                }
+                case 3: {  // a key added again at the end (or a new one)
+                    const std::wstring key = std::to_wstring(static_cast<long long>(first) + (seed >> 4) % (n + 4));
+                    bool present = false;
+                    for (const Field& f : model) present = present || f.name == key;
+                    if (present) break;
+                    Field f(key, Token(Kind::NUMBER, L"5"));
+                    a.Append(f);
+                    model.push_back(f);
+                    break;
+                }
+                case 4: {  // renamed in place
+                    const std::wstring key = L"r" + std::to_wstring(step);
+                    Field f(key, Token(Kind::NUMBER, L"9"));
+                    a.Put(at, f);
+                    model[at] = f;
+                    break;
+                }
+                default: {  // written through At
+                    a.At(at).value.text = L"w";
+                    model[at].value.text = L"w";
+                    break;
+                }
+            }
+            if (step % 50 == 0) check(step);
+            if (step == 200) {
+                a.Truncate(static_cast<int>(model.size() / 2));
+                model.resize(model.size() / 2);
+                check(step);
+            }
+        }
+        check(-1);
+    }
+}
+
 TEST(EntryArrayTest, KeysRemovedAndAddedAgain) {
     EntryArray a;
     std::vector<std::wstring> names;
