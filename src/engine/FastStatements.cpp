@@ -436,12 +436,33 @@ bool LocalDefinition(int pos) {
 
 // NAME [ KEY ] = value: the access frame the recognisers would build,
 // applied by the same reduction.
+// The keys and the entry of a table write, written over from one write to
+// the next (their texts allocate nothing once their storage is big
+// enough). A write taken while another one computes its value (a built-in
+// that runs a script) takes storage of its own.
+struct WriteScratch {
+    Token keys[8];
+    Field entry;
+};
+WriteScratch writeScratch;
+int writesOpen = 0;
+
 bool TableWrite(const Token& name, int pos) {
     const std::vector<Token>& records = Records();
     const Code::Decoded& code = Code::Current();
+    std::unique_ptr<WriteScratch> own;
+    WriteScratch* scratch = &writeScratch;
+    if (writesOpen > 0) {
+        own = std::make_unique<WriteScratch>();
+        scratch = own.get();
+    }
+    struct Open {
+        Open() { ++writesOpen; }
+        ~Open() { --writesOpen; }
+    } open;
     // The keys up to "=": "[ KEY ]" (a literal or a name) or ". NAME", as
     // the recognisers read them, in order.
-    Token keys[8];
+    Token* const keys = scratch->keys;
     int count = 0;
     int at = pos + 1;
     for (;;) {
@@ -455,8 +476,9 @@ bool TableWrite(const Token& name, int pos) {
             if (keyRecord.kind == Kind::TOKEN) {
                 if (NameHasQualifier(keyRecord.text)) return false;
                 const Field* f = FindVariableCached(keyRecord.text, Engine::SlotAt(at + 1));
+                // (Neither a file nor a text box: the value is the field's own.)
                 if (!f || f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX) return false;
-                key = ResolveValue(*f);
+                key = f->value;
             } else if (keyRecord.kind == Kind::NUMBER || keyRecord.kind == Kind::STRING) {
                 key = keyRecord;
             } else {
@@ -477,7 +499,7 @@ bool TableWrite(const Token& name, int pos) {
     const Token& first = RecordAt(records, start);
     if (first.kind == Kind::EOL || IsKeyword(RecordAt(records, start + 1), L"..")) return false;
     int end;
-    Token value;
+    Token& value = scratch->entry.value;
     if (!EmptyConstructor(records, start, end, value) &&
         (!Engine::ValueOfExpression(start, end, value) || RecordAt(records, end).kind != Kind::EOL)) {
         // Read token by token (a user call in it): the access frame as the
@@ -538,7 +560,10 @@ bool TableWrite(const Token& name, int pos) {
                 // (The observer may have read tables since: looked up again.)
                 Tables::SetEntry(id, Field(std::move(keys[count - 1].text), std::move(value)), std::wstring());
             } else {
-                Tables::SetEntryAt(loc, Field(std::move(keys[count - 1].text), std::move(value)));
+                Field& entry = scratch->entry;
+                AssignText(entry.name, keys[count - 1].text);
+                entry.source.clear();
+                Tables::SetEntryAt(loc, std::move(entry));
             }
             return true;
         }
