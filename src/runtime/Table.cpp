@@ -356,6 +356,12 @@ void TableArray::FillCopy(Table& t, TableArray& where) {
     t.maxKeyValid = src->maxKeyValid;
     for (int k = 0; k < t.entries.Count(); ++k) {
         if (t.entries.KindAt(k) != Kind::TABLE) continue;
+        int32_t held;
+        if (t.entries.IntegerValueAt(k, held)) {
+            const int copy = map->Bind(held, where);
+            if (copy != held) t.entries.SetIntegerValueAt(k, copy);
+            continue;
+        }
         Token value = t.entries.ValueAt(k);
         const int copy = map->Bind(TextToInt(value.text), where);
         IntTextInto(copy, value.text);
@@ -376,15 +382,15 @@ int TableArray::IndexOf(int id) const {
             if (items_[i]->id == id) return static_cast<int>(i);
         return -1;
     }
-    auto found = index_.find(id);
-    return found == index_.end() ? -1 : found->second;
+    const int* found = index_.Find(id);
+    return found ? *found : -1;
 }
 
 void TableArray::Reindex() {
-    index_.clear();
+    index_.Clear();
     if (items_.size() <= kIndexFrom) return;
-    index_.reserve(items_.size() * 2);
-    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(static_cast<int>(items_[i]->id), static_cast<int>(i));
+    index_.Reserve(items_.size() * 2);
+    for (size_t i = 0; i < items_.size(); ++i) index_.Insert(static_cast<int>(items_[i]->id), static_cast<int>(i));
 }
 
 void TableArray::AppendTaken(std::shared_ptr<Table> t) {
@@ -392,7 +398,7 @@ void TableArray::AppendTaken(std::shared_ptr<Table> t) {
     const int id = t->id;
     items_.push_back(std::move(t));
     if (items_.size() == kIndexFrom + 1) Reindex();
-    else if (items_.size() > kIndexFrom) index_.emplace(id, static_cast<int>(items_.size()) - 1);
+    else if (items_.size() > kIndexFrom) index_.Insert(id, static_cast<int>(items_.size()) - 1);
 }
 
 std::shared_ptr<Table> TableArray::Take(int index) {
@@ -404,15 +410,15 @@ std::shared_ptr<Table> TableArray::Take(int index) {
     items_.pop_back();
     if (!indexed) return t;
     if (items_.size() <= kIndexFrom) {
-        index_.clear();
+        index_.Clear();
         return t;
     }
-    auto gone = index_.find(t->id);
-    if (gone != index_.end() && gone->second == index) index_.erase(gone);
+    const int* gone = index_.Find(t->id);
+    if (gone && *gone == index) index_.Erase(t->id);
     if (k < items_.size()) {
         // The last table moved into the gap.
-        auto moved = index_.find(items_[k]->id);
-        if (moved != index_.end() && moved->second == static_cast<int>(items_.size())) moved->second = index;
+        int* moved = index_.Find(items_[k]->id);
+        if (moved && *moved == static_cast<int>(items_.size())) *moved = index;
     }
     return t;
 }

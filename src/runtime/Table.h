@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/Field.h"
+#include "runtime/IntMap.h"
 #include "runtime/TableEntries.h"
 
 // Table identifiers: every table object bearing an identifier holds it, so
@@ -241,7 +242,7 @@ public:
     void Clear() {
         ++tablePlacesEpoch;
         items_.clear();
-        index_.clear();
+        index_.Clear();
     }
 
 private:
@@ -256,5 +257,5 @@ public:
 private:
 
     std::vector<std::shared_ptr<Table>> items_;
-    std::unordered_map<int, int> index_;  // identifier -> position, beyond kIndexFrom tables
+    IntMap index_;  // identifier -> position, beyond kIndexFrom tables
 };

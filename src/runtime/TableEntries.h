@@ -1,8 +1,9 @@
 // The entries of a table: key and value pairs in insertion order, stored
-// compactly. An entry whose key is a plain decimal integer and whose value
-// is a plain decimal NUMBER (or any other value whose text is one, such as
-// a TABLE's identifier) takes 20 bytes and no allocation; any other entry
-// keeps a whole Field beside. Beyond a few entries an open-addressed index
+// compactly. An entry whose value is a plain decimal NUMBER (or any other
+// value whose text is one, such as a TABLE's identifier) and whose key is a
+// plain decimal integer, or a short word (kept once per process in a pool
+// of key names, by number), takes 20 bytes and no allocation; any other
+// entry keeps a whole Field beside. Beyond a few entries an open-addressed index
 // of positions (each with a tag of its key's hash) finds a key without a scan.
 // A removed entry leaves a gap that positions step over (kept in order with
 // a count of live entries per block), and the gaps are closed up once they
@@ -36,16 +37,19 @@ public:
     // A whole entry's kind is its Field's (written in place through At).
     int KindAt(int i) const {
         const Entry& e = Slot(i);
-        return e.full ? Full(e.value).value.kind : e.kind;
+        return e.full == kWhole ? Full(e.value).value.kind : e.kind;
     }
     // The value at i as its integer, where it is held as one (its text is
     // then that integer's canonical text); false otherwise.
     bool IntegerValueAt(int i, int32_t& value) const {
         const Entry& e = Slot(i);
-        if (e.full) return false;
+        if (e.full == kWhole) return false;
         value = e.value;
         return true;
     }
+    // The value at i, held as an integer, made another integer (kind, row
+    // and aux kept), as SetValueAt with that integer's text would.
+    void SetIntegerValueAt(int i, int32_t value) { Slot(i).value = value; }
     // The integer reading of the key (TextToInt), without building its text.
     int32_t KeyNumberAt(int i) const;
     // The entry at i for writing in place (its name must not change); valid
@@ -95,9 +99,11 @@ public:
 
 private:
     friend class KeptEntries;
-    // One entry. form: compact (key and value are the numbers) or full (value
-    // indexes full_, which holds the whole Field; key and row then hold the
-    // hash of its key, so that the index is rebuilt without hashing texts).
+    // One entry. full: kCompact (key and value are the numbers), kNamed (key
+    // is the number of its name in the pool of key names, value a number) or
+    // kWhole (value indexes full_, which holds the whole Field; key and row
+    // then hold the hash of its key, so that the index is rebuilt without
+    // hashing texts).
     struct Entry {
         int32_t key;
         int32_t value;
@@ -109,7 +115,10 @@ private:
     static constexpr size_t kChunkBits = 10;
     static constexpr size_t kChunk = size_t{1} << kChunkBits;
     static constexpr size_t kIndexFrom = 8;
+    static constexpr uint8_t kCompact = 0;
+    static constexpr uint8_t kWhole = 1;
     static constexpr uint8_t kGap = 2;  // Entry::full of a removed entry's place
+    static constexpr uint8_t kNamed = 3;
 
     // Entries by position (gaps not counted) and by place (gaps counted).
     const Entry& Slot(int i) const { return Ent(Place(i)); }
@@ -169,6 +178,8 @@ public:
     int KindAt(int i) const { return p_->KindAt(i); }
     bool IntegerValueAt(int i, int32_t& value) const { return p_->IntegerValueAt(i, value); }
     int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
+    // The same for a value IntegerValueAt reads.
+    void SetIntegerValueAt(int i, int32_t value) { Mut().SetIntegerValueAt(i, value); }
     Field& At(int i) { return Mut().At(i); }
     EntryStore::Range Items() const { return Get().Items(); }
     std::vector<Field> ToVector() const { return Get().ToVector(); }
@@ -218,7 +229,7 @@ private:
         int32_t aux;
         uint8_t kind;
         uint8_t tag;
-        uint8_t full;  // 1: fulls_[value] holds the entry, 2: no entry
+        uint8_t full;  // 1: fulls_[value] holds the entry, 2: no entry, 3: key is a pooled name
     };
     // In blocks of kBlock items (no copy of the whole list as it grows).
     static constexpr size_t kBlockBits = 12;
