@@ -362,6 +362,23 @@ bool LevelOf(const TableArray& a, int& level) {
     return false;
 }
 
+// Whether a scope above level holds a table: only those move for a caller
+// (the tables of tempTables stay, the caller's scopes and the globals live
+// long enough), so without one the walk would move nothing.
+bool AnyTableAbove(int level) {
+    if (CurrentGroup() >= 0) {
+        for (int l = CurrentDepth(); l > level; --l)
+            if (ScopeAt(l).tables.get().Count() > 0) return true;
+        return false;
+    }
+    if (!HasContainer()) return false;
+    Container& c = CurrentContainer();
+    for (int l = c.depth; l > level && l >= 0; --l)
+        if (l < static_cast<int>(c.scopes.size()) && c.scopes[static_cast<size_t>(l)]->tables.get().Count() > 0)
+            return true;
+    return false;
+}
+
 // Every table of the tree of rootId that would die before an array living
 // at `level` moves into it. A table that lives long enough is not entered:
 // what it holds lives at least as long as it does.
@@ -416,6 +433,9 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
             t = taken.get();
             destination.AppendTaken(std::move(taken));
+            // The last table that could move has: the rest of the walk
+            // would only pass through tables that stay.
+            if (rule == TempRule::Leave && !AnyTableAbove(level)) return;
         }
         // The tables it names, read without building each entry.
         const EntryArray& entries = t->entries;
@@ -503,8 +523,10 @@ void KeepWithHolder(int holderId, const Token& value) {
     MoveTableTree(holder.ArrayMut(), TextToInt(value.text));
 }
 
+
 void KeepForCaller(int callerLevel, int rootId) {
     if (callerLevel < 0 || callerLevel > CurrentDepth()) return;
+    if (!AnyTableAbove(callerLevel)) return;
     KeepAlive(ScopeAt(callerLevel).tables.mut(), callerLevel, rootId, TempRule::Leave);
 }
 
