@@ -384,7 +384,7 @@ void EntryStore::Rehash(size_t slots) {
 void EntryStore::PushEntry(const Entry& e) {
     if (count_ % kChunk == 0) {
         chunks_.emplace_back();
-        chunks_.back().reserve(count_ == 0 ? 1 : kChunk);
+        chunks_.back().reserve(count_ == 0 ? 4 : kChunk);
     }
     chunks_.back().push_back(e);
     ++count_;
@@ -531,7 +531,7 @@ int EntryStore::PositionWithGaps(size_t place) const {
 
 void EntryStore::CloseGaps() {
     if (dead_ == 0) return;
-    std::vector<std::vector<Entry>> kept;
+    Chunks kept;
     size_t n = 0;
     for (size_t k = 0; k < count_; ++k) {
         const Entry& e = Ent(k);

@@ -123,8 +123,8 @@ private:
     // Entries by position (gaps not counted) and by place (gaps counted).
     const Entry& Slot(int i) const { return Ent(Place(i)); }
     Entry& Slot(int i) { return Ent(Place(i)); }
-    const Entry& Ent(size_t k) const { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
-    Entry& Ent(size_t k) { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
+    const Entry& Ent(size_t k) const { return chunks_.At(k); }
+    Entry& Ent(size_t k) { return chunks_.At(k); }
     size_t Place(int i) const { return dead_ == 0 ? static_cast<size_t>(i) : PlaceWithGaps(i); }
     int Position(size_t place) const { return dead_ == 0 ? static_cast<int>(place) : PositionWithGaps(place); }
     size_t PlaceWithGaps(int i) const;
@@ -147,7 +147,68 @@ private:
     void IndexRemove(size_t place);
     void Rehash(size_t slots);
 
-    std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
+    // The blocks of kChunk entries each, the last one growing; the first is
+    // held in place (most tables have one block: no list of blocks for them).
+    class Chunks {
+    public:
+        Chunks() = default;
+        Chunks(const Chunks&) = default;
+        Chunks& operator=(const Chunks&) = default;
+        Chunks(Chunks&& o) noexcept : first_(std::move(o.first_)), more_(std::move(o.more_)), n_(o.n_) { o.Reset(); }
+        Chunks& operator=(Chunks&& o) noexcept {
+            if (this != &o) {
+                first_ = std::move(o.first_);
+                more_ = std::move(o.more_);
+                n_ = o.n_;
+                o.Reset();
+            }
+            return *this;
+        }
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        std::vector<Entry>& operator[](size_t c) { return c == 0 ? first_ : more_[c - 1]; }
+        const std::vector<Entry>& operator[](size_t c) const { return c == 0 ? first_ : more_[c - 1]; }
+        std::vector<Entry>& back() { return (*this)[n_ - 1]; }
+        Entry& At(size_t k) { return k < kChunk ? first_[k] : more_[(k >> kChunkBits) - 1][k & (kChunk - 1)]; }
+        const Entry& At(size_t k) const {
+            return k < kChunk ? first_[k] : more_[(k >> kChunkBits) - 1][k & (kChunk - 1)];
+        }
+        void emplace_back() {
+            if (n_ == 0) first_.clear();
+            else more_.emplace_back();
+            ++n_;
+        }
+        void emplace_back(std::vector<Entry>&& c) {
+            if (n_ == 0) first_ = std::move(c);
+            else more_.push_back(std::move(c));
+            ++n_;
+        }
+        void resize(size_t n) {
+            if (n == 0) {
+                clear();
+                return;
+            }
+            if (n_ == 0) first_.clear();
+            more_.resize(n - 1);
+            n_ = n;
+        }
+        void clear() {
+            std::vector<Entry>().swap(first_);
+            more_.clear();
+            n_ = 0;
+        }
+
+    private:
+        void Reset() {
+            first_.clear();
+            more_.clear();
+            n_ = 0;
+        }
+        std::vector<Entry> first_;
+        std::vector<std::vector<Entry>> more_;
+        size_t n_ = 0;
+    };
+    Chunks chunks_;
     size_t count_ = 0;                        // places, gaps included
     // Whole entries, by Entry::value, in blocks of kChunk (the last one growing).
     std::vector<std::vector<Field>> full_;
