@@ -208,13 +208,13 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 // its present value (entries added after a version was taken need nothing).
 void Table::Record(int i) {
     for (Table* o : olders_) {
-        if (o->logging_) {
-            if (o->recorded_.Mark(i)) o->log_.Keep(entries, i, i, Change::Set);
+        if (o->past_->logging) {
+            if (o->past_->recorded.Mark(i)) o->past_->log.Keep(entries, i, i, Change::Set);
             continue;
         }
-        if (static_cast<size_t>(i) >= o->baseCount_) continue;
-        if (!o->recorded_.Mark(i)) continue;
-        o->undo_.Keep(entries, i, i, 0);
+        if (static_cast<size_t>(i) >= o->past_->baseCount) continue;
+        if (!o->past_->recorded.Mark(i)) continue;
+        o->past_->undo.Keep(entries, i, i, 0);
     }
 }
 
@@ -226,7 +226,7 @@ int Table::SetWhole(Field&& field) {
         return i;
     }
     for (Table* o : olders_)
-        if (o->logging_) o->log_.KeepNone(0, Change::Added);
+        if (o->past_->logging) o->past_->log.KeepNone(0, Change::Added);
     entries.Append(std::move(field));
     return entries.Count() - 1;
 }
@@ -243,15 +243,15 @@ void Table::RemoveEntryAt(int i) {
     }
     for (Table* o : olders_) {
         // Positions after i move: what was recorded by position is complete.
-        if (!o->logging_) {
-            for (size_t k = 0; k < o->undo_.Size(); ++k) o->recorded_.Unmark(o->undo_.PositionAt(k));
+        if (!o->past_->logging) {
+            for (size_t k = 0; k < o->past_->undo.Size(); ++k) o->past_->recorded.Unmark(o->past_->undo.PositionAt(k));
         } else {
-            for (size_t k = o->logSinceRemoval_; k < o->log_.Size(); ++k)
-                if (o->log_.TagAt(k) == Change::Set) o->recorded_.Unmark(o->log_.PositionAt(k));
+            for (size_t k = o->past_->logSinceRemoval; k < o->past_->log.Size(); ++k)
+                if (o->past_->log.TagAt(k) == Change::Set) o->past_->recorded.Unmark(o->past_->log.PositionAt(k));
         }
-        o->logging_ = true;
-        o->log_.Keep(entries, i, i, Change::Removed);
-        o->logSinceRemoval_ = o->log_.Size();
+        o->past_->logging = true;
+        o->past_->log.Keep(entries, i, i, Change::Removed);
+        o->past_->logSinceRemoval = o->past_->log.Size();
     }
     entries.RemoveAt(i);
 }
@@ -260,33 +260,31 @@ void Table::Resolve() {
     if (!newer_) return;
     std::shared_ptr<Table> newer = std::move(newer_);
     newer_.reset();
+    std::unique_ptr<Past> past = std::move(past_);
     auto& o = newer->olders_;
     o.erase(std::remove(o.begin(), o.end(), this), o.end());
     EntryArray rebuilt = newer->entries;
-    if (logging_) {
+    if (past->logging) {
         std::vector<Field> v = rebuilt.ToVector();
-        for (size_t k = log_.Size(); k-- > 0;) {
-            const size_t at = static_cast<size_t>(log_.PositionAt(k));
-            switch (log_.TagAt(k)) {
-                case Change::Set: v[at] = log_.Take(k); break;
+        for (size_t k = past->log.Size(); k-- > 0;) {
+            const size_t at = static_cast<size_t>(past->log.PositionAt(k));
+            switch (past->log.TagAt(k)) {
+                case Change::Set: v[at] = past->log.Take(k); break;
                 case Change::Added: v.pop_back(); break;
-                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), log_.Take(k)); break;
+                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), past->log.Take(k)); break;
             }
         }
         rebuilt = EntryArray();
         for (Field& f : v) rebuilt.Append(std::move(f));
-        log_.Clear();
-        logSinceRemoval_ = 0;
-        logging_ = false;
     }
-    rebuilt.Truncate(baseCount_);
-    for (size_t k = 0; k < undo_.Size(); ++k) rebuilt.Put(undo_.PositionAt(k), undo_.Take(k));
+    rebuilt.Truncate(static_cast<int>(past->baseCount));
+    for (size_t k = 0; k < past->undo.Size(); ++k) rebuilt.Put(past->undo.PositionAt(k), past->undo.Take(k));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    bool same = expected_ && expected_->Count() == entries.Count();
+    bool same = past->expected && past->expected->Count() == entries.Count();
     for (int i = 0; same && i < entries.Count(); ++i) {
         const Field& a = entries[i];
-        const Field& b = (*expected_)[i];
+        const Field& b = (*past->expected)[i];
         same = a.name == b.name && a.value.kind == b.value.kind && a.value.text == b.value.text &&
                a.value.row == b.value.row && a.value.aux == b.value.aux && a.source == b.source;
     }
@@ -294,10 +292,7 @@ void Table::Resolve() {
         std::fprintf(stderr, "a table's old version was rebuilt wrong\n");
         std::abort();
     }
-    expected_.reset();
 #endif
-    undo_.Clear();
-    recorded_.Clear();
     maxKeyValid = false;
     DropReadings();
 }
@@ -320,14 +315,10 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.olders_.clear();
     for (Table* o : live->olders_) o->newer_ = live;
     old.newer_ = live;
-    old.baseCount_ = static_cast<size_t>(live->entries.Count());
-    old.undo_.Clear();
-    old.recorded_.Clear();
-    old.log_.Clear();
-    old.logSinceRemoval_ = 0;
-    old.logging_ = false;
+    old.past_ = std::make_unique<Past>();
+    old.past_->baseCount = static_cast<size_t>(live->entries.Count());
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    old.expected_ = std::make_shared<EntryArray>(live->entries);
+    old.past_->expected = std::make_shared<EntryArray>(live->entries);
 #endif
     live->olders_.push_back(&old);
     holder = std::move(live);

@@ -179,21 +179,25 @@ private:
     std::weak_ptr<CopyMap> originMap_;       // kept after filling in
     int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
-    size_t baseCount_ = 0;                   // entries of newer_ that existed then
-    KeptEntries undo_;                       // first previous value per entry
-    PositionMarks recorded_;                 // the positions kept (in undo_, or in log_ since the last removal)
-    // From the first entry removed in the newer table on, its changes in
-    // order (undone backwards before undo_ applies): a removal moves the
-    // entries after it, which undo_ by position cannot describe. Each step
-    // keeps the previous value (Set) or the entry removed (Removed).
+    // What an old version keeps (made by Split, dropped once resolved).
     enum Change : uint8_t { Set, Added, Removed };
-    bool logging_ = false;
-    KeptEntries log_;
-    size_t logSinceRemoval_ = 0;             // log_'s steps before the last removal's
-    std::vector<Table*> olders_;             // old versions that record our writes
+    struct Past {
+        size_t baseCount = 0;                // entries of newer_ that existed then
+        KeptEntries undo;                    // first previous value per entry
+        PositionMarks recorded;              // the positions kept (in undo, or in log since the last removal)
+        // From the first entry removed in the newer table on, its changes in
+        // order (undone backwards before undo applies): a removal moves the
+        // entries after it, which undo by position cannot describe. Each step
+        // keeps the previous value (Set) or the entry removed (Removed).
+        bool logging = false;
+        KeptEntries log;
+        size_t logSinceRemoval = 0;          // log's steps before the last removal's
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken
+        std::shared_ptr<EntryArray> expected;  // the entries when this version was taken
 #endif
+    };
+    std::unique_ptr<Past> past_;
+    std::vector<Table*> olders_;             // old versions that record our writes
 };
 
 // Owning array of tables. Copies share the tables and split one on its first
