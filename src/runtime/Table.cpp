@@ -387,6 +387,7 @@ void TableArray::Reindex() {
 void TableArray::AppendTaken(std::shared_ptr<Table> t) {
     ++tablePlacesEpoch;
     const int id = t->id;
+    if (items_.capacity() == 0) items_.reserve(4);
     items_.push_back(std::move(t));
     if (items_.size() == kIndexFrom + 1) Reindex();
     else if (items_.size() > kIndexFrom) index_.Insert(id, static_cast<int>(items_.size()) - 1);

@@ -243,6 +243,7 @@ public:
     // Puts t in place of the table at i (same identifier).
     void Replace(int i, std::shared_ptr<Table> t) { items_[static_cast<size_t>(i)] = std::move(t); }
     void RemoveAt(int index);
+    // Empties the array, keeping its room for tables.
     void Clear() {
         ++tablePlacesEpoch;
         items_.clear();
