@@ -44,9 +44,9 @@ public:
     const std::wstring& Text(int32_t k) const { return At(k).text; }
     size_t Hash(int32_t k) const { return At(k).hash; }
     int32_t Number(int32_t k) const { return At(k).number; }
-    // The number of name (hash its std::hash), added when new; -1 when it
-    // cannot be kept.
-    int32_t Intern(const std::wstring& name, size_t hash) {
+    // The number of name (hash its std::hash), added when new (taking the
+    // text from name); -1 when it cannot be kept (name left as it is).
+    int32_t Intern(std::wstring& name, size_t hash) {
         if (name.size() > kLongest) return -1;
         if (slots_.empty()) slots_.assign(1024, 0);
         const size_t mask = slots_.size() - 1;
@@ -61,9 +61,9 @@ public:
         const size_t b = count_ >> kBlockBits;
         if (!blocks_[b]) blocks_[b].reset(new Name[kBlock]);
         Name& n = blocks_[b][count_ & (kBlock - 1)];
-        n.text = name;
-        n.hash = hash;
         n.number = TextToInt(name);
+        n.text = std::move(name);
+        n.hash = hash;
         const int32_t k = static_cast<int32_t>(count_++);
         slots_[s] = k + 1;
         if (count_ * 2 > slots_.size()) Grow();
