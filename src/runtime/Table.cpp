@@ -300,7 +300,7 @@ void Table::Resolve() {
 void Table::Split(std::shared_ptr<Table>& holder) {
     Table& old = *holder;
     if (old.IsOldVersion()) old.Resolve();
-    auto live = std::make_shared<Table>();
+    auto live = MakePooled<Table>();
     live->id = old.id;
     live->entries = std::move(old.entries);
     old.entries = EntryArray();

@@ -233,7 +233,7 @@ public:
     Table& Mut(int i);
     // The position of a table bearing id (the first, while few), or -1.
     int IndexOf(int id) const;
-    void Append(Table t) { AppendTaken(std::make_shared<Table>(std::move(t))); }
+    void Append(Table t) { AppendTaken(MakePooled<Table>(std::move(t))); }
     void AppendShared(const TableArray& other, int i) { AppendTaken(other.items_[static_cast<size_t>(i)]); }
     // The table object at i, shared (its holder then sees its next write as a split).
     std::shared_ptr<Table> Share(int i) const { return items_[static_cast<size_t>(i)]; }

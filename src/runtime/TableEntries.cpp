@@ -583,8 +583,8 @@ const EntryStore& EntryArray::Get() const {
 }
 
 EntryStore& EntryArray::Mut() {
-    if (!p_) p_ = std::make_shared<EntryStore>();
-    else if (p_.use_count() > 1) p_ = std::make_shared<EntryStore>(*p_);
+    if (!p_) p_ = MakePooled<EntryStore>();
+    else if (p_.use_count() > 1) p_ = MakePooled<EntryStore>(*p_);
     return *p_;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/BlockPool.h"
 #include "runtime/Field.h"
 
 // The entries themselves (copied deeply); EntryArray shares them.

@@ -52,7 +52,7 @@ struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
             over.emplace_back(in.get(), std::weak_ptr<CallCopies>());
             slot = &over.back().second;
         }
-        c = std::make_shared<CallCopies>();
+        c = MakePooled<CallCopies>();
         c->inner = in;
         c->outer = shared_from_this();
         *slot = c;
@@ -93,7 +93,7 @@ struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
         }
         const int id = TableIds::Allocate();
         ids.Insert(oldId, id);
-        auto copy = std::make_shared<Table>();
+        auto copy = MakePooled<Table>();
         copy->id = id;
         if (of->IsPendingCopy()) {
             std::shared_ptr<CallCopies> via = Over(std::static_pointer_cast<CallCopies>(of->CopyMapOf()));
@@ -132,7 +132,7 @@ void ResolvePendingCopies() {
 }
 
 int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
-    if (!map) map = std::make_shared<CallCopies>();
+    if (!map) map = MakePooled<CallCopies>();
     if (callerLevel > pendingLevel) pendingLevel = callerLevel;
     return map->Bind(argumentId, calleeTables);
 }
@@ -244,7 +244,7 @@ int NewTableIdExcluding(const std::vector<int>& used) {
 int NewTableId() { return TableIds::Allocate(); }
 
 void CreateTableIn(TableArray& array, int id) {
-    auto t = std::make_shared<Table>();
+    auto t = MakePooled<Table>();
     t->id = id;
     array.AppendTaken(std::move(t));
 }
