@@ -129,6 +129,16 @@ std::unique_ptr<Scope> NewScope() {
     return s;
 }
 
+// A closed scope's tables go: an array no saved copy shares is emptied in
+// place (the next scope keeps it and its room).
+inline void DropTables(Scope& s) {
+    if (TableArray* tables = s.tables.Unique()) {
+        if (tables->Count() > 0) tables->Clear();
+    } else {
+        s.tables.Reset();
+    }
+}
+
 // A closed scope emptied for its next use.
 [[gnu::always_inline]] inline void EmptyScope(Scope& s) {
     // Variables no saved copy shares are emptied in place: the next scope
@@ -138,7 +148,7 @@ std::unique_ptr<Scope> NewScope() {
     } else {
         s.vars.Reset();
     }
-    s.tables.Reset();
+    DropTables(s);
     s.groups.Reset();
     s.stack.Clear();
 }
@@ -641,7 +651,7 @@ void DelCallScope(const KeptCallFrame* frame) {
             // DelScope, the scope parked instead of emptied into the pool
             // (its call's base frame left in it where described).
             NoteNamesChanged();
-            top->tables.Reset();
+            DropTables(*top);
             top->groups.Reset();
             KeptCallFrame& kept = parkedFrames[parkedCount];
             if (frame && top->stack.FrameCount() == 1 && top->stack.Top().Count() == 2) {

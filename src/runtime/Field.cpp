@@ -63,11 +63,6 @@ int32_t TextToIntDigits(const std::wstring& text) {
     return negative ? -r : r;
 }
 
-std::wstring IntText(long long value) {
-    std::wstring out;
-    IntTextInto(value, out);
-    return out;
-}
 
 namespace {
 // "00" to "99": two digits written per division.
@@ -137,6 +132,20 @@ void IntTextInto(long long value, std::wstring& out) {
         *--p = static_cast<wchar_t>(L'0' + v);
     }
     if (value < 0) *--p = L'-';
+}
+
+std::wstring IntText(long long value) {
+    // Made at its length at once (no growing after the empty string).
+    const unsigned long long u = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                           : static_cast<unsigned long long>(value);
+    if (u > 0xFFFFFFFFULL) {
+        std::wstring out;
+        IntTextInto(value, out);
+        return out;
+    }
+    std::wstring out(DigitCount(static_cast<uint32_t>(u)) + (value < 0 ? 1 : 0), L'0');
+    IntTextInto(value, out);
+    return out;
 }
 
 namespace {

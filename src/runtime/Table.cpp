@@ -208,13 +208,13 @@ void Table::NoteKeyRemoved(const std::wstring& key) const {
 void Table::Record(int i) {
     for (Table* o : olders_) {
         o->writtenSince_ = true;
-        if (o->logging_) {
-            if (o->recorded_.Mark(i)) o->log_.Keep(entries, i, i, Change::Set);
+        if (o->past_->logging) {
+            if (o->past_->recorded.Mark(i)) o->past_->log.Keep(entries, i, i, Change::Set);
             continue;
         }
-        if (static_cast<size_t>(i) >= o->baseCount_) continue;
-        if (!o->recorded_.Mark(i)) continue;
-        o->undo_.Keep(entries, i, i, 0);
+        if (static_cast<size_t>(i) >= o->past_->baseCount) continue;
+        if (!o->past_->recorded.Mark(i)) continue;
+        o->past_->undo.Keep(entries, i, i, 0);
     }
 }
 
@@ -229,7 +229,7 @@ int Table::SetWhole(Field&& field) {
     }
     for (Table* o : olders_) {
         o->writtenSince_ = true;
-        if (o->logging_) o->log_.KeepNone(0, Change::Added);
+        if (o->past_->logging) o->past_->log.KeepNone(0, Change::Added);
     }
     entries.AppendFound(std::move(field), numeric, number);
     return entries.Count() - 1;
@@ -248,15 +248,15 @@ void Table::RemoveEntryAt(int i) {
     for (Table* o : olders_) {
         o->writtenSince_ = true;
         // Positions after i move: what was recorded by position is complete.
-        if (!o->logging_) {
-            for (size_t k = 0; k < o->undo_.Size(); ++k) o->recorded_.Unmark(o->undo_.PositionAt(k));
+        if (!o->past_->logging) {
+            for (size_t k = 0; k < o->past_->undo.Size(); ++k) o->past_->recorded.Unmark(o->past_->undo.PositionAt(k));
         } else {
-            for (size_t k = o->logSinceRemoval_; k < o->log_.Size(); ++k)
-                if (o->log_.TagAt(k) == Change::Set) o->recorded_.Unmark(o->log_.PositionAt(k));
+            for (size_t k = o->past_->logSinceRemoval; k < o->past_->log.Size(); ++k)
+                if (o->past_->log.TagAt(k) == Change::Set) o->past_->recorded.Unmark(o->past_->log.PositionAt(k));
         }
-        o->logging_ = true;
-        o->log_.Keep(entries, i, i, Change::Removed);
-        o->logSinceRemoval_ = o->log_.Size();
+        o->past_->logging = true;
+        o->past_->log.Keep(entries, i, i, Change::Removed);
+        o->past_->logSinceRemoval = o->past_->log.Size();
     }
     entries.RemoveAt(i);
 }
@@ -265,33 +265,31 @@ void Table::Resolve() {
     if (!newer_) return;
     std::shared_ptr<Table> newer = std::move(newer_);
     newer_.reset();
+    std::unique_ptr<Past> past = std::move(past_);
     auto& o = newer->olders_;
     o.erase(std::remove(o.begin(), o.end(), this), o.end());
     EntryArray rebuilt = newer->entries;
-    if (logging_) {
+    if (past->logging) {
         std::vector<Field> v = rebuilt.ToVector();
-        for (size_t k = log_.Size(); k-- > 0;) {
-            const size_t at = static_cast<size_t>(log_.PositionAt(k));
-            switch (log_.TagAt(k)) {
-                case Change::Set: v[at] = log_.Take(k); break;
+        for (size_t k = past->log.Size(); k-- > 0;) {
+            const size_t at = static_cast<size_t>(past->log.PositionAt(k));
+            switch (past->log.TagAt(k)) {
+                case Change::Set: v[at] = past->log.Take(k); break;
                 case Change::Added: v.pop_back(); break;
-                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), log_.Take(k)); break;
+                case Change::Removed: v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), past->log.Take(k)); break;
             }
         }
         rebuilt = EntryArray();
         for (Field& f : v) rebuilt.Append(std::move(f));
-        log_.Clear();
-        logSinceRemoval_ = 0;
-        logging_ = false;
     }
-    rebuilt.Truncate(baseCount_);
-    for (size_t k = 0; k < undo_.Size(); ++k) rebuilt.Put(undo_.PositionAt(k), undo_.Take(k));
+    rebuilt.Truncate(static_cast<int>(past->baseCount));
+    for (size_t k = 0; k < past->undo.Size(); ++k) rebuilt.Put(past->undo.PositionAt(k), past->undo.Take(k));
     entries = std::move(rebuilt);
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    bool same = expected_ && expected_->Count() == entries.Count();
+    bool same = past->expected && past->expected->Count() == entries.Count();
     for (int i = 0; same && i < entries.Count(); ++i) {
         const Field& a = entries[i];
-        const Field& b = (*expected_)[i];
+        const Field& b = (*past->expected)[i];
         same = a.name == b.name && a.value.kind == b.value.kind && a.value.text == b.value.text &&
                a.value.row == b.value.row && a.value.aux == b.value.aux && a.source == b.source;
     }
@@ -299,10 +297,7 @@ void Table::Resolve() {
         std::fprintf(stderr, "a table's old version was rebuilt wrong\n");
         std::abort();
     }
-    expected_.reset();
 #endif
-    undo_.Clear();
-    recorded_.Clear();
     maxKeyValid = false;
     DropReadings();
 }
@@ -310,7 +305,7 @@ void Table::Resolve() {
 void Table::Split(std::shared_ptr<Table>& holder) {
     Table& old = *holder;
     if (old.IsOldVersion()) old.Resolve();
-    auto live = std::make_shared<Table>();
+    auto live = MakePooled<Table>();
     live->id = old.id;
     live->entries = std::move(old.entries);
     old.entries = EntryArray();
@@ -325,15 +320,11 @@ void Table::Split(std::shared_ptr<Table>& holder) {
     old.olders_.clear();
     for (Table* o : live->olders_) o->newer_ = live;
     old.newer_ = live;
-    old.baseCount_ = static_cast<size_t>(live->entries.Count());
-    old.undo_.Clear();
-    old.recorded_.Clear();
-    old.log_.Clear();
-    old.logSinceRemoval_ = 0;
-    old.logging_ = false;
+    old.past_ = std::make_unique<Past>();
+    old.past_->baseCount = static_cast<size_t>(live->entries.Count());
     old.writtenSince_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    old.expected_ = std::make_shared<EntryArray>(live->entries);
+    old.past_->expected = std::make_shared<EntryArray>(live->entries);
 #endif
     live->olders_.push_back(&old);
     holder = std::move(live);
@@ -356,18 +347,20 @@ bool Table::RestartAsOldVersionOf(const std::shared_ptr<Table>& live) {
     DropReadings();
     originMap_ = live->originMap_;
     originKey_ = live->originKey_;
-    baseCount_ = static_cast<size_t>(live->entries.Count());
+    if (!past_) past_ = std::make_unique<Past>();
+    Past& p = *past_;
+    p.baseCount = static_cast<size_t>(live->entries.Count());
     // Only the positions kept are marked: unmarked one by one (a big table
     // written once per save costs nothing per entry here).
-    for (size_t k = 0; k < undo_.Size(); ++k) recorded_.Unmark(undo_.PositionAt(k));
-    for (size_t k = 0; k < log_.Size(); ++k) recorded_.Unmark(log_.PositionAt(k));
-    undo_.Reset();
-    log_.Reset();
-    logSinceRemoval_ = 0;
-    logging_ = false;
+    for (size_t k = 0; k < p.undo.Size(); ++k) p.recorded.Unmark(p.undo.PositionAt(k));
+    for (size_t k = 0; k < p.log.Size(); ++k) p.recorded.Unmark(p.log.PositionAt(k));
+    p.undo.Reset();
+    p.log.Reset();
+    p.logSinceRemoval = 0;
+    p.logging = false;
     writtenSince_ = false;
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    expected_ = std::make_shared<EntryArray>(live->entries);
+    p.expected = std::make_shared<EntryArray>(live->entries);
 #endif
     return true;
 }
@@ -395,6 +388,12 @@ void TableArray::FillCopy(Table& t, TableArray& where) {
     t.maxKeyValid = src->maxKeyValid;
     for (int k = 0; k < t.entries.Count(); ++k) {
         if (t.entries.KindAt(k) != Kind::TABLE) continue;
+        int32_t held;
+        if (t.entries.IntegerValueAt(k, held)) {
+            const int copy = map->Bind(held, where);
+            if (copy != held) t.entries.SetIntegerValueAt(k, copy);
+            continue;
+        }
         Token value = t.entries.ValueAt(k);
         const int copy = map->Bind(TextToInt(value.text), where);
         IntTextInto(copy, value.text);
@@ -415,23 +414,24 @@ int TableArray::IndexOf(int id) const {
             if (items_[i]->id == id) return static_cast<int>(i);
         return -1;
     }
-    auto found = index_.find(id);
-    return found == index_.end() ? -1 : found->second;
+    const int* found = index_.Find(id);
+    return found ? *found : -1;
 }
 
 void TableArray::Reindex() {
-    index_.clear();
+    index_.Clear();
     if (items_.size() <= kIndexFrom) return;
-    index_.reserve(items_.size() * 2);
-    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(static_cast<int>(items_[i]->id), static_cast<int>(i));
+    index_.Reserve(items_.size() * 2);
+    for (size_t i = 0; i < items_.size(); ++i) index_.Insert(static_cast<int>(items_[i]->id), static_cast<int>(i));
 }
 
 void TableArray::AppendTaken(std::shared_ptr<Table> t) {
     ++tablePlacesEpoch;
     const int id = t->id;
+    if (items_.capacity() == 0) items_.reserve(4);
     items_.push_back(std::move(t));
     if (items_.size() == kIndexFrom + 1) Reindex();
-    else if (items_.size() > kIndexFrom) index_.emplace(id, static_cast<int>(items_.size()) - 1);
+    else if (items_.size() > kIndexFrom) index_.Insert(id, static_cast<int>(items_.size()) - 1);
 }
 
 std::shared_ptr<Table> TableArray::Take(int index) {
@@ -443,15 +443,15 @@ std::shared_ptr<Table> TableArray::Take(int index) {
     items_.pop_back();
     if (!indexed) return t;
     if (items_.size() <= kIndexFrom) {
-        index_.clear();
+        index_.Clear();
         return t;
     }
-    auto gone = index_.find(t->id);
-    if (gone != index_.end() && gone->second == index) index_.erase(gone);
+    const int* gone = index_.Find(t->id);
+    if (gone && *gone == index) index_.Erase(t->id);
     if (k < items_.size()) {
         // The last table moved into the gap.
-        auto moved = index_.find(items_[k]->id);
-        if (moved != index_.end() && moved->second == static_cast<int>(items_.size())) moved->second = index;
+        int* moved = index_.Find(items_[k]->id);
+        if (moved && *moved == static_cast<int>(items_.size())) *moved = index;
     }
     return t;
 }

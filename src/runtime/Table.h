@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/Field.h"
+#include "runtime/IntMap.h"
 #include "runtime/TableEntries.h"
 
 // Table identifiers: every table object bearing an identifier holds it, so
@@ -190,22 +191,26 @@ private:
     std::weak_ptr<CopyMap> originMap_;       // kept after filling in
     int originKey_ = -1;
     std::shared_ptr<Table> newer_;           // set on an old version
-    size_t baseCount_ = 0;                   // entries of newer_ that existed then
-    bool writtenSince_ = false;              // newer_ written since then
-    KeptEntries undo_;                       // first previous value per entry
-    PositionMarks recorded_;                 // the positions kept (in undo_, or in log_ since the last removal)
-    // From the first entry removed in the newer table on, its changes in
-    // order (undone backwards before undo_ applies): a removal moves the
-    // entries after it, which undo_ by position cannot describe. Each step
-    // keeps the previous value (Set) or the entry removed (Removed).
+    // What an old version keeps (made by Split, dropped once resolved).
+    bool writtenSince_ = false;              // newer_ written since it was taken (or restarted)
     enum Change : uint8_t { Set, Added, Removed };
-    bool logging_ = false;
-    KeptEntries log_;
-    size_t logSinceRemoval_ = 0;             // log_'s steps before the last removal's
-    std::vector<Table*> olders_;             // old versions that record our writes
+    struct Past {
+        size_t baseCount = 0;                // entries of newer_ that existed then
+        KeptEntries undo;                    // first previous value per entry
+        PositionMarks recorded;              // the positions kept (in undo, or in log since the last removal)
+        // From the first entry removed in the newer table on, its changes in
+        // order (undone backwards before undo applies): a removal moves the
+        // entries after it, which undo by position cannot describe. Each step
+        // keeps the previous value (Set) or the entry removed (Removed).
+        bool logging = false;
+        KeptEntries log;
+        size_t logSinceRemoval = 0;          // log's steps before the last removal's
 #ifdef QUENLOFT_CHECK_REMEMBERED
-    std::shared_ptr<EntryArray> expected_;   // the entries when this version was taken
+        std::shared_ptr<EntryArray> expected;  // the entries when this version was taken
 #endif
+    };
+    std::unique_ptr<Past> past_;
+    std::vector<Table*> olders_;             // old versions that record our writes
 };
 
 // Owning array of tables. Copies share the tables and split one on its first
@@ -241,7 +246,7 @@ public:
     Table& Mut(int i);
     // The position of a table bearing id (the first, while few), or -1.
     int IndexOf(int id) const;
-    void Append(Table t) { AppendTaken(std::make_shared<Table>(std::move(t))); }
+    void Append(Table t) { AppendTaken(MakePooled<Table>(std::move(t))); }
     void AppendShared(const TableArray& other, int i) { AppendTaken(other.items_[static_cast<size_t>(i)]); }
     // The table object at i, shared (its holder then sees its next write as a split).
     std::shared_ptr<Table> Share(int i) const { return items_[static_cast<size_t>(i)]; }
@@ -251,10 +256,11 @@ public:
     // Puts t in place of the table at i (same identifier).
     void Replace(int i, std::shared_ptr<Table> t) { items_[static_cast<size_t>(i)] = std::move(t); }
     void RemoveAt(int index);
+    // Empties the array, keeping its room for tables.
     void Clear() {
         ++tablePlacesEpoch;
         items_.clear();
-        index_.clear();
+        index_.Clear();
     }
 
 private:
@@ -269,5 +275,5 @@ public:
 private:
 
     std::vector<std::shared_ptr<Table>> items_;
-    std::unordered_map<int, int> index_;  // identifier -> position, beyond kIndexFrom tables
+    IntMap index_;  // identifier -> position, beyond kIndexFrom tables
 };

@@ -11,6 +11,76 @@ size_t MixNumber(int32_t k) {
     x *= 0x9E3779B97F4A7C15ULL;
     return static_cast<size_t>(x ^ (x >> 29));
 }
+
+// The key names of compact entries, each kept once by number (never
+// removed: a program's keys are few; past the limit, or for long names,
+// entries keep their whole Field instead). A name's storage never moves
+// once it is added.
+class KeyNames {
+public:
+    static constexpr size_t kLongest = 24;
+    const std::wstring& Text(int32_t k) const { return At(k).text; }
+    size_t Hash(int32_t k) const { return At(k).hash; }
+    int32_t Number(int32_t k) const { return At(k).number; }
+    // The number of name (hash its std::hash), added when new (taking the
+    // text from name); -1 when it cannot be kept (name left as it is).
+    int32_t Intern(std::wstring& name, size_t hash) {
+        if (name.size() > kLongest) return -1;
+        if (slots_.empty()) slots_.assign(1024, 0);
+        const size_t mask = slots_.size() - 1;
+        size_t s = hash & mask;
+        for (;; s = (s + 1) & mask) {
+            const int32_t at = slots_[s];
+            if (at == 0) break;
+            const Name& n = At(at - 1);
+            if (n.hash == hash && SameName(n.text, name)) return at - 1;
+        }
+        if (count_ >= kBlocks * kBlock) return -1;
+        const size_t b = count_ >> kBlockBits;
+        if (!blocks_[b]) blocks_[b].reset(new Name[kBlock]);
+        Name& n = blocks_[b][count_ & (kBlock - 1)];
+        n.number = TextToInt(name);
+        n.text = std::move(name);
+        n.hash = hash;
+        const int32_t k = static_cast<int32_t>(count_++);
+        slots_[s] = k + 1;
+        if (count_ * 2 > slots_.size()) Grow();
+        return k;
+    }
+
+private:
+    struct Name {
+        std::wstring text;
+        size_t hash = 0;
+        int32_t number = 0;
+    };
+    static constexpr size_t kBlockBits = 10;
+    static constexpr size_t kBlock = size_t{1} << kBlockBits;
+    static constexpr size_t kBlocks = 64;
+    const Name& At(int32_t k) const {
+        const size_t i = static_cast<size_t>(k);
+        return blocks_[i >> kBlockBits][i & (kBlock - 1)];
+    }
+    void Grow() {
+        std::vector<int32_t> slots(slots_.size() * 2, 0);
+        const size_t mask = slots.size() - 1;
+        for (size_t k = 0; k < count_; ++k) {
+            size_t s = At(static_cast<int32_t>(k)).hash & mask;
+            while (slots[s] != 0) s = (s + 1) & mask;
+            slots[s] = static_cast<int32_t>(k) + 1;
+        }
+        slots_ = std::move(slots);
+    }
+    std::unique_ptr<Name[]> blocks_[kBlocks];
+    size_t count_ = 0;
+    std::vector<int32_t> slots_;  // number + 1 (0: empty), by hash
+};
+
+// Never destroyed: tables of static arrays name their keys at exit.
+KeyNames& Names() {
+    static KeyNames* names = new KeyNames;
+    return *names;
+}
 }  // namespace
 
 EntryStore::EntryStore(const EntryStore& o)
@@ -87,21 +157,22 @@ EntryStore& EntryStore::operator=(EntryStore&& o) noexcept {
 
 Field EntryStore::operator[](int i) const {
     const Entry& e = Slot(i);
-    if (e.full) return Full(e.value);
+    if (e.full == kWhole) return Full(e.value);
     Token v(e.kind, IntText(e.value));
     v.row = e.row;
     v.aux = e.aux;
-    return Field(IntText(e.key), std::move(v));
+    return Field(e.full == kNamed ? Names().Text(e.key) : IntText(e.key), std::move(v));
 }
 
 std::wstring EntryStore::NameAt(int i) const {
     const Entry& e = Slot(i);
-    return e.full ? Full(e.value).name : IntText(e.key);
+    if (e.full == kNamed) return Names().Text(e.key);
+    return e.full == kWhole ? Full(e.value).name : IntText(e.key);
 }
 
 Token EntryStore::ValueAt(int i) const {
     const Entry& e = Slot(i);
-    if (e.full) return Full(e.value).value;
+    if (e.full == kWhole) return Full(e.value).value;
     Token v(e.kind, IntText(e.value));
     v.row = e.row;
     v.aux = e.aux;
@@ -110,7 +181,7 @@ Token EntryStore::ValueAt(int i) const {
 
 void EntryStore::ValueInto(int i, Token& out) const {
     const Entry& e = Slot(i);
-    if (e.full) {
+    if (e.full == kWhole) {
         out = Full(e.value).value;
         return;
     }
@@ -122,7 +193,8 @@ void EntryStore::ValueInto(int i, Token& out) const {
 
 int32_t EntryStore::KeyNumberAt(int i) const {
     const Entry& e = Slot(i);
-    return e.full ? TextToInt(Full(e.value).name) : e.key;
+    if (e.full == kNamed) return Names().Number(e.key);
+    return e.full == kWhole ? TextToInt(Full(e.value).name) : e.key;
 }
 
 EntryStore::Entry EntryStore::Make(Field&& field) {
@@ -135,17 +207,30 @@ EntryStore::Entry EntryStore::Make(Field&& field, bool numeric, int32_t k) {
     Entry e{};
     int32_t v;
     e.kind = static_cast<uint8_t>(field.value.kind);
-    if (numeric && field.source.empty() && PlainInteger(field.value.text, v)) {
-        e.key = k;
+    if (field.source.empty() && PlainInteger(field.value.text, v)) {
+        if (numeric) {
+            e.key = k;
+            e.full = kCompact;
+        } else {
+            const size_t hash = std::hash<std::wstring>()(field.name);
+            k = Names().Intern(field.name, hash);
+            if (k < 0) {
+                KeepHash(e, hash);
+                e.value = Keep(std::move(field));
+                e.full = kWhole;
+                return e;
+            }
+            e.key = k;
+            e.full = kNamed;
+        }
         e.value = v;
         e.row = field.value.row;
         e.aux = field.value.aux;
-        e.full = 0;
         return e;
     }
     KeepHash(e, numeric ? MixNumber(k) : std::hash<std::wstring>()(field.name));
     e.value = Keep(std::move(field));
-    e.full = 1;
+    e.full = kWhole;
     return e;
 }
 
@@ -165,22 +250,22 @@ int32_t EntryStore::Keep(Field&& field) {
 }
 
 void EntryStore::Release(Entry& e) {
-    if (!e.full) return;
+    if (e.full != kWhole) return;
     Full(e.value) = Field();
     freeFull_.push_back(e.value);
-    e.full = 0;
+    e.full = kCompact;
 }
 
 Field& EntryStore::At(int i) {
     Entry& e = Slot(i);
-    if (!e.full) {
-        CutRun(Place(i));
+    if (e.full != kWhole) {
+        if (e.full == kCompact) CutRun(Place(i));
         // Kept whole from now on: the caller writes through the reference.
         const int32_t place = Keep((*this)[i]);
         Entry& again = Slot(i);
-        KeepHash(again, MixNumber(again.key));
+        KeepHash(again, again.full == kNamed ? Names().Hash(again.key) : MixNumber(again.key));
         again.value = place;
-        again.full = 1;
+        again.full = kWhole;
     }
     return Full(e.value);
 }
@@ -194,7 +279,8 @@ std::vector<Field> EntryStore::ToVector() const {
 
 size_t EntryStore::HashAt(size_t place) const {
     const Entry& e = Ent(place);
-    if (!e.full) return MixNumber(e.key);
+    if (e.full == kCompact) return MixNumber(e.key);
+    if (e.full == kNamed) return Names().Hash(e.key);
     // A whole entry keeps its key's hash where a compact one keeps numbers.
     return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(e.row)) << 32) |
                                static_cast<uint32_t>(e.key));
@@ -208,7 +294,8 @@ void EntryStore::KeepHash(Entry& e, size_t hash) {
 
 bool EntryStore::SameKey(size_t place, const std::wstring& name, bool numeric, int32_t number) const {
     const Entry& e = Ent(place);
-    if (!e.full) return numeric && e.key == number;
+    if (e.full == kCompact) return numeric && e.key == number;
+    if (e.full == kNamed) return !numeric && SameName(Names().Text(e.key), name);
     if (e.full == kGap) return false;
     return SameName(Full(e.value).name, name);
 }
@@ -298,7 +385,7 @@ void EntryStore::Rehash(size_t slots) {
 void EntryStore::PushEntry(const Entry& e) {
     if (count_ % kChunk == 0) {
         chunks_.emplace_back();
-        chunks_.back().reserve(count_ == 0 ? 1 : kChunk);
+        chunks_.back().reserve(count_ == 0 ? 4 : kChunk);
     }
     chunks_.back().push_back(e);
     ++count_;
@@ -370,7 +457,7 @@ int EntryStore::Set(const Field& field) {
     }
     Entry& e = Slot(i);
     int32_t v;
-    if (!e.full && PlainInteger(field.value.text, v)) {
+    if (e.full != kWhole && PlainInteger(field.value.text, v)) {
         e.value = v;
         e.kind = static_cast<uint8_t>(field.value.kind);
         if (field.value.kind == Kind::FUNCTION) e.aux = field.value.aux;
@@ -396,7 +483,7 @@ int EntryStore::SetWhole(Field&& field) {
 void EntryStore::SetValueAt(int i, Token&& value) {
     Entry& e = Slot(i);
     int32_t v;
-    if (!e.full && PlainInteger(value.text, v)) {
+    if (e.full != kWhole && PlainInteger(value.text, v)) {
         e.value = v;
         e.kind = static_cast<uint8_t>(value.kind);
         e.row = value.row;
@@ -486,7 +573,7 @@ int EntryStore::PositionWithGaps(size_t place) const {
 
 void EntryStore::CloseGaps() {
     if (dead_ == 0) return;
-    std::vector<std::vector<Entry>> kept;
+    Chunks kept;
     size_t n = 0;
     for (size_t k = 0; k < count_; ++k) {
         const Entry& e = Ent(k);
@@ -541,8 +628,8 @@ const EntryStore& EntryArray::Get() const {
 }
 
 EntryStore& EntryArray::Mut() {
-    if (!p_) p_ = std::make_shared<EntryStore>();
-    else if (p_.use_count() > 1) p_ = std::make_shared<EntryStore>(*p_);
+    if (!p_) p_ = MakePooled<EntryStore>();
+    else if (p_.use_count() > 1) p_ = MakePooled<EntryStore>(*p_);
     return *p_;
 }
 
@@ -553,12 +640,12 @@ void KeptEntries::Keep(const EntryArray& from, int i, int position, uint8_t tag)
     Item& it = Push();
     it.position = position;
     it.tag = tag;
-    if (e.full) {
+    if (e.full == EntryStore::kWhole) {
         it.full = 1;
         it.value = static_cast<int32_t>(fulls_.size());
         fulls_.push_back(store.Full(e.value));
     } else {
-        it.full = 0;
+        it.full = e.full == EntryStore::kNamed ? 3 : 0;
         it.key = e.key;
         it.value = e.value;
         it.row = e.row;
@@ -593,7 +680,7 @@ Field KeptEntries::Take(size_t k) {
     Token v(it.kind, IntText(it.value));
     v.row = it.row;
     v.aux = it.aux;
-    return Field(IntText(it.key), std::move(v));
+    return Field(it.full == 3 ? Names().Text(it.key) : IntText(it.key), std::move(v));
 }
 
 void KeptEntries::Clear() {

@@ -1,9 +1,10 @@
 // The entries of a table: key and value pairs in insertion order, stored
-// compactly. An entry whose key is a plain decimal integer and whose value
-// is a plain decimal NUMBER (or any other value whose text is one, such as
-// a TABLE's identifier) takes 20 bytes and no allocation; any other entry
-// keeps a whole Field beside. Integer keys that follow each other from the
-// first entry on (an array filled by a loop) are found by their distance
+// compactly. An entry whose value is a plain decimal NUMBER (or any other
+// value whose text is one, such as a TABLE's identifier) and whose key is a
+// plain decimal integer, or a short word (kept once per process in a pool
+// of key names, by number), takes 20 bytes and no allocation; any other
+// entry keeps a whole Field beside. Integer keys that follow each other from
+// the first entry on (an array filled by a loop) are found by their distance
 // from the first key; beyond a few other entries an open-addressed index of
 // positions (each with a tag of its key's hash) finds a key without a scan.
 // A removed entry leaves a gap that positions step over (kept in order with
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/BlockPool.h"
 #include "runtime/Field.h"
 
 // The decimal integer a text is written as, when it is exactly its "%i"
@@ -64,16 +66,19 @@ public:
     // A whole entry's kind is its Field's (written in place through At).
     int KindAt(int i) const {
         const Entry& e = Slot(i);
-        return e.full ? Full(e.value).value.kind : e.kind;
+        return e.full == kWhole ? Full(e.value).value.kind : e.kind;
     }
     // The value at i as its integer, where it is held as one (its text is
     // then that integer's canonical text); false otherwise.
     bool IntegerValueAt(int i, int32_t& value) const {
         const Entry& e = Slot(i);
-        if (e.full) return false;
+        if (e.full == kWhole) return false;
         value = e.value;
         return true;
     }
+    // The value at i, held as an integer, made another integer (kind, row
+    // and aux kept), as SetValueAt with that integer's text would.
+    void SetIntegerValueAt(int i, int32_t value) { Slot(i).value = value; }
     // The integer reading of the key (TextToInt), without building its text.
     int32_t KeyNumberAt(int i) const;
     // The entry at i for writing in place (its name must not change); valid
@@ -128,9 +133,11 @@ public:
 
 private:
     friend class KeptEntries;
-    // One entry. form: compact (key and value are the numbers) or full (value
-    // indexes full_, which holds the whole Field; key and row then hold the
-    // hash of its key, so that the index is rebuilt without hashing texts).
+    // One entry. full: kCompact (key and value are the numbers), kNamed (key
+    // is the number of its name in the pool of key names, value a number) or
+    // kWhole (value indexes full_, which holds the whole Field; key and row
+    // then hold the hash of its key, so that the index is rebuilt without
+    // hashing texts).
     struct Entry {
         int32_t key;
         int32_t value;
@@ -142,13 +149,16 @@ private:
     static constexpr size_t kChunkBits = 10;
     static constexpr size_t kChunk = size_t{1} << kChunkBits;
     static constexpr size_t kIndexFrom = 8;
+    static constexpr uint8_t kCompact = 0;
+    static constexpr uint8_t kWhole = 1;
     static constexpr uint8_t kGap = 2;  // Entry::full of a removed entry's place
+    static constexpr uint8_t kNamed = 3;
 
     // Entries by position (gaps not counted) and by place (gaps counted).
     const Entry& Slot(int i) const { return Ent(Place(i)); }
     Entry& Slot(int i) { return Ent(Place(i)); }
-    const Entry& Ent(size_t k) const { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
-    Entry& Ent(size_t k) { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
+    const Entry& Ent(size_t k) const { return chunks_.At(k); }
+    Entry& Ent(size_t k) { return chunks_.At(k); }
     size_t Place(int i) const { return dead_ == 0 ? static_cast<size_t>(i) : PlaceWithGaps(i); }
     int Position(size_t place) const { return dead_ == 0 ? static_cast<int>(place) : PositionWithGaps(place); }
     size_t PlaceWithGaps(int i) const;
@@ -175,7 +185,68 @@ private:
     // The run measured again (after the places moved).
     void FindRun();
 
-    std::vector<std::vector<Entry>> chunks_;  // kChunk entries each, the last one growing
+    // The blocks of kChunk entries each, the last one growing; the first is
+    // held in place (most tables have one block: no list of blocks for them).
+    class Chunks {
+    public:
+        Chunks() = default;
+        Chunks(const Chunks&) = default;
+        Chunks& operator=(const Chunks&) = default;
+        Chunks(Chunks&& o) noexcept : first_(std::move(o.first_)), more_(std::move(o.more_)), n_(o.n_) { o.Reset(); }
+        Chunks& operator=(Chunks&& o) noexcept {
+            if (this != &o) {
+                first_ = std::move(o.first_);
+                more_ = std::move(o.more_);
+                n_ = o.n_;
+                o.Reset();
+            }
+            return *this;
+        }
+        size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        std::vector<Entry>& operator[](size_t c) { return c == 0 ? first_ : more_[c - 1]; }
+        const std::vector<Entry>& operator[](size_t c) const { return c == 0 ? first_ : more_[c - 1]; }
+        std::vector<Entry>& back() { return (*this)[n_ - 1]; }
+        Entry& At(size_t k) { return k < kChunk ? first_[k] : more_[(k >> kChunkBits) - 1][k & (kChunk - 1)]; }
+        const Entry& At(size_t k) const {
+            return k < kChunk ? first_[k] : more_[(k >> kChunkBits) - 1][k & (kChunk - 1)];
+        }
+        void emplace_back() {
+            if (n_ == 0) first_.clear();
+            else more_.emplace_back();
+            ++n_;
+        }
+        void emplace_back(std::vector<Entry>&& c) {
+            if (n_ == 0) first_ = std::move(c);
+            else more_.push_back(std::move(c));
+            ++n_;
+        }
+        void resize(size_t n) {
+            if (n == 0) {
+                clear();
+                return;
+            }
+            if (n_ == 0) first_.clear();
+            more_.resize(n - 1);
+            n_ = n;
+        }
+        void clear() {
+            std::vector<Entry>().swap(first_);
+            more_.clear();
+            n_ = 0;
+        }
+
+    private:
+        void Reset() {
+            first_.clear();
+            more_.clear();
+            n_ = 0;
+        }
+        std::vector<Entry> first_;
+        std::vector<std::vector<Entry>> more_;
+        size_t n_ = 0;
+    };
+    Chunks chunks_;
     size_t count_ = 0;                        // places, gaps included
     // Whole entries, by Entry::value, in blocks of kChunk (the last one growing).
     std::vector<std::vector<Field>> full_;
@@ -213,6 +284,8 @@ public:
     int KindAt(int i) const { return p_->KindAt(i); }
     bool IntegerValueAt(int i, int32_t& value) const { return p_->IntegerValueAt(i, value); }
     int32_t KeyNumberAt(int i) const { return p_->KeyNumberAt(i); }
+    // The same for a value IntegerValueAt reads.
+    void SetIntegerValueAt(int i, int32_t value) { Mut().SetIntegerValueAt(i, value); }
     Field& At(int i) { return Mut().At(i); }
     EntryStore::Range Items() const { return Get().Items(); }
     std::vector<Field> ToVector() const { return Get().ToVector(); }
@@ -272,7 +345,7 @@ private:
         int32_t aux;
         uint8_t kind;
         uint8_t tag;
-        uint8_t full;  // 1: fulls_[value] holds the entry, 2: no entry
+        uint8_t full;  // 1: fulls_[value] holds the entry, 2: no entry, 3: key is a pooled name
     };
     // In blocks of kBlock items (no copy of the whole list as it grows).
     static constexpr size_t kBlockBits = 12;

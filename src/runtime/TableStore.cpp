@@ -27,72 +27,82 @@ int pendingLevel = kGlobalLevel - 1;
 // original at every level, not through the pending copies of the levels
 // between, and two ways of reaching one table reach one copy.
 struct CallCopies : CopyMap, std::enable_shared_from_this<CallCopies> {
-    std::unordered_map<int, int> ids;
+    IntMap ids;
     std::shared_ptr<CallCopies> inner, outer;  // set on a composition
-    // Compositions made with this map as the outer one, by their inner map.
-    std::unordered_map<const CallCopies*, std::weak_ptr<CallCopies>> over;
+    // Compositions made with this map as the outer one, by their inner map
+    // (few: the maps of the pending copies one call passes on).
+    std::vector<std::pair<const CallCopies*, std::weak_ptr<CallCopies>>> over;
 
+    std::weak_ptr<CallCopies>* OverSlot(const CallCopies* in) {
+        for (auto& o : over)
+            if (o.first == in) return &o.second;
+        return nullptr;
+    }
     std::shared_ptr<CallCopies> Over(const std::shared_ptr<CallCopies>& in) {
-        std::weak_ptr<CallCopies>& slot = over[in.get()];
-        std::shared_ptr<CallCopies> c = slot.lock();
+        std::weak_ptr<CallCopies>* slot = OverSlot(in.get());
+        std::shared_ptr<CallCopies> c = slot ? slot->lock() : nullptr;
         if (c) return c;
-        if (over.size() > 64 && over.size() > 2 * live) {
-            for (auto it = over.begin(); it != over.end();)
-                it = it->second.expired() && it->first != in.get() ? over.erase(it) : std::next(it);
-            live = over.size();
+        if (!slot) {
+            if (over.size() > 64 && over.size() > 2 * live) {
+                over.erase(std::remove_if(over.begin(), over.end(),
+                                          [](const auto& o) { return o.second.expired(); }),
+                           over.end());
+                live = over.size();
+            }
+            over.emplace_back(in.get(), std::weak_ptr<CallCopies>());
+            slot = &over.back().second;
         }
-        c = std::make_shared<CallCopies>();
+        c = MakePooled<CallCopies>();
         c->inner = in;
         c->outer = shared_from_this();
-        slot = c;
+        *slot = c;
         return c;
     }
     // The copy already made of the table that obj copies (through map m).
     int MadeOf(const Table& obj) {
+        if (over.empty()) return -1;
         std::shared_ptr<CopyMap> m = obj.OriginMap();
         if (!m) return -1;
-        auto c = over.find(static_cast<const CallCopies*>(m.get()));
-        if (c == over.end()) return -1;
-        std::shared_ptr<CallCopies> via = c->second.lock();
+        std::weak_ptr<CallCopies>* slot = OverSlot(static_cast<const CallCopies*>(m.get()));
+        if (!slot) return -1;
+        std::shared_ptr<CallCopies> via = slot->lock();
         if (!via) return -1;
-        auto found = via->ids.find(obj.OriginKey());
-        return found == via->ids.end() ? -1 : found->second;
+        const int* found = via->ids.Find(obj.OriginKey());
+        return found ? *found : -1;
     }
     int Bind(int oldId, TableArray& where) override {
-        auto found = ids.find(oldId);
-        if (found != ids.end()) return found->second;
+        if (const int* found = ids.Find(oldId)) return *found;
         if (inner) {
-            auto through = inner->ids.find(oldId);
-            if (through != inner->ids.end()) {
-                const int id = outer->Bind(through->second, where);
-                ids.emplace(oldId, id);
+            if (const int* through = inner->ids.Find(oldId)) {
+                const int id = outer->Bind(*through, where);
+                ids.Insert(oldId, id);
                 return id;
             }
         }
         TableLoc loc = FindTable(oldId);
         if (!loc) {
             const int id = TableIds::Allocate();
-            ids.emplace(oldId, id);
+            ids.Insert(oldId, id);
             return id;
         }
         std::shared_ptr<Table> of = loc.cow ? loc.cow->get().Share(loc.index) : loc.plain->Share(loc.index);
         const int made = MadeOf(*of);
         if (made >= 0) {
-            ids.emplace(oldId, made);
+            ids.Insert(oldId, made);
             return made;
         }
         const int id = TableIds::Allocate();
-        ids.emplace(oldId, id);
-        Table copy;
-        copy.id = id;
+        ids.Insert(oldId, id);
+        auto copy = MakePooled<Table>();
+        copy->id = id;
         if (of->IsPendingCopy()) {
             std::shared_ptr<CallCopies> via = Over(std::static_pointer_cast<CallCopies>(of->CopyMapOf()));
-            via->ids.emplace(of->CopySource()->id, id);
-            copy.MakePendingCopy(of->CopySource(), std::move(via));
+            via->ids.Insert(of->CopySource()->id, id);
+            copy->MakePendingCopy(of->CopySource(), std::move(via));
         } else {
-            copy.MakePendingCopy(std::move(of), shared_from_this());
+            copy->MakePendingCopy(std::move(of), shared_from_this());
         }
-        where.Append(std::move(copy));
+        where.AppendTaken(std::move(copy));
         pendingCopies.push_back(id);
         return id;
     }
@@ -122,7 +132,7 @@ void ResolvePendingCopies() {
 }
 
 int CopyForCall(int argumentId, TableArray& calleeTables, int callerLevel, std::shared_ptr<CopyMap>& map) {
-    if (!map) map = std::make_shared<CallCopies>();
+    if (!map) map = MakePooled<CallCopies>();
     if (callerLevel > pendingLevel) pendingLevel = callerLevel;
     return map->Bind(argumentId, calleeTables);
 }
@@ -234,9 +244,9 @@ int NewTableIdExcluding(const std::vector<int>& used) {
 int NewTableId() { return TableIds::Allocate(); }
 
 void CreateTableIn(TableArray& array, int id) {
-    Table t;
-    t.id = id;
-    array.Append(std::move(t));
+    auto t = MakePooled<Table>();
+    t->id = id;
+    array.AppendTaken(std::move(t));
 }
 
 void CreateTempTable(int id) { CreateTableIn(TempTables(), id); }
@@ -352,6 +362,23 @@ bool LevelOf(const TableArray& a, int& level) {
     return false;
 }
 
+// Whether a scope above level holds a table: only those move for a caller
+// (the tables of tempTables stay, the caller's scopes and the globals live
+// long enough), so without one the walk would move nothing.
+bool AnyTableAbove(int level) {
+    if (CurrentGroup() >= 0) {
+        for (int l = CurrentDepth(); l > level; --l)
+            if (ScopeAt(l).tables.get().Count() > 0) return true;
+        return false;
+    }
+    if (!HasContainer()) return false;
+    Container& c = CurrentContainer();
+    for (int l = c.depth; l > level && l >= 0; --l)
+        if (l < static_cast<int>(c.scopes.size()) && c.scopes[static_cast<size_t>(l)]->tables.get().Count() > 0)
+            return true;
+    return false;
+}
+
 // Every table of the tree of rootId that would die before an array living
 // at `level` moves into it. A table that lives long enough is not entered:
 // what it holds lives at least as long as it does.
@@ -406,6 +433,9 @@ void KeepAlive(TableArray& destination, int level, int rootId, TempRule rule) {
             std::shared_ptr<Table> taken = loc.ArrayMut().Take(loc.index);
             t = taken.get();
             destination.AppendTaken(std::move(taken));
+            // The last table that could move has: the rest of the walk
+            // would only pass through tables that stay.
+            if (rule == TempRule::Leave && !AnyTableAbove(level)) return;
         }
         // The tables it names, read without building each entry.
         const EntryArray& entries = t->entries;
@@ -493,8 +523,10 @@ void KeepWithHolder(int holderId, const Token& value) {
     MoveTableTree(holder.ArrayMut(), TextToInt(value.text));
 }
 
+
 void KeepForCaller(int callerLevel, int rootId) {
     if (callerLevel < 0 || callerLevel > CurrentDepth()) return;
+    if (!AnyTableAbove(callerLevel)) return;
     KeepAlive(ScopeAt(callerLevel).tables.mut(), callerLevel, rootId, TempRule::Leave);
 }
 

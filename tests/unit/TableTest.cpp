@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "TestSupport.h"
+#include "runtime/IntMap.h"
 #include "runtime/TableProgram.h"
 #include "runtime/TableStore.h"
 #include "runtime/TextFile.h"
@@ -899,4 +901,76 @@ TEST(EntryArrayTest, KeysRemovedAndAddedAgain) {
     ASSERT_EQ(a.Count(), static_cast<int>(names.size()));
     for (size_t k = 0; k < names.size(); ++k) ASSERT_EQ(a.Find(names[k]), static_cast<int>(k));
     for (const std::wstring& n : gone) ASSERT_EQ(a.Find(n), -1);
+}
+
+// Word keys with integer values are kept by the number of their name, up to
+// a limit of names and of length: past it, and for long names, entries keep
+// their whole field. Both kinds read back, are found, written in place and
+// give their keys' integer readings alike.
+TEST(EntryArrayTest, WordKeysPastTheNameLimit) {
+    EntryArray a;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 70000; ++i) names.push_back(L"w" + std::to_wstring(i) + L"x");
+    names.push_back(L"12abc");
+    names.push_back(std::wstring(40, L'q'));
+    for (size_t k = 0; k < names.size(); ++k)
+        a.Append(Field(names[k], Token(Kind::TABLE, std::to_wstring(k), static_cast<int>(k % 97))));
+    ASSERT_EQ(a.Count(), static_cast<int>(names.size()));
+    for (size_t k = 0; k < names.size(); k += 997) {
+        const int i = static_cast<int>(k);
+        ASSERT_EQ(a.Find(names[k]), i);
+        ASSERT_EQ(a.NameAt(i), names[k]);
+        const Field f = a[i];
+        ASSERT_EQ(f.value.text, std::to_wstring(k));
+        ASSERT_EQ(f.value.row, static_cast<int>(k % 97));
+        int32_t held = -1;
+        if (a.IntegerValueAt(i, held)) ASSERT_EQ(held, static_cast<int32_t>(k));
+    }
+    const int last = a.Count() - 1;
+    EXPECT_EQ(a.Find(names.back()), last);
+    EXPECT_EQ(a.KeyNumberAt(last - 1), 12);
+    EXPECT_EQ(a.Find(L"w5x "), -1);
+    // Written in place, then by value: every other entry stays as it was.
+    a.At(5).value.text = L"five";
+    a.SetValueAt(69999, Token(Kind::NUMBER, L"-4"));
+    EntryArray copy = a;
+    a.SetValueAt(6, Token(Kind::STRING, L"six"));
+    EXPECT_EQ(a.ValueAt(5).text, L"five");
+    EXPECT_EQ(a.ValueAt(6).text, L"six");
+    EXPECT_EQ(copy.ValueAt(6).text, L"6");
+    EXPECT_EQ(a.ValueAt(69999).text, L"-4");
+    EXPECT_EQ(a.NameAt(69999), names[69999]);
+    a.RemoveAt(0);
+    EXPECT_EQ(a.Find(names[1]), 0);
+    EXPECT_EQ(a.Find(names[0]), -1);
+}
+
+// The map of identifiers against a reference map: inserts that keep the
+// first value, finds, and removals (in its few places and its slots).
+TEST(IntMapTest, AgreesWithAReferenceMap) {
+    for (int range : {6, 50, 5000}) {
+        IntMap m;
+        std::unordered_map<int, int> ref;
+        unsigned seed = 3;
+        for (int round = 0; round < 20000; ++round) {
+            seed = seed * 1103515245u + 12345u;
+            const int key = static_cast<int>((seed >> 8) % static_cast<unsigned>(range)) - 2;
+            if ((seed >> 4) % 3 == 0) {
+                m.Erase(key);
+                ref.erase(key);
+            } else {
+                ASSERT_EQ(m.Insert(key, round), ref.emplace(key, round).second);
+            }
+            ASSERT_EQ(m.Size(), ref.size());
+            const int probe = static_cast<int>((seed >> 16) % static_cast<unsigned>(range)) - 2;
+            const int* found = m.Find(probe);
+            auto it = ref.find(probe);
+            ASSERT_EQ(found != nullptr, it != ref.end());
+            if (found) ASSERT_EQ(*found, it->second);
+        }
+        IntMap moved = std::move(m);
+        for (const auto& kv : ref) ASSERT_EQ(*moved.Find(kv.first), kv.second);
+        EXPECT_EQ(m.Size(), 0u);
+        EXPECT_EQ(m.Find(ref.empty() ? 0 : ref.begin()->first), nullptr);
+    }
 }
