@@ -791,6 +791,14 @@ bool ForHeader(const Token& t, int pos) {
         }
         if (w != Code::K_COMMA) return false;
         at = end + 1;
+        // The frames assign the first value to the counter at this ",",
+        // before they read the other bounds: a counter that cannot take it
+        // here (undefined: an error; a file: written) is left to them, so
+        // that nothing in the later bounds is read first.
+        if (count == 1) {
+            const Field* counter = FindVariableCached(name.text, Engine::SlotAt(pos + 1));
+            if (!counter || counter->value.kind == Kind::FILE || counter->value.kind == Kind::TEXTBOX) return false;
+        }
     }
     if (count < 2) return false;
     // The first value is assigned as a number; anything else is left to the
