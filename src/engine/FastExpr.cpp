@@ -1390,19 +1390,9 @@ bool ValueOrNumberOfExpression(int start, int& end, Token& result, long long& nu
                 // A table read is a decoded program below.
                 if (IsKeyword(next, L"[") || IsKeyword(next, L".")) break;
                 if (!NameIsPlainRead(next) || next.kind == Kind::KEYWORD) return false;
-                // Read from the variable: the numbers held aside are written first.
-                if (Held::count) Held::FlushAll();
                 end = start + 1;
-                if (const Field* f = FindVariableCached(first.text, DecodedAt(start).slot)) {
-                    // Observed, a file or a text box is read once, by the frames.
-                    if (Observe::Armed() && (f->value.kind == Kind::FILE || f->value.kind == Kind::TEXTBOX))
-                        return false;
-                    result = ResolveValue(*f);
-                } else {
-                    result = Token();
-                }
                 computed = false;
-                return true;
+                return LoneNameValue(start, result);
             default:
                 break;
         }
@@ -1433,7 +1423,8 @@ bool LoneNameValue(int pos, Token& result) {
     const std::vector<Token>& records = Components::CurrentComponent().records.Items();
     if (pos < 0 || static_cast<size_t>(pos) >= records.size()) return false;
     const Token& name = records[static_cast<size_t>(pos)];
-    if (name.kind != Kind::TOKEN || NameHasQualifier(name.text)) return false;
+    if (name.kind != Kind::TOKEN) return false;
+    // Read from the variable: the numbers held aside are written first.
     if (Held::count) Held::FlushAll();
     if (const Field* f = FindVariableCached(name.text, DecodedAt(pos).slot)) {
         // Observed, a file or a text box is read once, by the frames.
